@@ -1,0 +1,137 @@
+#include "core/Settings.h"
+
+#include "platform/DataFolder.h"
+#include "platform/ExecutableSearch.h"
+#include "platform/LocaleInfo.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+std::string VLCLocation;
+std::string ChannelFile;
+bool DisplayRec = false;
+bool StartMinimized = false;
+bool AdvancedMode = false;
+bool UpdatePlaylist = false;
+std::string PlaylistDate;
+int32_t SuspendMode = 0;
+std::string GUILng;
+
+namespace {
+
+std::string settingsWarning;
+
+QSettings openSettingsFile()
+{
+    // The native format of QSettings on Linux is the INI file; keys without a
+    // group land in its [General] section.
+    return QSettings(QString::fromStdString(SettingsFilePath()), QSettings::NativeFormat);
+}
+
+void noteWrongType(const char* name)
+{
+    if (!settingsWarning.empty())
+        settingsWarning += ", ";
+    settingsWarning += name;
+}
+
+std::string readString(const QSettings& store, const char* name, const std::string& fallback)
+{
+    const QVariant value = store.value(QLatin1String(name));
+    if (!value.isValid())
+        return fallback;
+    // A list ("a, b" unquoted in the file) is not a string.
+    if (value.typeId() == QMetaType::QStringList) {
+        noteWrongType(name);
+        return fallback;
+    }
+    return value.toString().toStdString();
+}
+
+int32_t readInteger(const QSettings& store, const char* name, int32_t fallback)
+{
+    const QVariant value = store.value(QLatin1String(name));
+    if (!value.isValid())
+        return fallback;
+    bool ok = false;
+    const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+    // REG_DWORD holds 32 bits: anything else is a value of the wrong type.
+    if (!ok || number < INT32_MIN || number > UINT32_MAX) {
+        noteWrongType(name);
+        return fallback;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(number));
+}
+
+bool readFlag(const QSettings& store, const char* name, bool fallback)
+{
+    return readInteger(store, name, fallback ? 1 : 0) != 0;
+}
+
+} // namespace
+
+void ResetSettings()
+{
+    VLCLocation.clear();
+    ChannelFile.clear();
+    DisplayRec = false;
+    StartMinimized = false;
+    AdvancedMode = false;
+    UpdatePlaylist = false;
+    PlaylistDate.clear();
+    SuspendMode = 0;
+    GUILng.clear();
+    settingsWarning.clear();
+}
+
+const std::string& LastSettingsWarning()
+{
+    return settingsWarning;
+}
+
+std::string GetLocaleText()
+{
+    return LocaleLanguageAbbreviation();
+}
+
+void LoadSettings()
+{
+    settingsWarning.clear();
+    QSettings store = openSettingsFile();
+    VLCLocation = readString(store, "VLCLocation", "");
+    ChannelFile = readString(store, "ChannelFile", "");
+    DisplayRec = readFlag(store, "DisplayRec", true);
+    StartMinimized = readFlag(store, "StartMinimized", false);
+    AdvancedMode = readFlag(store, "AdvancedMode", false);
+    UpdatePlaylist = readFlag(store, "UpdatePlaylist", false);
+    PlaylistDate = readString(store, "PlaylistDate", "");
+    SuspendMode = readInteger(store, "SuspendMode", 0);
+    GUILng = readString(store, "GUILng", GetLocaleText());
+
+    if (GUILng == "HRB")
+        GUILng = "HRV";
+    // Used for this run only; stored when the user confirms the settings.
+    if (VLCLocation.empty())
+        VLCLocation = FindExecutableOnPath("vlc");
+}
+
+void SaveSettings()
+{
+    QSettings store = openSettingsFile();
+    store.setValue(QStringLiteral("VLCLocation"), QString::fromStdString(VLCLocation));
+    store.setValue(QStringLiteral("ChannelFile"), QString::fromStdString(ChannelFile));
+    store.setValue(QStringLiteral("DisplayRec"), DisplayRec ? 1 : 0);
+    store.setValue(QStringLiteral("StartMinimized"), StartMinimized ? 1 : 0);
+    store.setValue(QStringLiteral("AdvancedMode"), AdvancedMode ? 1 : 0);
+    store.setValue(QStringLiteral("UpdatePlaylist"), UpdatePlaylist ? 1 : 0);
+    store.setValue(QStringLiteral("SuspendMode"), SuspendMode);
+    store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
+    store.sync();
+}
+
+void SavePlaylistDate()
+{
+    QSettings store = openSettingsFile();
+    store.setValue(QStringLiteral("PlaylistDate"), QString::fromStdString(PlaylistDate));
+    store.sync();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/OleDate.h"
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A length-prefixed string of at most 255 bytes (UTF-8), as stored on disk.
+struct ShortString255
+{
+    uint8_t length;
+    char chars[255];
+
+    std::string str() const;
+    // Cuts at 255 bytes, never inside a UTF-8 character; the tail is zeroed.
+    void assign(const std::string& text);
+};
+
+#pragma pack(push, 1)
+// One scheduled recording, exactly as it lies in the task file (308 bytes,
+// little-endian, no padding).
+struct TTaskRecord
+{
+    ShortString255 FileName; // output file as entered
+    int32_t FileType;        // 1..12, index into the full file-type list
+    int32_t Channel;         // 1-based position in ChannelTable
+    int32_t AudioTrack;      // as entered; the player gets AudioTrack - 1
+    TDateTime StartTime;     // local OLE date
+    TDateTime EndTime;
+    int32_t VideoCodec;      // 0 none, 1..13 a codec, 14 drop the video
+    int32_t AudioCodec;      // 0 none, 1..9 a codec, 10 drop the audio
+    int32_t VideoBitrate;    // kbit/s
+    int32_t AudioBitrate;    // kbit/s
+    int32_t AudioChannels;
+    uint8_t Deinterlace;     // 0 false, anything else true
+    uint8_t Reserved[3];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TTaskRecord) == 308, "the task file layout is 308 bytes per record");
+static_assert(offsetof(TTaskRecord, FileType) == 256);
+static_assert(offsetof(TTaskRecord, StartTime) == 268);
+static_assert(offsetof(TTaskRecord, EndTime) == 276);
+static_assert(offsetof(TTaskRecord, VideoCodec) == 284);
+static_assert(offsetof(TTaskRecord, Deinterlace) == 304);
+
+constexpr int32_t MaxTasks = 999;
+
+// The tasks in list order: entries 1..TaskCount (entry 0 is not used).
+extern std::array<TTaskRecord, MaxTasks + 1> TaskTable;
+extern int32_t TaskCount;
+
+// An input/output error of the task file, with a message for the user.
+class EInOutError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The data folder's velnaro.dat.
+std::string TaskFilePath();
+
+// Fills TaskTable and TaskCount from the task file. A missing, short or
+// foreign file gives no tasks; a foreign one is moved to velnaro.dat.bad so
+// that the next save does not destroy it. A cut-off last record is dropped
+// and records beyond 999 are ignored; both are reported by LastTaskFileWarning.
+void LoadTaskFile();
+
+// Replaces the task file atomically with the header and TaskTable[1..TaskCount].
+// Throws EInOutError; the previous file then stays whole.
+void SaveTaskFile();
+
+// What the last LoadTaskFile could not read, or empty.
+const std::string& LastTaskFileWarning();
+
+// An all-zero record.
+TTaskRecord EmptyTaskRecord();

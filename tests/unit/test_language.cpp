@@ -1,0 +1,72 @@
+#include "TestEnvironment.h"
+
+#include "core/Language.h"
+#include "core/Settings.h"
+
+TEST(Language, EveryOffsetHasTextInAllThreeLanguages)
+{
+    const std::vector<int32_t>& offsets = LanguageOffsets();
+    const std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                           31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 50, 51, 52,
+                                           53, 60, 61, 62, 70, 71, 80, 81};
+    EXPECT_EQ(offsets, expected);
+    for (int32_t offset : expected)
+        for (int32_t base : {100, 200, 300})
+            EXPECT_FALSE(GetLangString(base + offset).empty()) << "text " << base + offset;
+}
+
+TEST(Language, SpotChecks)
+{
+    struct Case
+    {
+        int32_t number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {129, " Task"},
+        {229, " snemanje"},
+        {329, " snimanje"},
+        {171, "Newer channel list is available.\r\nDo you wish to update?"},
+        {271, "Na voljo je novejši seznam kanalov.\r\nAli ga posodobim?"},
+        {371, "Dostupan je noviji spisak kanala.\r\nDa li ga želite osvježiti?"},
+        {335, "Odustani"},
+        {328, "Prekini"},
+        {336, "Postavke"},
+        {140, "Name:"},
+        {144, "Status:"},
+        {180, "Stop"},
+        {107, "Record"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetLangString(c.number), c.text) << c.number;
+}
+
+TEST(Language, NumbersWithoutTextGiveEmpty)
+{
+    for (int32_t number : {0, 100, 109, 130, 199, 400, 65296})
+        EXPECT_EQ(GetLangString(number), "") << number;
+}
+
+TEST(Language, OnlyExactSlvAndHrvLeaveEnglish)
+{
+    struct Case
+    {
+        const char* code;
+        int32_t base;
+    };
+    for (const Case& c : {Case{"SLV", 200}, Case{"HRV", 300}, Case{"ENU", 100}, Case{"slv", 100}, Case{"DEU", 100},
+                          Case{"", 100}, Case{"HRB", 100}, Case{"SLV ", 100}})
+        EXPECT_EQ(LanguageBaseFor(c.code), c.base) << '"' << c.code << '"';
+}
+
+TEST(Language, ApplyingTheSettingSetsTheUpdateQuestion)
+{
+    GUILng = "HRV";
+    ApplyLanguageSetting();
+    EXPECT_EQ(LanguageBase, 300);
+    EXPECT_EQ(UpdatePromptCaption, "Informacija");
+    EXPECT_EQ(UpdatePromptText.find("\r\n"), UpdatePromptText.find("kanala.") + 7);
+    GUILng = "ENU";
+    ApplyLanguageSetting();
+    EXPECT_EQ(UpdatePromptCaption, "Information");
+}

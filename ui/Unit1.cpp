@@ -1,0 +1,298 @@
+#include "ui/Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "app/VistaFuncs.h"
+#include "core/Language.h"
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "platform/TerminationSignals.h"
+#include "platform/TrayKind.h"
+#include "sched/SchedulerState.h"
+#include "ui/ErrorBox.h"
+#include "ui/Unit2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int gridColumns = 6;
+const int columnWidths[gridColumns] = {160, 64, 64, 64, 64, 160};
+
+int tagOf(const QObject* object)
+{
+    return object->property("Tag").toInt();
+}
+
+QString langText(int offset)
+{
+    return QString::fromStdString(GetLangString(LanguageBase + offset));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(QIcon(QStringLiteral(":/velnaro/velnaro.svg")));
+
+    QTableWidget* grid = ui->StringGrid1;
+    for (int column = 0; column < gridColumns; ++column)
+        grid->setColumnWidth(column, columnWidths[column]);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setFixedHeight(18);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setHorizontalHeaderItem(5, new QTableWidgetItem(QString()));
+    grid->installEventFilter(this);
+
+    CreateRecordingComponents();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ConnectHandlers()
+{
+    auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); };
+    };
+    connect(ui->Add, &QPushButton::clicked, this, guarded(&TForm1::AddClick));
+    connect(ui->Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(ui->Remove, &QPushButton::clicked, this, guarded(&TForm1::RemoveClick));
+    connect(ui->Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(ui->Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(ui->StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { RunHandler(this, [&] { StringGrid1HeaderClicked(column); }); });
+}
+
+void TForm1::FormCreate(const QStringList& arguments)
+{
+    SetVistaFont(*this);
+    SetVistaFont(*ui->StringGrid1);
+    SetNoSelection();
+
+    LoadSettings();
+    ResetSchedulerState();
+    EditingTask = false;
+    TaskCount = 0;
+    GUILocalize();
+    UpdateSuspendButton();
+
+    // A step that fails must not keep the window or the icon from coming up.
+    QStringList problems;
+    if (!LastSettingsWarning().empty())
+        problems << QStringLiteral("These settings had a value of the wrong type and take their defaults: %1")
+                        .arg(QString::fromStdString(LastSettingsWarning()));
+    try {
+        SettleChannelList(UpdatePlaylist);
+    } catch (const std::exception& error) {
+        problems << QString::fromStdString(error.what());
+    }
+
+    LoadTaskFile();
+    if (!LastTaskFileWarning().empty())
+        problems << QString::fromStdString(LastTaskFileWarning());
+    SetGridRowCount(TaskCount + 1);
+    for (int i = 1; i <= TaskCount; ++i)
+        FillTaskRow(i);
+    if (TaskCount == 0)
+        SetNoSelection();
+    else
+        SetGridRow(1);
+
+    StartScheduler();
+
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Velnaro"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        TrayActivated(static_cast<int>(reason));
+    });
+    if (m_trayAvailable)
+        m_tray->show();
+
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
+
+    const bool startHidden = !arguments.isEmpty() && arguments.first().toUpper() == QLatin1String("/MIN");
+    if (startHidden)
+        AppMinimize();
+    else
+        show();
+
+    if (!problems.isEmpty())
+        ShowErrorBox(isVisible() ? this : nullptr, problems.join(QStringLiteral("\n\n")));
+}
+
+void TForm1::GUILocalize()
+{
+    ApplyLanguageSetting();
+    if (tagOf(this) != 0)
+        setWindowTitle(langText(tagOf(this)));
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (tagOf(button) != 0)
+            button->setText(langText(tagOf(button)));
+    for (QLabel* label : findChildren<QLabel*>())
+        if (tagOf(label) != 0)
+            label->setText(langText(tagOf(label)));
+    // While a recording runs the record button keeps reading "Stop".
+    if (Recording)
+        ui->Button2->setText(langText(80));
+    for (int column = 0; column <= 4; ++column)
+        ui->StringGrid1->setHorizontalHeaderItem(column,
+                                                 new QTableWidgetItem(langText(tagOf(ui->StringGrid1) + column)));
+}
+
+QString TForm1::GridCell(int column, int row) const
+{
+    const QTableWidgetItem* item = ui->StringGrid1->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void TForm1::SetGridCell(int column, int row, const QString& text)
+{
+    QTableWidget* grid = ui->StringGrid1;
+    QTableWidgetItem* item = grid->item(row - 1, column);
+    if (item)
+        item->setText(text);
+    else
+        grid->setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+int TForm1::GridRowCount() const
+{
+    return ui->StringGrid1->rowCount() + 1;
+}
+
+void TForm1::SetGridRowCount(int count)
+{
+    ui->StringGrid1->setRowCount(std::max(count, 2) - 1);
+}
+
+int TForm1::GridRow() const
+{
+    const int row = ui->StringGrid1->currentRow();
+    return row < 0 ? -1 : row + 1;
+}
+
+void TForm1::SetGridRow(int row)
+{
+    ui->StringGrid1->setCurrentCell(row - 1, 0);
+    ui->StringGrid1->selectRow(row - 1);
+}
+
+void TForm1::SetNoSelection()
+{
+    QTableWidget* grid = ui->StringGrid1;
+    grid->clearSelection();
+    grid->setCurrentIndex(QModelIndex());
+}
+
+void TForm1::FillTaskRow(int i)
+{
+    const TTaskRecord& task = TaskTable[i];
+    SetGridCell(0, i, QString::fromStdString(TaskRowName(task.FileName.str())));
+    SetGridCell(1, i, FormatShortDate(task.StartTime));
+    SetGridCell(2, i, FormatLongTime(task.StartTime));
+    SetGridCell(3, i, FormatLongTime(task.EndTime));
+}
+
+void TForm1::UpdateSuspendButton()
+{
+    ui->Button6->setEnabled(SuspendMode != 0);
+}
+
+bool TForm1::TrayAvailable() const
+{
+    return m_trayAvailable;
+}
+
+void TForm1::AppMinimize()
+{
+    // Without a tray a hidden window could not be reached again: stay minimized.
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
+}
+
+void TForm1::ShowFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::TrayActivated(int reason)
+{
+    // An XEmbed tray reports double clicks; a StatusNotifierItem tray only
+    // its primary activation. Single clicks on an XEmbed tray are ignored.
+    const bool toggle = reason == QSystemTrayIcon::DoubleClick
+                        || (reason == QSystemTrayIcon::Trigger && StatusNotifierTrayInUse());
+    if (!toggle)
+        return;
+    if (isVisible() && !isMinimized())
+        AppMinimize();
+    else
+        ShowFromTray();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable)
+        QMetaObject::invokeMethod(this, [this] { AppMinimize(); }, Qt::QueuedConnection);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->StringGrid1 && event->type() == QEvent::FocusOut)
+        RunHandler(this, [&] { StringGrid1Exit(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    qApp->quit();
+}
+
+bool TForm1::FormClose()
+{
+    Closing = true;
+    StopPlayersForClose();
+    try {
+        SaveTaskFile();
+    } catch (const std::exception& error) {
+        // The window stays open and the program keeps running.
+        ShowErrorBox(this, QString::fromStdString(error.what()));
+        return false;
+    }
+    if (m_tray)
+        m_tray->hide();
+    ReleaseScheduler();
+    return true;
+}

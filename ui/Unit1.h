@@ -1,0 +1,117 @@
+#pragma once
+
+// The main window: the task list.
+//
+//   Label1       "Scheduled tasks:"
+//   StringGrid1  the tasks, one row each: name, date, start, end, status
+//   Add          add a task (the task editor)
+//   Button4      edit the current task
+//   Remove       delete the current task
+//   Button5      delete every task whose start has passed
+//   Button6      suspend now (enabled when SuspendMode is not 0)
+//   Button3      settings
+//   Label2       a fixed text
+//   Button1      view the current task's channel live
+//   Button2      record / stop
+//
+// Grid rows are numbered as the task table: row i (1..TaskCount) shows
+// TaskTable[i]; row 0 is the header. The handlers live in the files named
+// beside them, one job each.
+
+#include <QWidget>
+
+#include <memory>
+
+class QSystemTrayIcon;
+class QTableWidget;
+class QTimer;
+class TAppRunner;
+class TerminationSignals;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up: settings, language, channel list, tasks, scheduler, tray, and
+    // the window shown or hidden ("/MIN" as the first argument).
+    void FormCreate(const QStringList& arguments);
+
+    // The captions of the current language.
+    Q_INVOKABLE void GUILocalize();
+
+    // The grid, by task-table row numbers (1-based; 0 is the header).
+    QString GridCell(int column, int row) const;
+    void SetGridCell(int column, int row, const QString& text);
+    int GridRowCount() const; // header included, at least 2
+    void SetGridRowCount(int count);
+    int GridRow() const;      // current row, -1 when none
+    void SetGridRow(int row); // selects the whole row
+    void SetNoSelection();    // no row highlighted, current row -1
+    void FillTaskRow(int i);
+
+    // Enables Button6 exactly when SuspendMode is not 0.
+    void UpdateSuspendButton();
+
+    // Hides into the tray (or minimizes where there is no tray).
+    void AppMinimize();
+    bool TrayAvailable() const;
+
+    // Channel list settling: ChannelListPath from ChannelFile, the update of a
+    // remote list when runUpdate is true (the UI stays live meanwhile), then
+    // LoadChannelList. [Unit1Settings.cpp]
+    void SettleChannelList(bool runUpdate);
+
+    // Handlers of the buttons and components.
+    void AddClick();        // [Unit1TaskList.cpp]
+    void Button4Click();
+    void RemoveClick();
+    void Button5Click();
+    void StringGrid1Exit();
+    void StringGrid1HeaderClicked(int column);
+    void SortTasksByColumn(int column);
+    void DeleteTaskAt(int i);
+    void Button3Click();    // [Unit1Settings.cpp]
+    void Button1Click();    // [Unit1Recording.cpp]
+    void Button2Click();
+    void Button6Click();
+    void AppRunner1Terminated();
+    void AppRunner2Terminated();
+    void Timer1Timer();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    TAppRunner* AppRunner1 = nullptr;
+    TAppRunner* AppRunner2 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The close sequence; false when the task file could not be saved.
+    bool FormClose();
+    void TrayActivated(int reason);
+    void ShowFromTray();
+    void ConnectHandlers();
+
+    // Recording components and scheduler [Unit1Recording.cpp].
+    void CreateRecordingComponents();
+    void StartScheduler();      // wake timer, first ScheduleNextTask
+    void StopPlayersForClose(); // live view ended, recorder asked to finish
+    void ReleaseScheduler();    // wake cancelled, timer released
+
+    QSystemTrayIcon* m_tray = nullptr;
+    TerminationSignals* m_signals = nullptr;
+    bool m_trayAvailable = false;
+};
+
+extern TForm1* Form1;
