@@ -1,0 +1,3 @@
+#include "sched/Scheduler.h"
+
+void ScheduleNextTask() {}
