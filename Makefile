@@ -35,5 +35,15 @@ bench: build
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# A live test channel on 127.0.0.1 and a channel list that points at it.
+demo: build
+	@tools/demo.sh
+
 clean:
 	rm -rf $(BUILD)
