@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/Single.h"
+#include "app/StartupReport.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -40,13 +41,15 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velnaro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velnaro"));
+    // No application display name: Qt would append it to every window title,
+    // and the captions are fixed texts ("Velnaro 1.6a").
     QApplication::setApplicationVersion(QStringLiteral(VELNARO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velnaro"));
     // The main window decides itself when to show; the dialogs never end the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
     Form1 = new TForm1;
+    ReportWhenShown(Form1);
     Form1->FormCreate(app.arguments().mid(1));
     Form2 = new TForm2;
     Form2->FormCreate();

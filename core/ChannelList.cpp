@@ -1,11 +1,235 @@
-// Placeholder until the channel list reader lands; replaced as a whole.
 #include "core/ChannelList.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
 int32_t ChannelCount = 0;
 std::string ChannelListPath;
 
-void LoadChannelList(const std::string&)
+namespace {
+
+// Windows-1250 bytes 0x80..0xFF as Unicode code points; the five unassigned
+// bytes become U+FFFD.
+constexpr char16_t Windows1250High[128] = {
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,
+    0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0xFFFD, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The line ends are CR LF, a lone CR or a lone LF.
+class LineReader
+{
+public:
+    explicit LineReader(std::string_view text) : m_text(text) {}
+
+    bool next(std::string_view& line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        size_t end = m_pos;
+        while (end < m_text.size() && m_text[end] != '\r' && m_text[end] != '\n')
+            ++end;
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end;
+        if (m_pos < m_text.size() && m_text[m_pos] == '\r')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] == '\n' && (m_pos == end || m_text[end] == '\r'))
+            ++m_pos;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+// The channel's name from its converted tag line, the tag starting at byte tag.
+std::string ChannelName(std::string_view line, size_t tag)
+{
+    bool quoted = false;
+    for (size_t i = tag; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            return Utf8Prefix(line.substr(i + 1), MaxChannelNameLength);
+    }
+    // No title comma: the text from the tenth character after the "#", as
+    // "#EXTINF:0," is ten characters long.
+    std::string_view rest = line.substr(tag);
+    size_t skipped = 0;
+    size_t pos = 0;
+    while (pos < rest.size() && skipped < 10) {
+        ++pos;
+        while (pos < rest.size() && (static_cast<unsigned char>(rest[pos]) & 0xC0) == 0x80)
+            ++pos;
+        ++skipped;
+    }
+    return Utf8Prefix(rest.substr(pos), MaxChannelNameLength);
+}
+
+// An address line: not blank, and no "#" directive other than another tag.
+bool IsAddressLine(std::string_view trimmed)
+{
+    if (trimmed.empty())
+        return false;
+    return trimmed[0] != '#' || trimmed.substr(0, 7) == "#EXTINF";
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        char32_t code;
+        char32_t minimum;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, code = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, code = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, code = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto follow = static_cast<unsigned char>(text[i + k]);
+            if ((follow & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (follow & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string Utf8Prefix(std::string_view text, size_t maxCharacters)
+{
+    size_t pos = 0;
+    size_t count = 0;
+    while (pos < text.size() && count < maxCharacters) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+            ++pos;
+        ++count;
+    }
+    return std::string(text.substr(0, pos));
+}
+
+std::string ConvertUtf8Letters(std::string_view line)
+{
+    if (IsValidUtf8(line))
+        return std::string(line);
+    std::string out;
+    out.reserve(line.size() * 2);
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            AppendUtf8(out, Windows1250High[byte - 0x80]);
+    }
+    return out;
+}
+
+std::string QuoteUrl(const std::string& text)
+{
+    if (text.find(' ') != std::string::npos && text.find('"') == std::string::npos)
+        return '"' + text + '"';
+    return text;
+}
+
+void LoadChannelList(const std::string& path)
 {
     ChannelCount = 0;
+    if (path.empty())
+        return;
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo::exists(name))
+        return;
+    QFile file(name);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file " + path);
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+
+    LineReader lines(text);
+    std::string_view line;
+    int32_t count = 0;
+    while (count < MaxChannels && lines.next(line)) {
+        if (line.find("#EXTINF") == std::string_view::npos)
+            continue;
+        const std::string tagLine = ConvertUtf8Letters(line);
+        std::string_view address;
+        bool found = false;
+        while (lines.next(line)) {
+            address = Trimmed(line);
+            if (IsAddressLine(address)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            break; // a tag at the end of the file has no address: no channel
+        ++count;
+        TChannelEntry& entry = ChannelTable[static_cast<size_t>(count)];
+        entry.Name = ChannelName(tagLine, tagLine.find("#EXTINF"));
+        entry.URL = QuoteUrl(std::string(address));
+    }
+    ChannelCount = count;
 }

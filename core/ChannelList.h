@@ -2,22 +2,59 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // One channel of the M3U channel list.
 struct TChannelEntry
 {
-    std::string Name; // at most 64 characters
+    std::string Name; // at most 64 characters (UTF-8)
     std::string URL;  // the stream address as put on the player's command line
 };
 
 constexpr int32_t MaxChannels = 999;
+constexpr int32_t MaxChannelNameLength = 64; // characters
 
 // Entries 1..ChannelCount in file order (entry 0 is not used).
 extern std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
 extern int32_t ChannelCount;
 extern std::string ChannelListPath;
 
-// Replaces the table from the extended M3U file at path. A missing file gives
-// no channels; one that cannot be read throws "Cannot open file <path>".
+// A file that exists but cannot be opened: "Cannot open file <path>".
+class EFOpenError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the table from the extended M3U file at path. A missing file (or an
+// empty path) gives no channels; one that exists but cannot be read throws
+// EFOpenError and leaves no channels.
+//
+// Each "#EXTINF" tag line makes a channel. Its name is the title after the
+// tag's first comma outside double quotes (today's lists put attributes such
+// as tvg-id="..." before it); a tag without such a comma gives the text from
+// the tenth character after the tag's "#". Its address is the first following
+// line that is neither blank nor a "#" directive (#EXTVLCOPT, #EXTGRP...;
+// another "#EXTINF" line is taken as the address, as old lists expect),
+// without surrounding blanks and wrapped by QuoteUrl. A tag without any such
+// line before the end of the file makes no channel. At most MaxChannels
+// channels are read; further tags are ignored.
 void LoadChannelList(const std::string& path);
+
+// Brings one line of the list into UTF-8: a line that is valid UTF-8 stays as
+// it is; any other line is read as Windows-1250, the encoding such lists were
+// written in.
+std::string ConvertUtf8Letters(std::string_view line);
+
+// The text in double quotes when it holds a blank and no double quote, else
+// unchanged.
+std::string QuoteUrl(const std::string& text);
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// At most maxCharacters UTF-8 characters of text, never cut inside one.
+std::string Utf8Prefix(std::string_view text, size_t maxCharacters);

@@ -29,9 +29,17 @@ QDateTime FromOleDate(TDateTime value)
         ms -= static_cast<qint64>(msPerDay);
         days += value >= 0 ? 1 : -1;
     }
-    // A local time that the clock skips (spring forward) resolves to the
-    // moment after the gap, as QDateTime does.
-    return QDateTime(oleEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    const QDate date = oleEpoch.addDays(days);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+    const QDateTime result(date, time);
+    if (result.isValid())
+        return result;
+    // A wall-clock time that the clock skips (spring forward, 02:30 when 02:00
+    // becomes 03:00) is invalid to Qt 6.4. Read it with the offset in force
+    // before the gap, as mktime does: 02:30 becomes 03:30.
+    const QDateTime wallAsUtc(date, time, Qt::UTC);
+    const int offsetBefore = wallAsUtc.addSecs(-6 * 3600).toLocalTime().offsetFromUtc();
+    return wallAsUtc.addSecs(-offsetBefore).toLocalTime();
 }
 
 TDateTime OleNow()
@@ -51,10 +59,37 @@ double OleFrac(TDateTime value)
 
 QString LongTimeFormat()
 {
-    // QLocale's long format carries a time-zone name ("t"); drop it.
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
+    return WithoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
+}
+
+QString WithoutTimeZone(const QString& format)
+{
+    // QLocale's long format carries a time-zone name ("t", "(t)" in Croatian
+    // and Spanish, in front in Chinese); the grid shows wall-clock times only.
+    // Quoted text is literal and stays.
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += ch;
+            continue;
+        }
+        if (quoted || ch != QLatin1Char('t')) {
+            result += ch;
+            continue;
+        }
+        while (i + 1 < format.size() && format[i + 1] == QLatin1Char('t'))
+            ++i;
+        if (result.endsWith(QLatin1Char('(')) && i + 1 < format.size() && format[i + 1] == QLatin1Char(')')) {
+            result.chop(1);
+            ++i;
+        }
+        while (result.endsWith(QLatin1Char(' ')))
+            result.chop(1);
+    }
+    return result.trimmed();
 }
 
 QString FormatShortDate(TDateTime value)

@@ -23,3 +23,5 @@ double OleFrac(TDateTime value);
 QString FormatShortDate(TDateTime value);
 QString FormatLongTime(TDateTime value);
 QString LongTimeFormat();
+// A QLocale time format without its time-zone field.
+QString WithoutTimeZone(const QString& format);

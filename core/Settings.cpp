@@ -4,8 +4,8 @@
 #include "platform/ExecutableSearch.h"
 #include "platform/LocaleInfo.h"
 
-#include <QFileInfo>
 #include <QSettings>
+#include <stdexcept>
 
 std::string VLCLocation;
 std::string ChannelFile;
@@ -127,6 +127,10 @@ void SaveSettings()
     store.setValue(QStringLiteral("SuspendMode"), SuspendMode);
     store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
     store.sync();
+    // The user confirmed these settings: a file that cannot be written is an
+    // error they must see, not a silent loss.
+    if (store.status() != QSettings::NoError)
+        throw std::runtime_error("Cannot write the settings file " + SettingsFilePath());
 }
 
 void SavePlaylistDate()

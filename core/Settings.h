@@ -21,10 +21,12 @@ extern std::string GUILng;        // "ENU", "SLV" or "HRV"
 // named in LastSettingsWarning, so start-up always goes on.
 void LoadSettings();
 
-// Writes all settings but PlaylistDate.
+// Writes all settings but PlaylistDate. Throws std::runtime_error when the
+// settings file cannot be written.
 void SaveSettings();
 
-// Writes PlaylistDate only (the channel list update, on its worker thread).
+// Writes PlaylistDate only (the channel list update, on its worker thread);
+// a failure is not reported.
 void SavePlaylistDate();
 
 // The user locale's abbreviated language name, such as "ENU" or "SLV".

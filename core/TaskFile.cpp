@@ -3,6 +3,7 @@
 #include "platform/DataFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
 
@@ -23,12 +24,34 @@ QString qPath(const std::string& path)
     return QString::fromStdString(path);
 }
 
-// Keeps a file that is not ours aside, replacing an older copy.
-void moveAside(const std::string& path)
+std::string badPath(const std::string& path)
 {
-    const QString bad = qPath(path + ".bad");
-    QFile::remove(bad);
-    QFile::rename(qPath(path), bad);
+    return path + ".bad";
+}
+
+// A file in our place that is not a task file: not empty, and too short for
+// the header or with another header.
+bool isForeignFile(const std::string& path)
+{
+    QFile file(qPath(path));
+    if (!QFileInfo(file).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.size() < recordSize || file.read(magicSize) != QByteArray(magic, magicSize);
+}
+
+// Moves a file that is not ours aside, replacing an older copy.
+bool moveAside(const std::string& path)
+{
+    QFile::remove(qPath(badPath(path)));
+    return QFile::rename(qPath(path), qPath(badPath(path)));
+}
+
+// Keeps a copy of a task file that could not be read whole, since the next
+// save writes only what was read.
+bool copyAside(const std::string& path)
+{
+    QFile::remove(qPath(badPath(path)));
+    return QFile::copy(qPath(path), qPath(badPath(path)));
 }
 
 } // namespace
@@ -71,39 +94,54 @@ void LoadTaskFile()
 {
     loadWarning.clear();
     const std::string path = TaskFilePath();
+    if (isForeignFile(path)) {
+        if (moveAside(path))
+            loadWarning = "The file " + path + " is not a Velnaro task file. It was kept as " + badPath(path)
+                          + " and the task list starts empty";
+        else
+            loadWarning = "The file " + path + " is not a Velnaro task file and the task list starts empty";
+        return;
+    }
     QFile file(qPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return;
-
     char header[recordSize];
     if (file.read(header, recordSize) != recordSize)
         return;
-    if (std::memcmp(header, magic, magicSize) != 0) {
-        file.close();
-        moveAside(path);
-        loadWarning = "The task file " + path + " is not a Velnaro task file; it was kept as " + path + ".bad.";
-        return;
-    }
 
+    // Whole records are kept, up to the size of the table; what is left over
+    // (a cut-off last record, records beyond 999) is reported, and the file is
+    // kept as it was beside the new one.
     TaskCount = 0;
+    std::string problem;
     while (!file.atEnd()) {
         if (TaskCount == MaxTasks) {
-            loadWarning = "The task file holds more than " + std::to_string(MaxTasks) + " tasks; only the first "
-                          + std::to_string(MaxTasks) + " were read.";
+            problem = "holds more than " + std::to_string(MaxTasks) + " tasks; the first " + std::to_string(MaxTasks)
+                      + " were read";
             break;
         }
         TTaskRecord record;
         if (file.read(reinterpret_cast<char*>(&record), recordSize) != recordSize) {
-            loadWarning = "The last task of the task file is incomplete and was left out.";
+            problem = "ends in the middle of a task; the " + std::to_string(TaskCount) + " whole tasks were read";
             break;
         }
         TaskTable[++TaskCount] = record;
+    }
+    file.close();
+    if (!problem.empty()) {
+        loadWarning = "The task file " + path + " " + problem;
+        if (copyAside(path))
+            loadWarning += ". The file as it was is kept as " + badPath(path);
     }
 }
 
 void SaveTaskFile()
 {
     const std::string path = TaskFilePath();
+    // Never replace a file that is not ours (put there while we ran).
+    if (isForeignFile(path) && !moveAside(path))
+        throw EInOutError("Cannot move the file " + path + " aside to " + badPath(path)
+                          + ", which is not a Velnaro task file");
     QSaveFile file(qPath(path));
     auto fail = [&](const QString& what) {
         const QString reason = file.errorString();

@@ -3,6 +3,7 @@
 #include "core/OleDate.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -62,14 +63,17 @@ public:
 // The data folder's velnaro.dat.
 std::string TaskFilePath();
 
-// Fills TaskTable and TaskCount from the task file. A missing, short or
-// foreign file gives no tasks; a foreign one is moved to velnaro.dat.bad so
-// that the next save does not destroy it. A cut-off last record is dropped
-// and records beyond 999 are ignored; both are reported by LastTaskFileWarning.
+// Fills TaskTable and TaskCount from the task file. A missing or empty file
+// gives no tasks. A file that is not a task file (too short for the header,
+// or another header) gives no tasks and is moved to velnaro.dat.bad, so that
+// the next save does not destroy it. A cut-off last record is dropped and
+// records beyond 999 are left out; the whole tasks before them are kept, the
+// file is copied to velnaro.dat.bad, and LastTaskFileWarning says so.
 void LoadTaskFile();
 
 // Replaces the task file atomically with the header and TaskTable[1..TaskCount].
-// Throws EInOutError; the previous file then stays whole.
+// Throws EInOutError; the previous file then stays whole. A file in its place
+// that is not a task file is moved to velnaro.dat.bad first.
 void SaveTaskFile();
 
 // What the last LoadTaskFile could not read, or empty.

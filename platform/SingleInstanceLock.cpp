@@ -26,7 +26,8 @@ bool SingleInstanceLock::acquire()
     if (m_fd >= 0)
         return true;
     const std::string path = lockFilePath();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: the /tmp fallback must not follow a link another user placed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // Without a lock file there is nothing to guard with; let this copy run.
     if (fd < 0)
         return true;

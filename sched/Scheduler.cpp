@@ -1,3 +1,537 @@
 #include "sched/Scheduler.h"
 
-void ScheduleNextTask() {}
+#include "components/AppRun.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "platform/LogindInhibitor.h"
+#include "platform/WakeTimer.h"
+#include "sched/PlayerCommand.h"
+#include "sched/PlayerProgram.h"
+#include "sched/PowerActions.h"
+#include "sched/SchedulerState.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// An eventfd that one side signals once and the other polls.
+struct Signal
+{
+    int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Signal() { ::close(fd); }
+    Signal() = default;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    void raise() const
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+    }
+    // Waits until raised or the time is up; true when raised.
+    bool wait(int timeoutMs) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                     - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            const int n = ::poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, left.count())));
+            if (n > 0)
+                return true;
+            if (n == 0)
+                return false;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+};
+
+// One per arming: CancelWake raises it and marks it cancelled.
+struct WaitHandle
+{
+    Signal cancel;
+    bool cancelled = false; // under waitLock
+};
+
+SchedulerView* view = nullptr;
+TAppRunner* recorder = nullptr;
+TAppRunner* viewer = nullptr;
+QObject* uiContext = nullptr; // on the UI thread: the target of every hand-over
+std::unique_ptr<SleepInhibitor> inhibitor;
+bool wakeNoticeGiven = false;
+// Bumped by ReleaseScheduler: hand-overs of an earlier run do nothing.
+std::atomic<uint64_t> schedulerEpoch{1};
+std::atomic<int> threadsAlive{0};
+
+// The only lock: the timer and the pair WaitThreadRunning / WaitThread.
+std::mutex waitLock;
+std::unique_ptr<WakeTimer> wakeTimer;
+bool WaitThreadRunning = false;
+std::shared_ptr<WaitHandle> WaitThread;
+
+// Timed stops waiting for the recorder's end (UI thread).
+std::vector<std::shared_ptr<Signal>> pendingStops;
+
+void tellUser(const std::string& message)
+{
+    if (view)
+        view->TellUser(message);
+}
+
+std::string recordCaption()
+{
+    return GetLangString(LanguageBase + 7);
+}
+
+std::string stopCaption()
+{
+    return GetLangString(LanguageBase + 80);
+}
+
+std::string taskName(int32_t task)
+{
+    if (task < 1 || task > TaskCount)
+        return {};
+    return TaskRowName(TaskTable[task].FileName.str());
+}
+
+// Runs a step on the UI thread while the calling (wait) thread blocks.
+template <typename Step>
+void handOver(uint64_t epoch, Step&& step)
+{
+    if (!uiContext)
+        return;
+    QMetaObject::invokeMethod(
+        uiContext,
+        [&] {
+            if (epoch != schedulerEpoch || Closing)
+                return;
+            try {
+                step();
+            } catch (const std::exception& error) {
+                tellUser(error.what());
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void signalPendingStops()
+{
+    for (const auto& stop : pendingStops)
+        stop->raise();
+    pendingStops.clear();
+}
+
+// The wait thread's step at the wake, on the UI thread. Returns, for the stop
+// path, what signals the recorder's end.
+std::shared_ptr<Signal> wakeStep()
+{
+    if (!Recording) {
+        // A wake left over from a task since deleted, moved or stopped.
+        if (NextTask == 0)
+            return nullptr;
+        Recording = true;
+        ArmWake(NextEnd);
+        StartRecording(NextTask);
+        return nullptr;
+    }
+    auto stop = std::make_shared<Signal>();
+    if (FindPlayerWindow()) {
+        RequestRecorderClose();
+        pendingStops.push_back(stop);
+    } else {
+        stop->raise();
+    }
+    return stop;
+}
+
+// The timer could not be waited on (the wake helper went away): a fresh
+// timer takes over the same instant.
+void wakeTimerFailed(TDateTime when)
+{
+    ReleaseWakeTimer();
+    CreateSchedulerWakeTimer();
+    ArmWake(when);
+}
+
+void recorderFailedToStart(const std::string& reason)
+{
+    // No end report will come: leave the recording state now, so that the
+    // next task is armed and later recordings are not blocked.
+    Recording = false;
+    CancelWake();
+    const int32_t task = NextTask;
+    if (view) {
+        if (task >= 1 && task <= TaskCount)
+            view->ShowTaskStatus(task, StatusFailed);
+        view->ShowRecordCaption(recordCaption());
+    }
+    tellUser("The recording of \"" + taskName(task) + "\" could not start: " + reason
+             + ". Check the VLC location in the settings.");
+    ScheduleNextTask();
+}
+
+} // namespace
+
+void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t epoch);
+
+void AttachScheduler(SchedulerView* schedulerView, TAppRunner* recordingRunner, TAppRunner* viewRunner)
+{
+    view = schedulerView;
+    recorder = recordingRunner;
+    viewer = viewRunner;
+    if (!uiContext)
+        uiContext = new QObject; // lives for the whole process: late hand-overs find it
+    if (QCoreApplication::instance())
+        uiContext->moveToThread(QCoreApplication::instance()->thread());
+}
+
+void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
+{
+    std::string notice;
+    if (!timer)
+        timer = CreateWakeTimer(&notice);
+    {
+        std::lock_guard<std::mutex> lock(waitLock);
+        wakeTimer = std::move(timer);
+    }
+    if (!notice.empty() && !wakeNoticeGiven) {
+        wakeNoticeGiven = true;
+        tellUser(notice);
+    }
+}
+
+void ReleaseWakeTimer()
+{
+    CancelWake();
+    std::lock_guard<std::mutex> lock(waitLock);
+    wakeTimer.reset();
+}
+
+bool WakeTimerExists()
+{
+    std::lock_guard<std::mutex> lock(waitLock);
+    return wakeTimer != nullptr;
+}
+
+WakeTimer* CurrentWakeTimer()
+{
+    std::lock_guard<std::mutex> lock(waitLock);
+    return wakeTimer.get();
+}
+
+void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> replacement)
+{
+    inhibitor = std::move(replacement);
+}
+
+SleepInhibitor* CurrentSleepInhibitor()
+{
+    if (!inhibitor)
+        inhibitor = std::make_unique<LogindInhibitor>();
+    return inhibitor.get();
+}
+
+int64_t WakeInstantNs(TDateTime when)
+{
+    // QDateTime in local time applies the offset in force at that instant.
+    return FromOleDate(when).toMSecsSinceEpoch() * 1000000LL;
+}
+
+void ScheduleNextTask()
+{
+    // The recorded task keeps NextTask, NextEnd and its end wake.
+    if (Recording)
+        return;
+    const TDateTime now = OleNow();
+    TDateTime best = FarFuture;
+    NextTask = 0;
+    for (int32_t i = 1; i <= TaskCount; ++i) {
+        const TDateTime start = TaskTable[i].StartTime;
+        if (start > now && start < best) {
+            best = start;
+            NextTask = i;
+        }
+    }
+    if (NextTask > 0) {
+        NextStart = TaskTable[NextTask].StartTime;
+        NextEnd = TaskTable[NextTask].EndTime;
+    } else {
+        NextStart = 0;
+        NextEnd = 0;
+    }
+    // Without a future start a pending wake is left alone: it finds
+    // NextTask 0 when it fires and does nothing.
+    if (NextStart > 0)
+        ArmWake(NextStart);
+}
+
+void ArmWake(TDateTime when)
+{
+    CancelWake();
+    auto handle = std::make_shared<WaitHandle>();
+    const uint64_t epoch = schedulerEpoch;
+    {
+        std::lock_guard<std::mutex> lock(waitLock);
+        if (!wakeTimer)
+            return;
+        wakeTimer->Arm(WakeInstantNs(when));
+        WaitThread = handle;
+        WaitThreadRunning = true;
+    }
+    ++threadsAlive;
+    std::thread(WakeThreadProc, handle, when, epoch).detach();
+}
+
+void CancelWake()
+{
+    std::lock_guard<std::mutex> lock(waitLock);
+    // The thread is never killed: it sees the signal and ends by itself.
+    if (WaitThreadRunning) {
+        WaitThread->cancelled = true;
+        WaitThread->cancel.raise();
+        WaitThread.reset();
+        WaitThreadRunning = false;
+    }
+    if (wakeTimer)
+        wakeTimer->Disarm();
+}
+
+void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t epoch)
+{
+    struct Alive
+    {
+        ~Alive() { --threadsAlive; }
+    } alive;
+
+    for (;;) {
+        int timerFd = -1;
+        {
+            std::lock_guard<std::mutex> lock(waitLock);
+            if (handle->cancelled)
+                return;
+            if (wakeTimer)
+                timerFd = wakeTimer->EventFd();
+        }
+        pollfd fds[2] = {{handle->cancel.fd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+        const int ready = ::poll(fds, timerFd >= 0 ? 2 : 1, -1);
+        bool failed = ready < 0 && errno != EINTR;
+        if (ready < 0 && !failed)
+            continue;
+
+        std::unique_lock<std::mutex> lock(waitLock);
+        if (handle->cancelled)
+            return;
+        if (!failed && !(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+            continue;
+        WakeTimer::Event event = failed || !wakeTimer ? WakeTimer::Event::Failed : wakeTimer->TakeEvent();
+        if (event == WakeTimer::Event::Nothing)
+            continue;
+        if (event == WakeTimer::Event::ClockChanged) {
+            // The clock was set or the computer resumed: the same local time
+            // may be another instant now. Recompute and arm again.
+            wakeTimer->Arm(WakeInstantNs(when));
+            continue;
+        }
+        // From here on no CancelWake can end this thread: it owns itself.
+        WaitThreadRunning = false;
+        WaitThread.reset();
+        lock.unlock();
+        if (event == WakeTimer::Event::Failed) {
+            // A wait that failed is never taken as the timer firing.
+            handOver(epoch, [when] { wakeTimerFailed(when); });
+            return;
+        }
+        break;
+    }
+
+    std::shared_ptr<Signal> stop;
+    handOver(epoch, [&stop] { stop = wakeStep(); });
+    if (!stop)
+        return;
+    // The power action waits the fixed pause and then for the recorder to
+    // finish its file (an MP4 is rewritten on close), so nothing is cut and
+    // the next task's wake is armed before the computer sleeps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
+    stop->wait(RecorderFinishBoundMs);
+    handOver(epoch, [] { PerformPowerAction(); });
+}
+
+void StartRecording(int32_t task)
+{
+    if (view) {
+        view->ShowTaskStatus(NextTask, StatusRecording);
+        view->ShowRecordCaption(stopCaption());
+    }
+    const std::string command = BuildRecordCommand(task);
+    RunRecorder(command);
+}
+
+bool RunRecorder(const std::string& command)
+{
+    if (!recorder) {
+        recorderFailedToStart("no process runner");
+        return false;
+    }
+    const bool hidden = PlayerRunsHidden(PlayerUse::Recording);
+    recorder->CommandLine = PlayerCommandLine(command);
+    recorder->Arguments = PlayerArgv(recorder->CommandLine, PlayerUse::Recording, hidden);
+    recorder->Environment = PlayerEnvironment(hidden);
+    recorder->InheritEnvironment = false;
+    recorder->ParentDeathSignal = SIGTERM;
+    if (recorder->Run())
+        return true;
+    recorderFailedToStart(recorder->LastError.empty() ? "the player cannot be started" : recorder->LastError);
+    return false;
+}
+
+TAppRunner* FindPlayerWindow()
+{
+    if (recorder && Recording && recorder->Running())
+        return recorder;
+    return nullptr;
+}
+
+void RequestRecorderClose()
+{
+    if (TAppRunner* player = FindPlayerWindow())
+        player->SendSignal(SIGTERM);
+}
+
+void RecordButtonPressed(int row)
+{
+    if (row <= 0 || TaskCount == 0 || row > TaskCount)
+        return;
+    if (Recording) {
+        // The button reads "Stop": with a live view beside the recording as
+        // well, it stops the recording and leaves the view alone. A second
+        // recording never starts while the recorder runs.
+        RequestRecorderClose();
+        return;
+    }
+    if (Viewing && viewer)
+        viewer->TerminateProcess(0);
+    CancelWake();
+    NextTask = row;
+    NextEnd = FarFuture;
+    Recording = true;
+    StartRecording(NextTask);
+}
+
+void ViewButtonPressed(int row)
+{
+    // During a recording only the recorded task's channel may be viewed, and
+    // only while that recording runs hidden.
+    if (Recording && (row != NextTask || DisplayRec))
+        return;
+    if (row <= 0 || TaskCount == 0 || row > TaskCount || !viewer)
+        return;
+    if (Viewing)
+        viewer->TerminateProcess(0);
+    if (!Recording)
+        CancelWake();
+    Viewing = true;
+    viewer->CommandLine = PlayerCommandLine(BuildViewCommand(row));
+    viewer->Arguments = PlayerArgv(viewer->CommandLine, PlayerUse::View, false);
+    viewer->Environment = PlayerEnvironment(false);
+    viewer->InheritEnvironment = false;
+    viewer->ParentDeathSignal = SIGTERM;
+    if (!viewer->Run()) {
+        Viewing = false;
+        tellUser("The live view could not start: " + viewer->LastError + ". Check the VLC location in the settings.");
+        ScheduleNextTask();
+    }
+}
+
+void SuspendButtonPressed()
+{
+    if (Viewing && viewer)
+        viewer->TerminateProcess(0);
+    if (Recording)
+        RequestRecorderClose();
+    PerformPowerAction();
+}
+
+void RecorderTerminated()
+{
+    if (Closing)
+        return;
+    Recording = false;
+    if (view) {
+        if (NextTask >= 1 && NextTask <= TaskCount)
+            view->ShowTaskStatus(NextTask, StatusDone);
+        view->ShowRecordCaption(recordCaption());
+    }
+    ScheduleNextTask();
+    // Only now, with the next wake armed, may a timed stop's power action go on.
+    signalPendingStops();
+}
+
+void ViewerTerminated()
+{
+    if (Closing)
+        return;
+    Viewing = false;
+    ScheduleNextTask();
+}
+
+void KeepAwakeTick()
+{
+    CurrentSleepInhibitor()->EnsureHeld();
+}
+
+void StopPlayersForClose()
+{
+    if (Viewing && viewer)
+        viewer->TerminateProcess(0);
+    // Asked to finish, never killed: an MP4 being rewritten would be lost.
+    if (Recording)
+        RequestRecorderClose();
+}
+
+void ReleaseScheduler()
+{
+    ++schedulerEpoch;
+    ReleaseWakeTimer();
+    signalPendingStops();
+    if (inhibitor)
+        inhibitor->Release();
+    view = nullptr;
+    recorder = nullptr;
+    viewer = nullptr;
+}
+
+void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld)
+{
+    if (NextTask > 0 && static_cast<size_t>(NextTask) < newIndexOfOld.size())
+        NextTask = newIndexOfOld[static_cast<size_t>(NextTask)];
+}
+
+bool WakePending()
+{
+    std::lock_guard<std::mutex> lock(waitLock);
+    return WaitThreadRunning;
+}
+
+int WaitThreadsAlive()
+{
+    return threadsAlive;
+}
+
+void SchedulerTellUser(const std::string& message)
+{
+    tellUser(message);
+}

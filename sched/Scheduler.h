@@ -1,7 +1,117 @@
 #pragma once
 
-// The recording scheduler. (Placeholder declarations; the scheduler's own
-// file replaces this one and keeps these names.)
+// The recording scheduler: turns the task table into player processes at the
+// right moments. At most one wake is pending: the wake timer, armed for the
+// earliest future start, and one wait thread polling it. At a start the
+// recording is marked, the timer is armed for the task's end and the player
+// starts through the recording runner; at the end the recorder is asked to
+// finish (SIGTERM), and after at least 3000 ms and the recorder's end the
+// power action follows.
+//
+// Everything here runs on the UI thread, except WakeThreadProc, which only
+// waits and hands every step to the UI thread by a blocking queued call.
+
+#include "core/OleDate.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/WakeTimer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAppRunner;
+
+// What the scheduler needs of the main window. TForm1 implements it.
+class SchedulerView
+{
+public:
+    virtual ~SchedulerView() = default;
+    // The status column (4) of a task's row (1-based).
+    virtual void ShowTaskStatus(int row, const std::string& text) = 0;
+    // The Record/Stop button's caption.
+    virtual void ShowRecordCaption(const std::string& caption) = 0;
+    // A message that must not hold anything up (later recordings included).
+    virtual void TellUser(const std::string& message) = 0;
+};
+
+// Status texts, as they stand in every language.
+inline constexpr const char* StatusRecording = "Rec";
+inline constexpr const char* StatusDone = "Done";
+// A recording whose player could not be started.
+inline constexpr const char* StatusFailed = "Failed";
+
+// The pause between a timed close request and the power action, and the
+// longest the power action then waits for the recorder to finish its file.
+inline constexpr int StopPauseMs = 3000;
+inline constexpr int RecorderFinishBoundMs = 300000;
+
+// Connects the scheduler to the window and its two runners (AppRunner1 for
+// recordings, AppRunner2 for live views). The runners' OnTerminated handlers
+// stay the owner's: they call RecorderTerminated / ViewerTerminated.
+void AttachScheduler(SchedulerView* view, TAppRunner* recorder, TAppRunner* viewer);
+
+// The wake timer (start-up): the three steps of WakeTimer.h. The user is told
+// once when it cannot wake the computer. Replaces the timer when given one.
+void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer = nullptr);
+// Drops the pending wake and the timer itself (close, power-off).
+void ReleaseWakeTimer();
+bool WakeTimerExists();
+WakeTimer* CurrentWakeTimer();
+
+// The keep-awake lock; defaults to logind's idle inhibitor.
+void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
+SleepInhibitor* CurrentSleepInhibitor();
 
 // Re-plans the pending wake after any change of the task table.
 void ScheduleNextTask();
+// Arms the wake for a local date-time and starts a wait thread for it.
+void ArmWake(TDateTime when);
+// Drops the pending wake; the wait thread ends by itself, at once.
+void CancelWake();
+// The instant (ns since the epoch) of a local date-time, with the UTC offset
+// in force at that instant (not now): a daylight-saving change between
+// arming and firing does not move the wake.
+int64_t WakeInstantNs(TDateTime when);
+
+// Starts the recording of TaskTable[task] (task = NextTask).
+void StartRecording(int32_t task);
+// Starts the recording runner with a record command; false (the user told,
+// the row marked "Failed", the recording state left) when it cannot start.
+bool RunRecorder(const std::string& command);
+// The recording player that the close request goes to: the process that the
+// recording runner started, while it runs; nullptr when there is none. Never
+// a live view or another player.
+TAppRunner* FindPlayerWindow();
+// Asks the recording player to finish its files and end (SIGTERM).
+void RequestRecorderClose();
+
+// The main window's handlers, without the window.
+void RecordButtonPressed(int row);  // Button2: Record / Stop
+void ViewButtonPressed(int row);    // Button1: View
+void SuspendButtonPressed();        // Button6: Suspend
+void RecorderTerminated();          // AppRunner1's end report
+void ViewerTerminated();            // AppRunner2's end report
+void KeepAwakeTick();               // Timer1, every 60000 ms
+
+// Window close, after Closing was set: the live view ends, the recorder is
+// asked to finish its file (it is never killed).
+void StopPlayersForClose();
+// The end of the run: the wake is dropped, the timer released, and any wait
+// thread still in its pause does nothing more (a power action pending at
+// close is dropped: the user is closing Velnaro, not asking for sleep).
+void ReleaseScheduler();
+
+// The task rows have moved while the scheduler may refer to one of them (a
+// recording runs, or a wake is armed). Call it from every operation that
+// deletes or reorders rows (Delete, Delete old, sorting), BEFORE its
+// ScheduleNextTask, with newIndexOfOld[i] = the new 1-based row of the task
+// that was at row i (0 when it was deleted), for i = 1..old TaskCount
+// (newIndexOfOld[0] is not used). The recorded task keeps being NextTask, so
+// "Done" lands on its row; a recorded task that was deleted gets no "Done".
+void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld);
+
+// Test support: whether a wait thread is pending, and how many wait threads
+// exist (waiting or in the stop pause).
+bool WakePending();
+int WaitThreadsAlive();

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 
@@ -49,7 +50,10 @@ TForm1::TForm1(QWidget* parent)
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(QIcon(QStringLiteral(":/velnaro/velnaro.svg")));
+    QIcon icon;
+    for (int size : {16, 22, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 
     QTableWidget* grid = ui->StringGrid1;
     for (int column = 0; column < gridColumns; ++column)
@@ -57,6 +61,8 @@ TForm1::TForm1(QWidget* parent)
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setSectionsClickable(true);
     grid->horizontalHeader()->setFixedHeight(18);
+    grid->verticalHeader()->setMinimumSectionSize(16);
+    grid->verticalHeader()->setDefaultSectionSize(16);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setHorizontalHeaderItem(5, new QTableWidgetItem(QString()));
     grid->installEventFilter(this);
@@ -91,6 +97,10 @@ void TForm1::FormCreate(const QStringList& arguments)
     SetNoSelection();
 
     LoadSettings();
+    // Before anything can change the task list, so that a session ending while
+    // start-up pumps events (the channel update) is handled once the list is
+    // loaded; the handler is installed at once, the request waits in its pipe.
+    m_signals = new TerminationSignals(this);
     ResetSchedulerState();
     EditingTask = false;
     TaskCount = 0;
@@ -121,17 +131,23 @@ void TForm1::FormCreate(const QStringList& arguments)
 
     StartScheduler();
 
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool trayReallyAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_trayAvailable = m_trayOverride.value_or(trayReallyAvailable);
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         TrayActivated(static_cast<int>(reason));
     });
-    if (m_trayAvailable)
+    if (trayReallyAvailable)
         m_tray->show();
 
-    m_signals = new TerminationSignals(this);
+    // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close box.
     connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
+    m_signals->startDelivery();
+
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     const bool startHidden = !arguments.isEmpty() && arguments.first().toUpper() == QLatin1String("/MIN");
     if (startHidden)
@@ -152,8 +168,11 @@ void TForm1::GUILocalize()
         if (tagOf(button) != 0)
             button->setText(langText(tagOf(button)));
     for (QLabel* label : findChildren<QLabel*>())
-        if (tagOf(label) != 0)
+        if (tagOf(label) != 0) {
             label->setText(langText(tagOf(label)));
+            // Labels fit their caption, keeping their top left corner.
+            label->adjustSize();
+        }
     // While a recording runs the record button keeps reading "Stop".
     if (Recording)
         ui->Button2->setText(langText(80));
@@ -164,13 +183,18 @@ void TForm1::GUILocalize()
 
 QString TForm1::GridCell(int column, int row) const
 {
-    const QTableWidgetItem* item = ui->StringGrid1->item(row - 1, column);
+    const QTableWidget* grid = ui->StringGrid1;
+    const QTableWidgetItem* item = row == 0 ? grid->horizontalHeaderItem(column) : grid->item(row - 1, column);
     return item ? item->text() : QString();
 }
 
 void TForm1::SetGridCell(int column, int row, const QString& text)
 {
     QTableWidget* grid = ui->StringGrid1;
+    if (row == 0) {
+        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+        return;
+    }
     QTableWidgetItem* item = grid->item(row - 1, column);
     if (item)
         item->setText(text);
@@ -224,6 +248,11 @@ void TForm1::UpdateSuspendButton()
 bool TForm1::TrayAvailable() const
 {
     return m_trayAvailable;
+}
+
+void TForm1::OverrideTrayAvailable(bool available)
+{
+    m_trayOverride = available;
 }
 
 void TForm1::AppMinimize()

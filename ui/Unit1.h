@@ -18,9 +18,12 @@
 // TaskTable[i]; row 0 is the header. The handlers live in the files named
 // beside them, one job each.
 
+#include "sched/Scheduler.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QSystemTrayIcon;
 class QTableWidget;
@@ -32,7 +35,8 @@ namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QWidget
+// The scheduler reaches the window only through SchedulerView.
+class TForm1 : public QWidget, public SchedulerView
 {
     Q_OBJECT
 
@@ -63,6 +67,8 @@ public:
     // Hides into the tray (or minimizes where there is no tray).
     void AppMinimize();
     bool TrayAvailable() const;
+    // Tests: decide before FormCreate whether a tray counts as available.
+    void OverrideTrayAvailable(bool available);
 
     // Channel list settling: ChannelListPath from ChannelFile, the update of a
     // remote list when runUpdate is true (the UI stays live meanwhile), then
@@ -91,6 +97,12 @@ public:
     TAppRunner* AppRunner2 = nullptr;
     QTimer* Timer1 = nullptr;
 
+    // SchedulerView [Unit1Recording.cpp]: status cell, Record/Stop caption,
+    // and messages that must not block (a non-modal box).
+    void ShowTaskStatus(int row, const std::string& text) override;
+    void ShowRecordCaption(const std::string& caption) override;
+    void TellUser(const std::string& message) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -112,6 +124,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     TerminationSignals* m_signals = nullptr;
     bool m_trayAvailable = false;
+    std::optional<bool> m_trayOverride;
 };
 
 extern TForm1* Form1;

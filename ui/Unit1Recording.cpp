@@ -1,16 +1,101 @@
-// TForm1: recording, live view, suspend and the keep-awake timer.
-// Placeholder bodies until the scheduler lands; replaced as a whole.
+// TForm1: recording, live view, suspend and the keep-awake timer. The logic
+// lives in sched/Scheduler; these handlers connect it to the window.
 #include "ui/Unit1.h"
 
+#include "ui_Unit1.h"
+
+#include "components/AppRun.h"
+#include "sched/SchedulerState.h"
+#include "ui/ErrorBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
-void TForm1::CreateRecordingComponents() {}
-void TForm1::StartScheduler() {}
-void TForm1::StopPlayersForClose() {}
-void TForm1::ReleaseScheduler() {}
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button6Click() {}
-void TForm1::AppRunner1Terminated() {}
-void TForm1::AppRunner2Terminated() {}
-void TForm1::Timer1Timer() {}
+void TForm1::CreateRecordingComponents()
+{
+    AppRunner1 = new TAppRunner(this);
+    AppRunner1->setObjectName(QStringLiteral("AppRunner1"));
+    AppRunner1->OnTerminated = [this](TAppRunner*) { RunHandler(this, [this] { AppRunner1Terminated(); }); };
+    AppRunner2 = new TAppRunner(this);
+    AppRunner2->setObjectName(QStringLiteral("AppRunner2"));
+    AppRunner2->OnTerminated = [this](TAppRunner*) { RunHandler(this, [this] { AppRunner2Terminated(); }); };
+
+    // The keep-awake timer runs from creation, in every scheduler state.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler(this, [this] { Timer1Timer(); }); });
+    Timer1->start();
+}
+
+void TForm1::StartScheduler()
+{
+    AttachScheduler(this, AppRunner1, AppRunner2);
+    CreateSchedulerWakeTimer();
+    KeepAwakeTick();
+    ScheduleNextTask();
+}
+
+void TForm1::StopPlayersForClose()
+{
+    ::StopPlayersForClose();
+}
+
+void TForm1::ReleaseScheduler()
+{
+    Timer1->stop();
+    ::ReleaseScheduler();
+}
+
+void TForm1::Button1Click()
+{
+    ViewButtonPressed(GridRow());
+}
+
+void TForm1::Button2Click()
+{
+    RecordButtonPressed(GridRow());
+}
+
+void TForm1::Button6Click()
+{
+    SuspendButtonPressed();
+}
+
+void TForm1::AppRunner1Terminated()
+{
+    RecorderTerminated();
+}
+
+void TForm1::AppRunner2Terminated()
+{
+    ViewerTerminated();
+}
+
+void TForm1::Timer1Timer()
+{
+    KeepAwakeTick();
+}
+
+void TForm1::ShowTaskStatus(int row, const std::string& text)
+{
+    if (row >= 1 && row < GridRowCount())
+        SetGridCell(4, row, QString::fromStdString(text));
+}
+
+void TForm1::ShowRecordCaption(const std::string& caption)
+{
+    ui->Button2->setText(QString::fromStdString(caption));
+}
+
+void TForm1::TellUser(const std::string& message)
+{
+    // Non-modal: an unattended schedule goes on while the message waits.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velnaro"), QString::fromStdString(message),
+                                QMessageBox::Ok, isVisible() ? this : nullptr);
+    box->setObjectName(QStringLiteral("SchedulerMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}

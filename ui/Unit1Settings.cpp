@@ -1,14 +1,67 @@
-// TForm1: the settings button and the channel list settling.
-// Placeholder bodies until the settings dialog lands; replaced as a whole.
+// TForm1: the settings button and the settling of the channel list.
 #include "ui/Unit1.h"
 
 #include "core/ChannelList.h"
+#include "core/ChannelUpdate.h"
 #include "core/Settings.h"
+#include "platform/DataFolder.h"
+#include "ui/Unit3.h"
 
-void TForm1::Button3Click() {}
+#include "ui_Unit3.h"
 
-void TForm1::SettleChannelList(bool)
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+// The update question, on the UI thread: Yes is the default, so Enter answers Yes.
+bool askForUpdate(const std::string& caption, const std::string& text)
 {
-    ChannelListPath = ChannelFile;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner && Form1 && Form1->isVisible())
+        owner = Form1;
+    QString message = QString::fromStdString(text);
+    message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), message,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    // The notes come from a server: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void TForm1::Button3Click()
+{
+    if (!Form3)
+        return;
+    Ui::TForm3* dialog = Form3->ui.get();
+    dialog->Edit1->setText(QString::fromStdString(VLCLocation));
+    dialog->Edit2->setText(QString::fromStdString(ChannelFile));
+    dialog->CheckBox1->setChecked(DisplayRec);
+    dialog->CheckBox2->setChecked(StartMinimized);
+    dialog->CheckBox3->setChecked(AdvancedMode);
+    dialog->CheckBox4->setChecked(UpdatePlaylist);
+    Form3->Edit2Change(dialog->Edit2->text());
+    dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
+    dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
+    Form3->exec();
+}
+
+void TForm1::SettleChannelList(bool runUpdate)
+{
+    if (GetUrlKind(ChannelFile) != 0) {
+        ChannelListPath = DataFolderPath() + "velnaro.m3u";
+        if (runUpdate) {
+            SetUpdateQuestion(askForUpdate);
+            // Windows stay live in a nested event loop until the worker ends;
+            // a call while one runs starts no second worker.
+            RunChannelUpdate();
+        }
+    } else {
+        ChannelListPath = ChannelFile;
+    }
     LoadChannelList(ChannelListPath);
 }

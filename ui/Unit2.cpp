@@ -1,13 +1,388 @@
 #include "ui/Unit2.h"
 
+#include "ui_Unit2.h"
+
+#include "app/VistaFuncs.h"
+#include "components/ExtComDlg.h"
+#include "core/ChannelList.h"
+#include "core/FileTypes.h"
+#include "core/Language.h"
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "sched/Scheduler.h"
+#include "ui/ErrorBox.h"
+#include "ui/Unit1.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimeEdit>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
 bool EditingTask = false;
+bool AudioOnlyType = false;
 TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr int msPerDay = 86400000;
+constexpr int msPerHalfHour = 1800000;
+const QDate oleEpoch(1899, 12, 30);
+
+int tagOf(const QObject* object)
+{
+    return object->property("Tag").toInt();
+}
+
+QString langText(int offset)
+{
+    return QString::fromStdString(GetLangString(LanguageBase + offset));
+}
+
+int msecsOf(const QTimeEdit* box)
+{
+    return box->time().msecsSinceStartOfDay();
+}
+
+// The time-of-day part of a day count, in milliseconds (0 <= result < one day).
+int timeOfDayMsecs(double days)
+{
+    long long ms = std::llround((days - std::floor(days)) * msPerDay) % msPerDay;
+    return static_cast<int>(ms < 0 ? ms + msPerDay : ms);
+}
+
+} // namespace
+
+int32_t StrToInt(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const long long value = trimmed.toLongLong(&ok, 10);
+    if (!ok || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    return static_cast<int32_t>(value);
+}
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TForm2>())
 {
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+
+    ui->DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
+    for (QTimeEdit* box : {ui->DateTimePicker2, ui->DateTimePicker3, ui->DateTimePicker4})
+        box->setDisplayFormat(LongTimeFormat());
+    // A new task lasts one hour until the user shows another duration.
+    ui->DateTimePicker4->setTime(QTime(1, 0, 0));
+
+    ESaveDialog1 = new TESaveDialog(this);
+    ESaveDialog1->DefaultExt = QStringLiteral("mpg");
+    ESaveDialog1->OverwritePrompt = true;
+
+    ConnectHandlers();
 }
 
-void TForm2::FormCreate() {}
-void TForm2::GUILocalize() {}
-void TForm2::ApplyModeSwitch() {}
+TForm2::~TForm2() = default;
+
+void TForm2::ConnectHandlers()
+{
+    auto guarded = [this](void (TForm2::*handler)()) {
+        return [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); };
+    };
+    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm2::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm2::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm2::Button3Click));
+    // The boxes follow each other only when the user changes one of them.
+    auto userChange = [this](void (TForm2::*handler)()) {
+        return [this, handler] {
+            if (!m_settingBoxes)
+                RunHandler(this, [&] { (this->*handler)(); });
+        };
+    };
+    connect(ui->DateTimePicker2, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker2Change));
+    connect(ui->DateTimePicker3, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker3Change));
+    connect(ui->DateTimePicker4, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker4Change));
+    connect(ui->ComboBox2, &QComboBox::activated, this, guarded(&TForm2::ComboBox2Change));
+    connect(ui->ComboBox3, &QComboBox::activated, this, guarded(&TForm2::ComboBox3Change));
+    connect(ui->CheckBox2, &QCheckBox::clicked, this, guarded(&TForm2::CheckBox2Click));
+    connect(ui->CheckBox3, &QCheckBox::clicked, this, guarded(&TForm2::CheckBox3Click));
+}
+
+void TForm2::FormCreate()
+{
+    SetVistaFont(*this);
+    GUILocalize();
+    ApplyModeSwitch();
+}
+
+void TForm2::GUILocalize()
+{
+    for (QLabel* label : findChildren<QLabel*>())
+        if (tagOf(label) != 0)
+            label->setText(langText(tagOf(label)));
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (tagOf(button) != 0)
+            button->setText(langText(tagOf(button)));
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        if (tagOf(box) != 0)
+            box->setText(langText(tagOf(box)));
+    // The group's caption names what the mode offers: transcoding or simple recoding.
+    for (QGroupBox* group : findChildren<QGroupBox*>())
+        if (tagOf(group) != 0)
+            group->setTitle(langText(tagOf(group) + (AdvancedMode ? 0 : 1)));
+}
+
+void TForm2::ApplyModeSwitch()
+{
+    ShowModeControls();
+    ESaveDialog1->Filter = QString::fromUtf8(AdvancedMode ? FullTypeFilter : SimpleTypeFilter);
+}
+
+void TForm2::SetCaption(int offset)
+{
+    setWindowTitle(langText(offset) + langText(tagOf(this)));
+}
+
+void TForm2::SetBoxTime(QTimeEdit* box, int msecsOfDay)
+{
+    m_settingBoxes = true;
+    box->setTime(QTime::fromMSecsSinceStartOfDay(msecsOfDay));
+    m_settingBoxes = false;
+}
+
+void TForm2::RefillChannelBox()
+{
+    ui->ComboBox1->clear();
+    for (int32_t i = 1; i <= ChannelCount; ++i)
+        ui->ComboBox1->addItem(QString::fromStdString(ChannelTable[i].Name));
+}
+
+double TForm2::DefaultStartTime(double now)
+{
+    // Counted in whole milliseconds of the day: the same half-hour step in days (1/48) can round down onto
+    // the current half hour at exactly 10:00:00, and the proposal must lie strictly after now.
+    const QDateTime moment = FromOleDate(now);
+    const int slot = moment.time().msecsSinceStartOfDay() / msPerHalfHour + 1;
+    const double day = static_cast<double>(oleEpoch.daysTo(moment.date()));
+    return day + static_cast<double>(slot) * msPerHalfHour / msPerDay;
+}
+
+void TForm2::SettleFilterIndex()
+{
+    const int count = AdvancedMode ? FileTypeCount : SimpleFileTypeCount;
+    int index = ESaveDialog1->FilterIndex;
+    if (index >= 1 && index <= count)
+        return;
+    // An index left from the advanced list: the same type in the simple list where it has one, else the
+    // first type (the one the save dialog shows for an index it does not know).
+    const int simple = AdvancedMode ? 0 : FullToSimpleType(index);
+    index = simple > 0 ? simple : 1;
+    ESaveDialog1->FilterIndex = index;
+    AudioOnlyType = AdvancedMode ? (index == 10 || index == 11) : (index == 4 || index == 5);
+}
+
+void TForm2::PrepareForAdding()
+{
+    EditingTask = false;
+    m_editRow = 0;
+    m_keptFullType = 0;
+    SetCaption(1);
+
+    const double start = DefaultStartTime(OleNow());
+    const QDateTime startMoment = FromOleDate(start);
+    ui->DateTimePicker1->setDate(startMoment.date());
+    const int startMs = startMoment.time().msecsSinceStartOfDay();
+    SetBoxTime(ui->DateTimePicker2, startMs);
+    SetBoxTime(ui->DateTimePicker3, (startMs + msecsOf(ui->DateTimePicker4)) % msPerDay);
+
+    ui->Edit1->clear();
+    RefillChannelBox();
+    ui->ComboBox1->setCurrentIndex(ChannelCount > 0 ? 0 : -1);
+    ui->ComboBox7->setEditText(QStringLiteral("1"));
+
+    SettleFilterIndex();
+    SetTranscodingDefaults();
+    ApplyModeRules();
+}
+
+void TForm2::OpenForAdding()
+{
+    PrepareForAdding();
+    ui->Edit1->setFocus();
+    exec();
+}
+
+void TForm2::PrepareForEditing(int row)
+{
+    const TTaskRecord& task = TaskTable[static_cast<size_t>(row)];
+    EditingTask = true;
+    m_editRow = row;
+    SetCaption(2);
+
+    RefillChannelBox();
+    ui->ComboBox1->setCurrentIndex(task.Channel >= 1 && task.Channel <= ChannelCount ? task.Channel - 1 : -1);
+    ui->ComboBox7->setEditText(QString::number(task.AudioTrack));
+    ui->Edit1->setText(QString::fromStdString(task.FileName.str()));
+
+    const QDateTime start = FromOleDate(task.StartTime);
+    ui->DateTimePicker1->setDate(start.date());
+    SetBoxTime(ui->DateTimePicker2, start.time().msecsSinceStartOfDay());
+    SetBoxTime(ui->DateTimePicker4, timeOfDayMsecs(task.EndTime - task.StartTime));
+    SetBoxTime(ui->DateTimePicker3, FromOleDate(task.EndTime).time().msecsSinceStartOfDay());
+
+    LoadTranscoding(task);
+
+    m_keptFullType = 0;
+    if (AdvancedMode) {
+        ESaveDialog1->FilterIndex = task.FileType;
+    } else if (FullToSimpleType(task.FileType) > 0) {
+        ESaveDialog1->FilterIndex = FullToSimpleType(task.FileType);
+    } else if (task.FileType >= 1 && task.FileType <= FileTypeCount) {
+        // A container the simple list does not offer (MPEG-1, MP4, AVI, OGM, ASF, MOV) stays the task's
+        // type unless the user picks another; meanwhile the editor treats it as a video type.
+        m_keptFullType = task.FileType;
+        ESaveDialog1->FilterIndex = 1;
+    } else {
+        ESaveDialog1->FilterIndex = 1;
+    }
+    AudioOnlyType = task.FileType == 10 || task.FileType == 11;
+    SettleFilterIndex();
+
+    ApplyModeRules();
+}
+
+void TForm2::OpenForEditing(int row)
+{
+    PrepareForEditing(row);
+    ui->Button2->setFocus();
+    exec();
+}
+
+void TForm2::DateTimePicker2Change()
+{
+    SetBoxTime(ui->DateTimePicker3, (msecsOf(ui->DateTimePicker2) + msecsOf(ui->DateTimePicker4)) % msPerDay);
+}
+
+void TForm2::DateTimePicker4Change()
+{
+    DateTimePicker2Change();
+}
+
+void TForm2::DateTimePicker3Change()
+{
+    // An end before (or at) the start means the next day.
+    int duration = msecsOf(ui->DateTimePicker3) - msecsOf(ui->DateTimePicker2);
+    if (duration <= 0)
+        duration += msPerDay;
+    SetBoxTime(ui->DateTimePicker4, duration % msPerDay);
+}
+
+void TForm2::Button1Click()
+{
+    ESaveDialog1->SetFileName(ui->Edit1->text());
+    if (ESaveDialog1->Execute()) {
+        ui->Edit1->setText(ESaveDialog1->FileName());
+        m_keptFullType = 0;
+    }
+    const int index = ESaveDialog1->FilterIndex;
+    if (AdvancedMode) {
+        ui->ComboBox7->setEnabled(index != 12);
+        AudioOnlyType = index == 10 || index == 11;
+    } else {
+        ui->ComboBox7->setEnabled(index != 6);
+        AudioOnlyType = index == 4 || index == 5;
+    }
+    ApplyModeRules();
+    ui->Label12->setEnabled(ui->ComboBox7->isEnabled());
+}
+
+int32_t TForm2::StoredFileType() const
+{
+    if (!AdvancedMode && m_keptFullType != 0)
+        return m_keptFullType;
+    const int index = ESaveDialog1->FilterIndex;
+    const int32_t full = AdvancedMode ? index : SimpleToFullType(index);
+    return full >= 1 && full <= FileTypeCount ? full : 1;
+}
+
+TForm2::BoxNumbers TForm2::ConvertBoxNumbers() const
+{
+    BoxNumbers numbers;
+    numbers.audioTrack = StrToInt(ui->ComboBox7->currentText());
+    if (AdvancedMode)
+        numbers.audioChannels = StrToInt(ui->ComboBox6->currentText());
+    numbers.videoBitrate = StrToInt(ui->ComboBox4->currentText());
+    numbers.audioBitrate = StrToInt(ui->ComboBox5->currentText());
+    return numbers;
+}
+
+void TForm2::Button2Click()
+{
+    const QString name = ui->Edit1->text();
+    if (TaskRowName(name.toStdString()).empty())
+        return; // nothing to name the file by: the dialog stays open as it is
+
+    // Every check and conversion comes before anything is written, so a refused OK changes nothing.
+    if (!EditingTask && TaskCount >= MaxTasks)
+        throw std::runtime_error("The task list is full: it holds at most 999 tasks. Delete a task before "
+                                 "adding another");
+    const int editRow = m_editRow;
+    if (EditingTask && (editRow < 1 || editRow > TaskCount))
+        throw std::runtime_error("The task being edited is no longer in the list");
+    if (ui->ComboBox1->currentIndex() < 0)
+        throw std::runtime_error(ChannelCount == 0
+                                     ? "The channel list is empty, so this task has no channel to record. Choose "
+                                       "a channel list in the settings first"
+                                     : "Choose the channel to record");
+    const BoxNumbers numbers = ConvertBoxNumbers();
+
+    const int row = EditingTask ? editRow : TaskCount + 1;
+    TTaskRecord task = TaskTable[static_cast<size_t>(row)];
+    task.FileName.assign(name.toStdString());
+    task.FileType = StoredFileType();
+    task.Channel = ui->ComboBox1->currentIndex() + 1;
+    task.AudioTrack = numbers.audioTrack;
+    const double day = static_cast<double>(oleEpoch.daysTo(ui->DateTimePicker1->date()));
+    const double start = static_cast<double>(msecsOf(ui->DateTimePicker2)) / msPerDay;
+    const double duration = static_cast<double>(msecsOf(ui->DateTimePicker4)) / msPerDay;
+    task.StartTime = day + start;
+    task.EndTime = day + start + duration;
+    StoreTranscoding(task, task.FileType, numbers);
+
+    if (!EditingTask) {
+        TaskCount = row;
+        if (Form1)
+            Form1->SetGridRowCount(row + 1);
+    }
+    TaskTable[static_cast<size_t>(row)] = task;
+    if (Form1) {
+        Form1->FillTaskRow(row);
+        Form1->SetGridCell(4, row, QString());
+        Form1->SetGridRow(row);
+    }
+    accept();
+    ScheduleNextTask();
+}
+
+void TForm2::Button3Click()
+{
+    reject();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is the dialog's cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

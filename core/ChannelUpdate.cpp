@@ -1,0 +1,290 @@
+#include "core/ChannelUpdate.h"
+
+#include "core/ChannelList.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "platform/HttpFtpTransfer.h"
+#include "platform/ZipExtract.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+std::string ZipMemberName;
+std::string NotesFileName;
+
+namespace {
+
+std::mutex questionMutex;
+UpdateQuestion updateQuestion;
+std::atomic<bool> updateRunning{false};
+
+// At most 255 characters of UTF-8 text, cut at a character boundary.
+std::string firstCharacters(const std::string& text, size_t count)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (characters == count)
+                return text.substr(0, i);
+            ++characters;
+        }
+    }
+    return text;
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// The notes as UTF-8: taken as they are when they are UTF-8, else read as
+// Windows-1250, the encoding such files were written in. A cut at the size
+// bound may have split the last character; that part is dropped.
+std::string notesAsUtf8(std::string bytes, bool cut)
+{
+    auto validUtf8 = [](const std::string& text) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        return !decoder.hasError();
+    };
+    if (cut) {
+        for (size_t drop = 0; drop <= 3 && drop < bytes.size(); ++drop) {
+            const std::string head = bytes.substr(0, bytes.size() - drop);
+            if (validUtf8(head))
+                return head;
+        }
+    } else if (validUtf8(bytes)) {
+        return bytes;
+    }
+    QStringDecoder windows1250("windows-1250");
+    if (!windows1250.isValid())
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    return QString(windows1250(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())))).toStdString();
+}
+
+bool askUser(const std::string& caption, const std::string& text)
+{
+    UpdateQuestion question;
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        question = updateQuestion;
+    }
+    if (!question)
+        return false;
+    QCoreApplication* app = QCoreApplication::instance();
+    // The question belongs to the UI thread; the worker waits for the answer.
+    if (!app || QThread::currentThread() == app->thread())
+        return question(caption, text);
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = question(caption, text); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void readNotes(const std::string& notesAddress, std::string& notes)
+{
+    std::string bytes;
+    const TransferResult result = DownloadUrl(
+        notesAddress,
+        [&](const char* data, size_t size) {
+            bytes.append(data, size);
+            return true;
+        },
+        MaxNotesBytes, OverLimit::Truncate);
+    // A broken read keeps what arrived, as a read that delivers nothing more.
+    (void)result;
+    notes = notesAsUtf8(bytes, bytes.size() >= MaxNotesBytes);
+}
+
+// Moves a finished file over the local copy in one step.
+void replaceLocalCopy(const QString& from, const std::string& localPath)
+{
+    if (std::rename(from.toLocal8Bit().constData(), localPath.c_str()) != 0)
+        throw std::runtime_error("Cannot create file " + localPath);
+}
+
+// Downloads into a temporary file beside the local copy and puts the list in
+// place only when the transfer is complete. False when the transfer failed;
+// the old copy is then untouched.
+bool downloadAndReplace(const std::string& listAddress, const std::string& localPath)
+{
+    const QString folder = QFileInfo(QString::fromStdString(localPath)).absolutePath();
+    QDir().mkpath(folder);
+    QTemporaryFile download(folder + QStringLiteral("/.velnaro-download-XXXXXX"));
+    if (!download.open())
+        throw std::runtime_error("Cannot create file " + localPath);
+    const TransferResult result = DownloadUrl(
+        listAddress,
+        [&](const char* data, size_t size) {
+            return download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        },
+        MaxChannelListBytes);
+    if (!result.ok)
+        return false;
+    if (!download.flush())
+        throw std::runtime_error("Cannot create file " + localPath);
+
+    if (!ZipMemberName.empty()) {
+        // The member goes to a private folder first, so that whatever it is
+        // named it cannot overwrite another file of the data folder.
+        QTemporaryDir unpacked(folder + QStringLiteral("/.velnaro-unzip-XXXXXX"));
+        if (unpacked.isValid()
+            && ExtractZipMember(download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName,
+                                MaxChannelListBytes)
+                   > 0) {
+            replaceLocalCopy(unpacked.path() + QLatin1Char('/') + QString::fromStdString(ZipMemberName), localPath);
+            return true;
+        }
+        // No such member: the archive itself becomes the local copy.
+    }
+    download.setAutoRemove(false);
+    try {
+        replaceLocalCopy(download.fileName(), localPath);
+    } catch (...) {
+        download.setAutoRemove(true);
+        throw;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t GetUrlKind(const std::string& text)
+{
+    if (startsWithNoCase(text, "HTTP://"))
+        return 1;
+    if (startsWithNoCase(text, "FTP://"))
+        return 2;
+    return 0;
+}
+
+ChannelFileParts SplitChannelFile(const std::string& channelFile)
+{
+    ChannelFileParts parts;
+    std::string s = channelFile;
+    const size_t bar = s.rfind('|');
+    if (bar != std::string::npos) {
+        parts.notes = firstCharacters(s.substr(bar + 1), 255);
+        s.erase(bar);
+    }
+    // A colon at 1-based position 6 or less is the scheme's ("http:", "ftp:").
+    const size_t colon = s.rfind(':');
+    if (colon != std::string::npos && colon + 1 > 6) {
+        parts.member = firstCharacters(s.substr(colon + 1), 255);
+        s.erase(colon);
+    }
+    parts.listAddress = s;
+    return parts;
+}
+
+std::string NotesAddress(const std::string& listAddress, const std::string& notesName)
+{
+    const size_t slash = listAddress.rfind('/');
+    return listAddress.substr(0, slash == std::string::npos ? 0 : slash + 1) + notesName;
+}
+
+bool UrlExists(const std::string& address)
+{
+    return QueryRemoteFile(address).exists;
+}
+
+void SetUpdateQuestion(UpdateQuestion question)
+{
+    std::lock_guard<std::mutex> lock(questionMutex);
+    updateQuestion = std::move(question);
+}
+
+void UpdateChannelList(const std::string& listAddress, const std::string& localPath)
+{
+    if (!TransferAvailable()) {
+        SavePlaylistDate();
+        return;
+    }
+    // One request tells both whether the file exists and its time stamp.
+    const RemoteFileInfo remote = QueryRemoteFile(listAddress);
+    if (!remote.exists)
+        return;
+    if (!QFileInfo::exists(QString::fromStdString(localPath)))
+        PlaylistDate.clear();
+
+    // Without a time from the server the stamp is empty and never counts as
+    // current: the user is asked at every check.
+    const std::string stamp = remote.modified ? FormatStamp(*remote.modified) : std::string();
+    if (stamp.empty() || stamp != PlaylistDate) {
+        std::string notes;
+        if (!NotesFileName.empty()) {
+            const std::string notesAddress = NotesAddress(listAddress, NotesFileName);
+            if (UrlExists(notesAddress)) {
+                readNotes(notesAddress, notes);
+                notes = "\r\n\r\n" + notes;
+            }
+        }
+        if (askUser(UpdatePromptCaption, UpdatePromptText + notes)) {
+            // A failed transfer keeps the old copy and the old stamp, so the
+            // update is offered again next time.
+            if (downloadAndReplace(listAddress, localPath))
+                PlaylistDate = stamp;
+        }
+    }
+    SavePlaylistDate();
+}
+
+void ChannelUpdateWorker()
+{
+    try {
+        const ChannelFileParts parts = SplitChannelFile(ChannelFile);
+        NotesFileName = parts.notes;
+        ZipMemberName = parts.member;
+        UpdateChannelList(parts.listAddress, ChannelListPath);
+    } catch (...) {
+        // The update ends quietly; the caller reads whatever is in place.
+    }
+}
+
+bool RunChannelUpdate(const std::function<void()>& body)
+{
+    bool expected = false;
+    if (!updateRunning.compare_exchange_strong(expected, true))
+        return false;
+    QThread* worker = QThread::create([body] {
+        if (body)
+            body();
+        else
+            ChannelUpdateWorker();
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    updateRunning = false;
+    return true;
+}
+
+bool ChannelUpdateRunning()
+{
+    return updateRunning;
+}

@@ -1,0 +1,202 @@
+#include "platform/HttpFtpTransfer.h"
+
+#include "platform/SpecialFolders.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+bool globalInitDone()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+struct CurlDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// What the write callback sees of one transfer.
+struct WriteState
+{
+    const ByteSink* sink = nullptr; // nullptr: discard everything (queries)
+    uint64_t maxBytes = 0;
+    OverLimit overLimit = OverLimit::Fail;
+    uint64_t received = 0;
+    bool stopAtFirstBlock = false; // an HTTP query needs the headers only
+    bool stoppedOnPurpose = false;
+    bool overLimitHit = false;
+    bool sinkFailed = false;
+};
+
+size_t writeCallback(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<WriteState*>(user);
+    const size_t bytes = size * count;
+    if (state->stopAtFirstBlock) {
+        state->stoppedOnPurpose = true;
+        return 0;
+    }
+    // A query never hands anything on: FTP with NOBODY writes made-up header
+    // lines here, which must not reach a file.
+    if (!state->sink)
+        return bytes;
+    // Counted here, because CURLOPT_MAXFILESIZE is not enforced on chunked
+    // replies or on servers that announce no size.
+    size_t accepted = bytes;
+    if (state->received + bytes > state->maxBytes) {
+        state->overLimitHit = true;
+        accepted = static_cast<size_t>(state->maxBytes - state->received);
+    }
+    if (accepted > 0 && !(*state->sink)(data, accepted)) {
+        state->sinkFailed = true;
+        return 0;
+    }
+    state->received += accepted;
+    if (state->overLimitHit) {
+        if (state->overLimit == OverLimit::Truncate)
+            state->stoppedOnPurpose = true;
+        return 0;
+    }
+    return bytes;
+}
+
+CurlHandle newHandle(const std::string& url, WriteState& state)
+{
+    if (!globalInitDone())
+        return nullptr;
+    CurlHandle handle(curl_easy_init());
+    if (!handle)
+        return nullptr;
+    CURL* h = handle.get();
+    static const std::string agent = OwnExecutableName().empty() ? std::string("velnaro") : OwnExecutableName();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    // Less than one byte a second for the stall time ends the transfer; FTP
+    // replies on the control connection have the same bound.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    return handle;
+}
+
+bool isFtp(CURL* handle)
+{
+    const char* scheme = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK || !scheme)
+        return false;
+    return curl_strequal(scheme, "ftp") != 0;
+}
+
+long responseCode(CURL* handle)
+{
+    long code = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+} // namespace
+
+bool TransferAvailable()
+{
+    return globalInitDone();
+}
+
+RemoteFileInfo QueryRemoteFile(const std::string& url)
+{
+    RemoteFileInfo info;
+    WriteState state;
+    CurlHandle handle = newHandle(url, state);
+    if (!handle)
+        return info;
+    CURL* h = handle.get();
+    const bool ftpAddress = url.size() >= 6 && curl_strnequal(url.c_str(), "ftp://", 6);
+    if (ftpAddress) {
+        // MDTM and SIZE on the control connection: a missing file fails SIZE.
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        // A GET that stops at the first block of the body: some servers answer
+        // HEAD differently from GET.
+        state.stopAtFirstBlock = true;
+    }
+    const CURLcode code = curl_easy_perform(h);
+    const bool transportOk = code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.stoppedOnPurpose);
+    if (!transportOk)
+        return info;
+    info.exists = isFtp(h) ? true : responseCode(h) == 200;
+    curl_off_t filetime = -1;
+    if (info.exists && curl_easy_getinfo(h, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
+        info.modified = static_cast<int64_t>(filetime);
+    return info;
+}
+
+TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_t maxBytes, OverLimit overLimit)
+{
+    TransferResult result;
+    WriteState state;
+    state.sink = &sink;
+    state.maxBytes = maxBytes;
+    state.overLimit = overLimit;
+    CurlHandle handle = newHandle(url, state);
+    if (!handle) {
+        result.error = "libcurl is not available";
+        return result;
+    }
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    // An HTTP error page is not the file.
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    const CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_WRITE_ERROR && state.stoppedOnPurpose) {
+        result.ok = true;
+        return result;
+    }
+    if (state.overLimitHit) {
+        result.error = "the file is larger than " + std::to_string(maxBytes) + " bytes";
+        return result;
+    }
+    if (state.sinkFailed) {
+        result.error = "the received data could not be written";
+        return result;
+    }
+    if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(code);
+        return result;
+    }
+    if (!isFtp(h) && responseCode(h) != 200) {
+        result.error = "HTTP status " + std::to_string(responseCode(h));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::string FormatStamp(int64_t secondsSinceEpoch)
+{
+    const std::time_t time = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d-%.2d-%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// HTTP and FTP client for the remote channel list, on libcurl.
+//
+// Every transfer follows redirects to HTTP and HTTPS addresses only, logs in
+// to FTP servers anonymously in passive mode, sends the executable's file name
+// as its agent, and gives up on a server that does not connect within
+// ConnectTimeoutSeconds or sends nothing for StallTimeoutSeconds, so that a
+// silent server cannot keep its caller waiting.
+
+constexpr long ConnectTimeoutSeconds = 10;
+constexpr long StallTimeoutSeconds = 20;
+
+// False when libcurl could not be initialised (no transfer is possible).
+bool TransferAvailable();
+
+struct RemoteFileInfo
+{
+    bool exists = false;              // HTTP status 200, or the FTP file found
+    std::optional<int64_t> modified;  // Last-Modified or MDTM, seconds since 1970 (UTC)
+};
+
+// Asks the server whether the address names a file and when it was changed.
+// An HTTP body is not downloaded beyond its first block.
+RemoteFileInfo QueryRemoteFile(const std::string& url);
+
+// Receives the body block by block; false stops the transfer as failed.
+using ByteSink = std::function<bool(const char* data, size_t size)>;
+
+enum class OverLimit
+{
+    Fail,     // a body longer than maxBytes fails the transfer
+    Truncate, // the first maxBytes are delivered and the transfer ends well
+};
+
+struct TransferResult
+{
+    bool ok = false;
+    std::string error; // why it failed, for tests and diagnostics
+};
+
+// Streams the file at the address into the sink. Fails on a transport error,
+// an HTTP status other than 200, or a sink that refuses a block.
+TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_t maxBytes,
+                           OverLimit overLimit = OverLimit::Fail);
+
+// "YYYY-MM-DD hh:mm:ss" of a time in seconds since 1970, in UTC.
+std::string FormatStamp(int64_t secondsSinceEpoch);

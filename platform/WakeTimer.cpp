@@ -1,0 +1,86 @@
+#include "platform/WakeTimer.h"
+
+#include "platform/WakeTimerFd.h"
+#include "platform/WakeTimerHelper.h"
+
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+int64_t RealtimeNowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::unique_ptr<WakeTimer> CreateAlarmWakeTimer(std::string* error)
+{
+    auto timer = std::make_unique<WakeTimerFd>(CLOCK_REALTIME_ALARM);
+    if (timer->valid())
+        return timer;
+    if (error)
+        *error = std::strerror(timer->error());
+    return nullptr;
+}
+
+std::unique_ptr<WakeTimer> CreateHelperWakeTimer(const std::vector<std::string>& command, std::string* error)
+{
+    auto timer = std::make_unique<WakeTimerHelper>(command);
+    if (timer->valid())
+        return timer;
+    if (error)
+        *error = timer->error();
+    return nullptr;
+}
+
+std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error)
+{
+    auto timer = std::make_unique<WakeTimerFd>(CLOCK_REALTIME);
+    if (timer->valid())
+        return timer;
+    if (error)
+        *error = std::strerror(timer->error());
+    return nullptr;
+}
+
+std::string WakeHelperPath()
+{
+    std::string candidates[2];
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        std::string own(path);
+        candidates[0] = own.substr(0, own.rfind('/') + 1) + "velnaro-wake-helper";
+    }
+    candidates[1] = "/usr/libexec/velnaro/velnaro-wake-helper";
+    for (const std::string& candidate : candidates)
+        if (!candidate.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return {};
+}
+
+std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
+{
+    std::string alarmError;
+    if (auto timer = CreateAlarmWakeTimer(&alarmError))
+        return timer;
+    std::string helperError = "no wake helper installed";
+    const std::string helper = WakeHelperPath();
+    if (!helper.empty())
+        if (auto timer = CreateHelperWakeTimer({helper}, &helperError))
+            return timer;
+    std::string plainError;
+    auto timer = CreatePlainWakeTimer(&plainError);
+    if (notice) {
+        *notice = "Velnaro cannot wake the computer from sleep for a recording (alarm timer: " + alarmError
+                  + "; " + helperError
+                  + "). Recordings start on time while the computer is awake. To allow waking, run: sudo setcap "
+                    "cap_wake_alarm+ep "
+                  + (helper.empty() ? std::string("/usr/libexec/velnaro/velnaro-wake-helper") : helper);
+        if (!timer)
+            *notice += ". No timer at all is available: " + plainError;
+    }
+    return timer;
+}

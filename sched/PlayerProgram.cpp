@@ -1,0 +1,80 @@
+#include "sched/PlayerProgram.h"
+
+#include "core/Settings.h"
+#include "platform/CommandLineSplit.h"
+
+#include <cstdlib>
+#include <string_view>
+
+extern char** environ;
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool HasGraphicalSession()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+std::vector<std::string> PlayerArgv(const std::string& commandLine, PlayerUse use, bool hidden)
+{
+    std::vector<std::string> split = SplitCommandLine(commandLine);
+    if (split.empty() || split.front().empty())
+        return {};
+    if (use == PlayerUse::View)
+        return split;
+
+    std::vector<std::string> argv;
+    argv.reserve(split.size() + 2);
+    argv.push_back(split.front());
+    if (hidden)
+        argv.emplace_back("--intf=dummy");
+    for (size_t i = 1; i < split.size(); ++i) {
+        const std::string& arg = split[i];
+        if (arg == ":novideo") {
+            argv.emplace_back(":no-sout-video");
+        } else if (arg == ":noaudio") {
+            argv.emplace_back(":no-sout-audio");
+        } else {
+            argv.push_back(arg);
+            if (StartsWith(arg, ":audio-track=") && (i + 1 >= split.size() || split[i + 1] != ":no-sout-all"))
+                argv.emplace_back(":no-sout-all");
+        }
+    }
+    return argv;
+}
+
+std::vector<std::string> PlayerEnvironment(bool hidden, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> result;
+    result.reserve(environment.size());
+    for (const std::string& entry : environment) {
+        if (hidden && (StartsWith(entry, "DISPLAY=") || StartsWith(entry, "WAYLAND_DISPLAY=")))
+            continue;
+        result.push_back(entry);
+    }
+    return result;
+}
+
+std::vector<std::string> PlayerEnvironment(bool hidden)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        environment.emplace_back(*entry);
+    return PlayerEnvironment(hidden, environment);
+}
+
+bool PlayerRunsHidden(PlayerUse use)
+{
+    if (use == PlayerUse::View)
+        return false;
+    return !DisplayRec || !HasGraphicalSession();
+}

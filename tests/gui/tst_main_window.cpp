@@ -1,0 +1,457 @@
+// The main window, offscreen: captions in each language, the grid filled from
+// the task file, "/MIN" with and without a tray, the tray toggle, closing, and
+// the start-up going on after bad settings or a damaged task file.
+#include "gui/GuiTestSupport.h"
+
+#include "core/Language.h"
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "platform/TrayKind.h"
+#include "sched/SchedulerState.h"
+#include "ui/Unit1.h"
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTest>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+void writeText(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+TTaskRecord task(const std::string& name, TDateTime start, TDateTime end)
+{
+    TTaskRecord record = EmptyTaskRecord();
+    record.FileName.assign(name);
+    record.FileType = 2;
+    record.Channel = 1;
+    record.AudioTrack = 1;
+    record.StartTime = start;
+    record.EndTime = end;
+    return record;
+}
+
+// 31 March 2024.
+constexpr TDateTime day = 45382.0;
+constexpr TDateTime hour = 1.0 / 24.0;
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void captionsInEachLanguage_data();
+    void captionsInEachLanguage();
+    void gridFilledFromTheTaskFile();
+    void emptyListHasNoSelection();
+    void suspendButtonFollowsTheSetting();
+    void minArgument_data();
+    void minArgument();
+    void trayDoubleClickToggles();
+    void minimizingWithoutTrayStaysMinimized();
+    void minimizingWithTrayHides();
+    void closeWritesTheTaskFile();
+    void aFailedSaveKeepsTheWindowOpen();
+    void startUpGoesOnAfterAWrongTypeSetting();
+    void startUpGoesOnAfterACutOffTaskFile();
+    void screenshots();
+
+private:
+    // Settings that keep the first-run settings dialog away, and the language.
+    void writeSettings(const QByteArray& extra = {});
+    void writeTasks(const std::vector<TTaskRecord>& tasks);
+    TForm1* createForm(const QStringList& arguments, std::optional<bool> tray = std::nullopt);
+
+    std::unique_ptr<GuiTestEnvironment> m_env;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void MainWindowTest::init()
+{
+    m_env = std::make_unique<GuiTestEnvironment>();
+    ResetSettings();
+    ResetSchedulerState();
+    TaskCount = 0;
+    TaskTable.fill(EmptyTaskRecord());
+}
+
+void MainWindowTest::cleanup()
+{
+    // Close boxes a failing test may have left.
+    while (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    Form1 = nullptr;
+    m_form.reset();
+    m_env.reset();
+}
+
+void MainWindowTest::writeSettings(const QByteArray& extra)
+{
+    writeText(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
+              "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + m_env->root().toUtf8() + "/list.m3u\n" + extra);
+}
+
+void MainWindowTest::writeTasks(const std::vector<TTaskRecord>& tasks)
+{
+    TaskCount = 0;
+    for (const TTaskRecord& record : tasks)
+        TaskTable[++TaskCount] = record;
+    SaveTaskFile();
+    TaskCount = 0;
+}
+
+TForm1* MainWindowTest::createForm(const QStringList& arguments, std::optional<bool> tray)
+{
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    if (tray)
+        m_form->OverrideTrayAvailable(*tray);
+    m_form->FormCreate(arguments);
+    return m_form.get();
+}
+
+void MainWindowTest::captionsInEachLanguage_data()
+{
+    QTest::addColumn<QByteArray>("guiLng");
+    QTest::addColumn<QStringList>("buttons"); // Add, Button4, Remove, Button5, Button6, Button3, Button1, Button2
+    QTest::addColumn<QString>("label1");
+    QTest::addColumn<QStringList>("headers");
+
+    const QStringList englishButtons = {"Add", "Edit", "Delete", "Delete old", "Suspend", "Settings", "View", "Record"};
+    const QStringList englishHeaders = {"Name:", "Date:", "Start:", "End:", "Status:", ""};
+    QTest::newRow("ENU") << QByteArray("ENU") << englishButtons << "Scheduled tasks:" << englishHeaders;
+    QTest::newRow("SLV") << QByteArray("SLV")
+                         << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Nastavitve", "Ogled",
+                                        "Snemaj"}
+                         << "Nastavljena snemanja:"
+                         << QStringList{"Ime:", "Datum:", "Začetek:", "Konec:", "Status:", ""};
+    QTest::newRow("HRV") << QByteArray("HRV")
+                         << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke", "Prikaz",
+                                        "Snimaj"}
+                         << "Postavljena snimanja:"
+                         << QStringList{"Ime:", "Datum:", "Početak:", "Kraj:", "Status:", ""};
+    QTest::newRow("slv is English") << QByteArray("slv") << englishButtons << "Scheduled tasks:" << englishHeaders;
+    QTest::newRow("DEU is English") << QByteArray("DEU") << englishButtons << "Scheduled tasks:" << englishHeaders;
+    QTest::newRow("empty is English") << QByteArray("") << englishButtons << "Scheduled tasks:" << englishHeaders;
+    QTest::newRow("HRB is Croatian") << QByteArray("HRB")
+                                     << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke",
+                                                    "Prikaz", "Snimaj"}
+                                     << "Postavljena snimanja:"
+                                     << QStringList{"Ime:", "Datum:", "Početak:", "Kraj:", "Status:", ""};
+}
+
+void MainWindowTest::captionsInEachLanguage()
+{
+    QFETCH(QByteArray, guiLng);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, label1);
+    QFETCH(QStringList, headers);
+    writeSettings("GUILng=" + guiLng + "\n");
+    TForm1* form = createForm({});
+
+    QCOMPARE(form->windowTitle(), QStringLiteral("Velnaro 1.6a"));
+    const QList<QPushButton*> order = {form->ui->Add,     form->ui->Button4, form->ui->Remove,  form->ui->Button5,
+                                       form->ui->Button6, form->ui->Button3, form->ui->Button1, form->ui->Button2};
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(order[i]->text(), buttons[i]);
+    QCOMPARE(form->ui->Label1->text(), label1);
+    QCOMPARE(form->ui->Label2->text(), QStringLiteral("Records TV on schedule"));
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(form->GridCell(column, 0), headers[column]);
+    // Every caption fits its control.
+    for (QPushButton* button : order)
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
+                 qPrintable(button->text()));
+    QVERIFY(form->ui->Label1->geometry().right() < form->width());
+}
+
+void MainWindowTest::gridFilledFromTheTaskFile()
+{
+    writeSettings();
+    writeTasks({task("/video/News.mpg", day + 20 * hour, day + 20.5 * hour),
+                task("/video/my.show.mpeg", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour),
+                task("Film", day + 2 + 8 * hour, day + 2 + 9 * hour)});
+    TForm1* form = createForm({});
+
+    QCOMPARE(TaskCount, 3);
+    QCOMPARE(form->GridRowCount(), 4);
+    QCOMPARE(form->ui->StringGrid1->columnCount(), 6);
+    struct Row
+    {
+        const char* name;
+        const char* date;
+        const char* start;
+        const char* end;
+    };
+    // The tests run in the C locale: "d MMM yyyy" and "HH:mm:ss".
+    const Row rows[] = {{"News", "31 Mar 2024", "20:00:00", "20:30:00"},
+                        {"my.showg", "31 Mar 2024", "23:30:15", "01:15:00"},
+                        {"Film", "2 Apr 2024", "08:00:00", "09:00:00"}};
+    for (int i = 1; i <= 3; ++i) {
+        const Row& row = rows[i - 1];
+        QCOMPARE(form->GridCell(0, i), QString::fromLatin1(row.name));
+        QCOMPARE(form->GridCell(0, i), QString::fromStdString(TaskRowName(TaskTable[i].FileName.str())));
+        QCOMPARE(form->GridCell(1, i), QString::fromLatin1(row.date));
+        QCOMPARE(form->GridCell(2, i), QString::fromLatin1(row.start));
+        QCOMPARE(form->GridCell(3, i), QString::fromLatin1(row.end));
+        QCOMPARE(form->GridCell(4, i), QString());
+        QCOMPARE(form->GridCell(5, i), QString());
+    }
+    QCOMPARE(form->GridRow(), 1);
+    QCOMPARE(form->ui->StringGrid1->rowHeight(0), 16);
+    QCOMPARE(form->ui->StringGrid1->columnWidth(0), 160);
+    QCOMPARE(form->ui->StringGrid1->columnWidth(5), 160);
+}
+
+void MainWindowTest::emptyListHasNoSelection()
+{
+    writeSettings();
+    TForm1* form = createForm({});
+    QCOMPARE(TaskCount, 0);
+    QCOMPARE(form->GridRowCount(), 2);
+    QCOMPARE(form->GridRow(), -1);
+    QVERIFY(form->ui->StringGrid1->selectedItems().isEmpty());
+    QVERIFY(form->ui->StringGrid1->selectionModel()->selectedIndexes().isEmpty());
+    QCOMPARE(form->GridCell(0, 1), QString());
+}
+
+void MainWindowTest::suspendButtonFollowsTheSetting()
+{
+    for (int mode : {0, 1, 2, 3}) {
+        init();
+        writeSettings("SuspendMode=" + QByteArray::number(mode) + "\n");
+        TForm1* form = createForm({});
+        QCOMPARE(form->ui->Button6->isEnabled(), mode != 0);
+        cleanup();
+    }
+}
+
+void MainWindowTest::minArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("startsHidden");
+    QTest::newRow("/MIN") << QStringList{"/MIN"} << true;
+    QTest::newRow("/min") << QStringList{"/min"} << true;
+    QTest::newRow("/Min") << QStringList{"/Min"} << true;
+    QTest::newRow("/mIn with more after") << QStringList{"/mIn", "x"} << true;
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("second argument") << QStringList{"x", "/MIN"} << false;
+    QTest::newRow("dash") << QStringList{"-MIN"} << false;
+    QTest::newRow("dash lower case") << QStringList{"-min"} << false;
+    QTest::newRow("longer") << QStringList{"/MINI"} << false;
+    QTest::newRow("empty first") << QStringList{"", "/MIN"} << false;
+}
+
+// Without a tray (offscreen has none) "/MIN" leaves the window minimized, so
+// it can be reached; with a tray it hides the window.
+void MainWindowTest::minArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, startsHidden);
+    writeSettings();
+
+    TForm1* form = createForm(arguments, false);
+    QVERIFY(!form->TrayAvailable());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->isMinimized(), startsHidden);
+    cleanup();
+
+    init();
+    writeSettings();
+    form = createForm(arguments, true);
+    QVERIFY(form->TrayAvailable());
+    QCOMPARE(form->isVisible(), !startsHidden);
+    QVERIFY(!form->isMinimized() || !form->isVisible());
+}
+
+void MainWindowTest::trayDoubleClickToggles()
+{
+    writeSettings();
+    TForm1* form = createForm({QStringLiteral("/min")}, true);
+    QSystemTrayIcon* tray = form->findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), QStringLiteral("Velnaro"));
+    QVERIFY(!tray->icon().isNull());
+    QVERIFY(!form->isVisible());
+
+    emit tray->activated(QSystemTrayIcon::Context);
+    emit tray->activated(QSystemTrayIcon::MiddleClick);
+    QVERIFY(!form->isVisible());
+    if (!StatusNotifierTrayInUse()) {
+        // An XEmbed tray: a single click does nothing.
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!form->isVisible());
+    }
+
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->isMinimized());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!form->isVisible());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(form->isVisible());
+}
+
+void MainWindowTest::minimizingWithoutTrayStaysMinimized()
+{
+    writeSettings();
+    TForm1* form = createForm({}, false);
+    form->showMinimized();
+    QTest::qWait(50);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->isMinimized());
+    form->AppMinimize();
+    QTest::qWait(50);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->isMinimized());
+}
+
+void MainWindowTest::minimizingWithTrayHides()
+{
+    writeSettings();
+    TForm1* form = createForm({}, true);
+    QVERIFY(form->isVisible());
+    form->showMinimized();
+    QTRY_VERIFY(!form->isVisible());
+}
+
+void MainWindowTest::closeWritesTheTaskFile()
+{
+    writeSettings();
+    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour)});
+    TForm1* form = createForm({});
+    QCOMPARE(TaskCount, 1);
+    TaskTable[2] = task("/video/b.ts", day + 22 * hour, day + 23 * hour);
+    TaskCount = 2;
+
+    QVERIFY(form->close());
+    QVERIFY(Closing);
+    QFile file(m_env->dataFolder() + QStringLiteral("velnaro.dat"));
+    QCOMPARE(file.size(), 3 * 308);
+    TaskCount = 0;
+    LoadTaskFile();
+    QCOMPARE(TaskCount, 2);
+    QCOMPARE(TaskTable[2].FileName.str(), std::string("/video/b.ts"));
+}
+
+// The close stops when the task file cannot be written: the error is shown,
+// the window stays open and the program goes on.
+void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
+{
+    writeSettings();
+    TForm1* form = createForm({});
+    QVERIFY(QDir().mkpath(m_env->dataFolder() + QStringLiteral("velnaro.dat")));
+
+    QString shown;
+    WhenModalShown([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->accept();
+        }
+    });
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QVERIFY2(shown.startsWith(QStringLiteral("Velnaro|")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("velnaro.dat")), qPrintable(shown));
+    QVERIFY(shown.endsWith(QLatin1Char('.')));
+}
+
+void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()
+{
+    writeSettings("GUILng=SLV\nSuspendMode=standby\n");
+    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour)});
+    QString shown;
+    WhenModalShown([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    TForm1* form = createForm({});
+    QVERIFY(form->isVisible());
+    QVERIFY2(shown.contains(QStringLiteral("SuspendMode")), qPrintable(shown));
+    QCOMPARE(SuspendMode, 0);
+    QCOMPARE(form->ui->Add->text(), QStringLiteral("Dodaj"));
+    QCOMPARE(TaskCount, 1);
+    QCOMPARE(form->GridCell(0, 1), QStringLiteral("a"));
+}
+
+void MainWindowTest::startUpGoesOnAfterACutOffTaskFile()
+{
+    writeSettings();
+    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour),
+                task("/video/b.ts", day + 22 * hour, day + 23 * hour)});
+    const QString path = m_env->dataFolder() + QStringLiteral("velnaro.dat");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(100, 'x'));
+    file.close();
+
+    QString shown;
+    WhenModalShown([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    TForm1* form = createForm({QStringLiteral("/MIN")});
+    QVERIFY(form->isVisible() || form->TrayAvailable());
+    QVERIFY2(shown.contains(QStringLiteral("velnaro.dat.bad")), qPrintable(shown));
+    QCOMPARE(TaskCount, 2);
+    QCOMPARE(form->GridRowCount(), 3);
+    QCOMPARE(form->GridCell(0, 2), QStringLiteral("b"));
+}
+
+// Pictures of the main window with three tasks, one recorded, one recording.
+void MainWindowTest::screenshots()
+{
+    struct Language
+    {
+        QByteArray code;
+        const char* name;
+    };
+    for (const Language& language :
+         {Language{"ENU", "english"}, Language{"SLV", "slovenian"}, Language{"HRV", "croatian"}}) {
+        init();
+        writeSettings("GUILng=" + language.code + "\nSuspendMode=1\n");
+        writeTasks({task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
+                    task("/home/ana/Videos/Film night.mp4", day + 21 * hour, day + 1 + 0.75 * hour),
+                    task("/home/ana/Videos/Dokumentarni program.mpg", day + 2 + 8 * hour, day + 2 + 9 * hour)});
+        TForm1* form = createForm({});
+        form->SetGridCell(4, 1, QStringLiteral("Done"));
+        form->SetGridCell(4, 2, QStringLiteral("Rec"));
+        form->ui->Button2->setText(QString::fromStdString(GetLangString(LanguageBase + 80)));
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const QString name = QStringLiteral("main-window-") + QLatin1String(language.name);
+        SaveScreenshot(form, name);
+        QVERIFY(QFile::exists(QStringLiteral(VELNARO_BINARY_DIR "/screens/") + name + QStringLiteral(".png")));
+        cleanup();
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,0 +1,537 @@
+// The settings dialog on the real windows, offscreen: first start, OK and
+// Cancel, the channel-list box, the language of all windows, the autostart
+// entry, the suspend button, the update question, and a start-up whose
+// channel server never answers.
+#include "gui/GuiTestSupport.h"
+
+#include "core/ChannelList.h"
+#include "core/ChannelUpdate.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "platform/DataFolder.h"
+#include "platform/HttpFtpTransfer.h"
+#include "platform/SpecialFolders.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+#include "ui_Unit1.h"
+#include "ui_Unit3.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// Polls until a visible top-level widget satisfies the predicate, then runs
+// the action on it (for boxes that open while another modal dialog is up).
+void WhenShown(std::function<bool(QWidget*)> predicate, std::function<void(QWidget*)> action, int timeoutMs = 40000)
+{
+    auto timer = std::make_shared<QTimer>();
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    timer->setInterval(20);
+    QObject::connect(timer.get(), &QTimer::timeout, [timer, elapsed, predicate, action, timeoutMs] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && predicate(widget)) {
+                timer->stop();
+                action(widget);
+                return;
+            }
+        }
+        if (elapsed->elapsed() > timeoutMs)
+            timer->stop();
+    });
+    timer->start();
+}
+
+QString storedValue(const char* name)
+{
+    QSettings store(QString::fromStdString(SettingsFilePath()), QSettings::NativeFormat);
+    const QVariant value = store.value(QLatin1String(name));
+    return value.isValid() ? value.toString() : QStringLiteral("(none)");
+}
+
+QString langText(int number)
+{
+    return QString::fromStdString(GetLangString(number));
+}
+
+// Every control with a Tag in the window shows the text of that language.
+QStringList wrongCaptions(QWidget* window, int base)
+{
+    QStringList wrong;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const int tag = widget->property("Tag").toInt();
+        if (tag == 0 || widget->inherits("QTableWidget") || widget->inherits("QGroupBox"))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else
+            continue;
+        // The record button reads "Stop" while a recording runs.
+        if (text != langText(base + tag))
+            wrong << widget->objectName() + QStringLiteral(": ") + text;
+    }
+    return wrong;
+}
+
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartOpensTheDialogAndCancelLeavesSettingsEmpty();
+    void okWithAnEmptyFieldDoesNothing();
+    void channelListBoxEnablesUpdateCheck();
+    void languageShowsAtOnceInEveryWindow();
+    void autostartEntryFollowsTheBox();
+    void suspendModeNoneDisablesSuspend();
+    void browseFillsTheLocation();
+    void updateQuestionDefaultsToYesAndBlocksASecondOk();
+    void startupWithASilentServerCompletes();
+    void screenshots();
+
+private:
+    // Writes the settings file the next start reads.
+    void writeSettings(const QMap<QString, QVariant>& values);
+    // Creates the three windows as the program does.
+    void startProgram();
+    // Opens the dialog from the main window's button; action runs while it is up.
+    void withDialog(const std::function<void(Ui::TForm3*)>& action);
+
+    std::unique_ptr<GuiTestEnvironment> m_env;
+    QString m_channelFile;
+};
+
+void TestSettings::init()
+{
+    m_env = std::make_unique<GuiTestEnvironment>();
+    ResetSettings();
+    ChannelCount = 0;
+    ChannelListPath.clear();
+    m_channelFile = m_env->root() + QStringLiteral("/tv.m3u");
+    QFile file(m_channelFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n");
+}
+
+void TestSettings::cleanup()
+{
+    SetUpdateQuestion(nullptr);
+    delete Form3;
+    Form3 = nullptr;
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    m_env.reset();
+}
+
+void TestSettings::writeSettings(const QMap<QString, QVariant>& values)
+{
+    QSettings store(QString::fromStdString(SettingsFilePath()), QSettings::NativeFormat);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        store.setValue(it.key(), it.value());
+    store.sync();
+}
+
+void TestSettings::startProgram()
+{
+    Form1 = new TForm1;
+    Form1->FormCreate({});
+    Form2 = new TForm2;
+    Form2->FormCreate();
+    Form3 = new TForm3;
+    Form3->FormCreate();
+}
+
+void TestSettings::withDialog(const std::function<void(Ui::TForm3*)>& action)
+{
+    bool shown = false;
+    WhenModalShown([&](QWidget* modal) {
+        shown = modal == Form3;
+        action(Form3->ui.get());
+        // Whatever the action did, the dialog must not stay up.
+        if (Form3->isVisible())
+            Form3->ui->Button4->click();
+    });
+    Form1->ui->Button3->click();
+    QVERIFY(shown);
+    QVERIFY(!Form3->isVisible());
+}
+
+void TestSettings::firstStartOpensTheDialogAndCancelLeavesSettingsEmpty()
+{
+    bool shown = false;
+    bool mainWindowUp = false;
+    WhenModalShown([&](QWidget* modal) {
+        shown = modal == Form3;
+        mainWindowUp = Form1->isVisible();
+        Form3->ui->Button4->click();
+    });
+    startProgram();
+    QTRY_VERIFY(shown);
+    QVERIFY(mainWindowUp);
+    QTRY_VERIFY(!Form3->isVisible());
+    QCOMPARE(ChannelFile, std::string());
+    QCOMPARE(ChannelCount, 0);
+    QCOMPARE(storedValue("ChannelFile"), QStringLiteral("(none)"));
+    QCOMPARE(storedValue("VLCLocation"), QStringLiteral("(none)"));
+}
+
+void TestSettings::okWithAnEmptyFieldDoesNothing()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    startProgram();
+    for (int emptyField = 0; emptyField < 2; ++emptyField) {
+        bool stayedOpen = false;
+        withDialog([&](Ui::TForm3* ui) {
+            (emptyField == 0 ? ui->Edit1 : ui->Edit2)->clear();
+            ui->ComboBox2->setCurrentIndex(3);
+            ui->Button3->click();
+            stayedOpen = Form3->isVisible();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(SuspendMode, 0);
+        QCOMPARE(storedValue("SuspendMode"), QStringLiteral("(none)"));
+    }
+}
+
+void TestSettings::channelListBoxEnablesUpdateCheck()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/tv.m3u")},
+                   {QStringLiteral("UpdatePlaylist"), 0}});
+    startProgram();
+    struct Step
+    {
+        QString typed;
+        bool enabled;
+    };
+    QList<Step> seen;
+    bool initiallyEnabled = false;
+    withDialog([&](Ui::TForm3* ui) {
+        initiallyEnabled = ui->CheckBox4->isEnabled();
+        ui->CheckBox4->setChecked(true);
+        for (const QString& text : {QStringLiteral("c:\\lists\\tv.m3u"), QStringLiteral("HTTP://host/tv.m3u"),
+                                    QStringLiteral("/home/u/tv.m3u"), QStringLiteral("Ftp://host/tv.m3u"),
+                                    QStringLiteral("https://host/tv.m3u")}) {
+            ui->Edit2->clear();
+            QTest::keyClicks(ui->Edit2, text);
+            seen.append({text, ui->CheckBox4->isEnabled()});
+            // Enabling never checks the box.
+            if (ui->CheckBox4->isChecked())
+                seen.append({QStringLiteral("checked after ") + text, true});
+        }
+    });
+    QVERIFY(initiallyEnabled);
+    QCOMPARE(seen.size(), 5);
+    const bool expected[] = {false, true, false, true, false};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(seen[i].enabled == expected[i], qPrintable(seen[i].typed));
+
+    // A local list at opening: unchecked and disabled whatever the setting says.
+    UpdatePlaylist = true;
+    ChannelFile = m_channelFile.toStdString();
+    bool enabled = true;
+    bool checked = true;
+    withDialog([&](Ui::TForm3* ui) {
+        enabled = ui->CheckBox4->isEnabled();
+        checked = ui->CheckBox4->isChecked();
+    });
+    QVERIFY(!enabled);
+    QVERIFY(!checked);
+}
+
+void TestSettings::languageShowsAtOnceInEveryWindow()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile},
+                   {QStringLiteral("GUILng"), QStringLiteral("ENU")}});
+    startProgram();
+    QCOMPARE(Form3->windowTitle(), QStringLiteral("Settings"));
+    QStringList items;
+    withDialog([&](Ui::TForm3* ui) {
+        ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(QStringLiteral("Hrvatski")));
+        ui->Button3->click();
+    });
+    QCOMPARE(GUILng, std::string("HRV"));
+    QCOMPARE(storedValue("GUILng"), QStringLiteral("HRV"));
+    QCOMPARE(Form3->windowTitle(), QStringLiteral("Postavke"));
+    QCOMPARE(Form3->ui->Button4->text(), QStringLiteral("Odustani"));
+    QCOMPARE(Form1->ui->Button3->text(), QStringLiteral("Postavke"));
+    QCOMPARE(Form1->ui->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("Ime:"));
+    QCOMPARE(wrongCaptions(Form1, 300), QStringList());
+    QCOMPARE(wrongCaptions(Form2, 300), QStringList());
+    QCOMPARE(wrongCaptions(Form3, 300), QStringList());
+    QCOMPARE(UpdatePromptCaption, std::string("Informacija"));
+    for (int i = 0; i < Form3->ui->ComboBox1->count(); ++i)
+        items << Form3->ui->ComboBox1->itemText(i);
+    QCOMPARE(items, QStringList({QStringLiteral("English"), QStringLiteral("Slovenski"), QStringLiteral("Hrvatski")}));
+
+    // Reopened, the dialog shows the stored choice; English again undoes it all.
+    int shownIndex = -1;
+    withDialog([&](Ui::TForm3* ui) {
+        shownIndex = ui->ComboBox1->currentIndex();
+        ui->ComboBox1->setCurrentIndex(0);
+        ui->Button3->click();
+    });
+    QCOMPARE(shownIndex, 2);
+    QCOMPARE(storedValue("GUILng"), QStringLiteral("ENU"));
+    QCOMPARE(wrongCaptions(Form1, 100), QStringList());
+    QCOMPARE(wrongCaptions(Form3, 100), QStringList());
+}
+
+void TestSettings::autostartEntryFollowsTheBox()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile},
+                   {QStringLiteral("StartMinimized"), 0}});
+    startProgram();
+    const QString entry = m_env->root() + QStringLiteral("/config/autostart/Velnaro.desktop");
+    QCOMPARE(TForm3::StartupEntryPath(), entry);
+    auto setBox = [&](bool on) {
+        withDialog([&](Ui::TForm3* ui) {
+            ui->CheckBox2->setChecked(on);
+            ui->Button3->click();
+        });
+    };
+
+    // On: the entry appears (the autostart folder is made), starting this program with "/min".
+    setBox(true);
+    QVERIFY(QFile::exists(entry));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    QVERIFY2(text.contains(QStringLiteral("\nExec=") + QString::fromStdString(OwnExecutablePath())
+                           + QStringLiteral(" /min\n")),
+             qPrintable(text));
+    QCOMPARE(storedValue("StartMinimized"), QStringLiteral("1"));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY(validate.waitForFinished(30000));
+    QCOMPARE(validate.exitCode(), 0);
+
+    // Unchanged: left alone, even when the user changed or deleted it meanwhile.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("edited by the user");
+    file.close();
+    setBox(true);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("edited by the user"));
+    file.close();
+    QFile::remove(entry);
+    setBox(true);
+    QVERIFY(!QFile::exists(entry));
+
+    // Off: the entry goes.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    setBox(false);
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(storedValue("StartMinimized"), QStringLiteral("0"));
+}
+
+void TestSettings::suspendModeNoneDisablesSuspend()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile},
+                   {QStringLiteral("SuspendMode"), 2}});
+    startProgram();
+    QVERIFY(Form1->ui->Button6->isEnabled());
+    int shown = -1;
+    withDialog([&](Ui::TForm3* ui) {
+        shown = ui->ComboBox2->currentIndex();
+        ui->ComboBox2->setCurrentIndex(0);
+        ui->Button3->click();
+    });
+    QCOMPARE(shown, 2);
+    QVERIFY(!Form1->ui->Button6->isEnabled());
+    QCOMPARE(storedValue("SuspendMode"), QStringLiteral("0"));
+    for (int mode : {1, 3}) {
+        withDialog([&](Ui::TForm3* ui) {
+            ui->ComboBox2->setCurrentIndex(mode);
+            ui->Button3->click();
+        });
+        QVERIFY(Form1->ui->Button6->isEnabled());
+        QCOMPARE(SuspendMode, mode);
+    }
+    // The local channel list was read again by OK.
+    QCOMPARE(ChannelListPath, m_channelFile.toStdString());
+}
+
+void TestSettings::browseFillsTheLocation()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    startProgram();
+    QString chosen;
+    QStringList filters;
+    withDialog([&](Ui::TForm3* ui) {
+        ui->Edit2->clear();
+        WhenShown([](QWidget* w) { return w == Form3->OpenDialog1; },
+                  [&](QWidget*) {
+                      filters = Form3->OpenDialog1->nameFilters();
+                      Form3->OpenDialog1->selectFile(m_channelFile);
+                      // As the user would: the name typed, then Enter.
+                      auto* name = Form3->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                      if (name)
+                          QTest::keyClick(name, Qt::Key_Return);
+                  });
+        ui->Button2->click();
+        chosen = ui->Edit2->text();
+    });
+    QCOMPARE(chosen, m_channelFile);
+    QCOMPARE(filters, QStringList({QStringLiteral("Playlists (*.m3u)"), QStringLiteral("All Files (*)")}));
+}
+
+void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
+{
+    // A real HTTP server with a list newer than the copy.
+    const QString root = m_env->root() + QStringLiteral("/server");
+    QDir().mkpath(root);
+    QFile served(root + QStringLiteral("/tv.m3u"));
+    QVERIFY(served.open(QIODevice::WriteOnly));
+    served.write("#EXTM3U\n#EXTINF:0,Fresh\nudp://239.1.1.9:1234\n");
+    served.close();
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"),
+                  root});
+    QVERIFY(server.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
+    const int port = server.readLine().trimmed().mid(5).toInt();
+    QVERIFY(port > 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(port);
+
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    startProgram();
+
+    bool questionSeen = false;
+    bool yesIsDefault = false;
+    bool okDisabledMeanwhile = false;
+    bool secondOkStartedNothing = false;
+    QString caption;
+    withDialog([&](Ui::TForm3* ui) {
+        ui->Edit2->setText(address);
+        WhenShown([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                  [&](QWidget* w) {
+                      auto* box = static_cast<QMessageBox*>(w);
+                      questionSeen = true;
+                      caption = box->windowTitle();
+                      yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+                      okDisabledMeanwhile = !ui->Button3->isEnabled() && ChannelUpdateRunning();
+                      // A second OK, as a click would bring it, while the first waits.
+                      Form3->Button3Click();
+                      secondOkStartedNothing = ChannelUpdateRunning() && Form3->isVisible();
+                      QTest::keyClick(box, Qt::Key_Return);
+                  });
+        ui->Button3->click();
+    });
+    QVERIFY(questionSeen);
+    QCOMPARE(caption, QStringLiteral("Information"));
+    QVERIFY(yesIsDefault);
+    QVERIFY(okDisabledMeanwhile);
+    QVERIFY(secondOkStartedNothing);
+    // Enter answered Yes: the list was fetched and read.
+    QCOMPARE(ChannelListPath, DataFolderPath() + "velnaro.m3u");
+    QFile copy(QString::fromStdString(ChannelListPath));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll().contains("Fresh"));
+    QVERIFY(storedValue("PlaylistDate") != QStringLiteral("(none)"));
+    QVERIFY(Form3->ui->Button3->isEnabled());
+    server.closeWriteChannel();
+    server.waitForFinished(5000);
+}
+
+void TestSettings::startupWithASilentServerCompletes()
+{
+    SilentServer silent;
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(silent.port())},
+                   {QStringLiteral("UpdatePlaylist"), 1}});
+    QElapsedTimer timer;
+    timer.start();
+    startProgram();
+    const qint64 seconds = timer.elapsed() / 1000;
+    QVERIFY2(seconds <= StallTimeoutSeconds + 10, qPrintable(QString::number(seconds)));
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!ChannelUpdateRunning());
+    QCOMPARE(ChannelListPath, DataFolderPath() + "velnaro.m3u");
+}
+
+void TestSettings::screenshots()
+{
+    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
+                   {QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/lists/tv.zip:tv.m3u|news.txt")},
+                   {QStringLiteral("UpdatePlaylist"), 1},
+                   {QStringLiteral("SuspendMode"), 1}});
+    startProgram();
+    for (const char* language : {"ENU", "SLV", "HRV"}) {
+        GUILng = language;
+        Form1->GUILocalize();
+        Form3->GUILocalize();
+        withDialog([&](Ui::TForm3*) {
+            QTest::qWait(50);
+            SaveScreenshot(Form3, QStringLiteral("settings_%1").arg(QLatin1String(language)));
+        });
+    }
+    QVERIFY(QFile::exists(QStringLiteral(VELNARO_BINARY_DIR "/screens/settings_HRV.png")));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

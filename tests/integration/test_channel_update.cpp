@@ -1,0 +1,513 @@
+// The channel-list update against real servers on 127.0.0.1: an HTTP server
+// (Python's, with a few extra answers) and an anonymous FTP server (pyftpdlib).
+// The question is answered by the test on the thread that runs the update's
+// event loop, as the UI answers it.
+#include "TestEnvironment.h"
+#include "ZipFixture.h"
+
+#include "core/ChannelList.h"
+#include "core/ChannelUpdate.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "platform/DataFolder.h"
+#include "platform/HttpFtpTransfer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <memory>
+
+namespace {
+
+// 2008-03-05 14:07:09 UTC and a later time, as file times on the server.
+constexpr int64_t oldTime = 1204726029;
+constexpr int64_t newTime = 1704067200; // 2024-01-01 00:00:00
+const std::string oldStamp = "2008-03-05 14:07:09";
+const std::string newStamp = "2024-01-01 00:00:00";
+
+// One of the servers of channel_servers.py; it ends when this object does.
+class TestServer
+{
+public:
+    TestServer(const char* kind, const QString& root)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"),
+                         QString::fromLatin1(kind), root});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 15000)
+            m_process.waitForReadyRead(500);
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            m_port = line.mid(5).toInt();
+    }
+    ~TestServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A server that accepts connections (the kernel does, from the backlog) and
+// never says a word.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+struct Question
+{
+    std::string caption;
+    std::string text;
+    bool onMainThread = false;
+};
+
+class ChannelUpdateTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        serverRoot = env.root() + QStringLiteral("/server");
+        QDir().mkpath(serverRoot);
+        localPath = env.dataFolder() + "velnaro.m3u";
+        QDir().mkpath(QString::fromStdString(env.dataFolder()));
+        ChannelListPath = localPath;
+        GUILng = "ENU";
+        ApplyLanguageSetting();
+        SetUpdateQuestion([this](const std::string& caption, const std::string& text) {
+            questions.push_back({caption, text, QThread::currentThread() == qApp->thread()});
+            return answer;
+        });
+    }
+    void TearDown() override { SetUpdateQuestion(nullptr); }
+
+    // A file on the server with the given modification time.
+    void serve(const std::string& name, const std::string& content, int64_t modified = oldTime)
+    {
+        const QString path = serverRoot + QLatin1Char('/') + QString::fromStdString(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        file.close();
+        setModified(path, modified);
+    }
+    void serveZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
+                  int64_t modified = oldTime)
+    {
+        const QString path = serverRoot + QLatin1Char('/') + QString::fromStdString(name);
+        ASSERT_TRUE(WriteZipArchive(path.toStdString(), entries));
+        setModified(path, modified);
+    }
+    static void setModified(const QString& path, int64_t modified)
+    {
+        utimbuf times{static_cast<time_t>(modified), static_cast<time_t>(modified)};
+        ASSERT_EQ(::utime(path.toLocal8Bit().constData(), &times), 0);
+    }
+
+    void writeLocalCopy(const std::string& content) { env.writeFile("data/Velnaro/velnaro.m3u", content); }
+    std::string localCopy() const { return ReadFileBytes(localPath); }
+    bool localCopyExists() const { return QFileInfo::exists(QString::fromStdString(localPath)); }
+
+    // PlaylistDate as stored, or "(none)" when it was never written.
+    static std::string storedPlaylistDate()
+    {
+        QSettings store(QString::fromStdString(SettingsFilePath()), QSettings::NativeFormat);
+        const QVariant value = store.value(QStringLiteral("PlaylistDate"));
+        return value.isValid() ? value.toString().toStdString() : std::string("(none)");
+    }
+
+    // Runs the worker as start-up and the settings dialog do.
+    void runWorker(const std::string& channelFile)
+    {
+        ChannelFile = channelFile;
+        ASSERT_TRUE(RunChannelUpdate());
+    }
+    // The same for an address with an explicit port but no member, which
+    // ChannelFile cannot express (its last colon would be taken as the
+    // member's): the update itself on the worker thread.
+    void runUpdate(const std::string& address, const std::string& member = "", const std::string& notes = "")
+    {
+        ASSERT_TRUE(RunChannelUpdate([&] {
+            ZipMemberName = member;
+            NotesFileName = notes;
+            UpdateChannelList(address, localPath);
+        }));
+    }
+
+    std::string http(int port, const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    std::string ftp(int port, const std::string& path) const
+    {
+        return "ftp://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    QString serverRoot;
+    std::string localPath;
+    bool answer = true;
+    std::vector<Question> questions;
+};
+
+const std::string listV1 = "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n";
+const std::string listV2 = "#EXTM3U\n#EXTINF:0,TV 2\nudp://239.1.1.2:1234\n";
+
+} // namespace
+
+TEST_F(ChannelUpdateTest, HttpSameStampAsksNothingAndWritesTheStampBack)
+{
+    TestServer server("http", serverRoot);
+    ASSERT_NE(server.port(), 0);
+    serve("tv.m3u", listV2);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+
+    runUpdate(http(server.port(), "/tv.m3u"));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(PlaylistDate, oldStamp);
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+}
+
+TEST_F(ChannelUpdateTest, HttpNewStampAsksOnTheUiThreadAndYesDownloads)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+
+    runUpdate(http(server.port(), "/tv.m3u"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, "Information");
+    EXPECT_EQ(questions[0].text, "Newer channel list is available.\r\nDo you wish to update?");
+    EXPECT_TRUE(questions[0].onMainThread);
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), newStamp);
+    // Nothing of the download is left beside the copy.
+    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("velnaro.m3u")}));
+
+    // The question comes in the language of the moment.
+    GUILng = "HRV";
+    ApplyLanguageSetting();
+    serve("tv.m3u", listV1, newTime + 60);
+    runUpdate(http(server.port(), "/tv.m3u"));
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].caption, "Informacija");
+}
+
+TEST_F(ChannelUpdateTest, HttpNoKeepsTheOldCopyAndAsksAgainNextTime)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    answer = false;
+
+    runUpdate(http(server.port(), "/tv.m3u"));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+    runUpdate(http(server.port(), "/tv.m3u"));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(localCopy(), listV1);
+}
+
+TEST_F(ChannelUpdateTest, DeletedLocalCopyAsksEvenForTheSameStamp)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2);
+    PlaylistDate = oldStamp;
+    answer = false;
+
+    runUpdate(http(server.port(), "/tv.m3u"));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(localCopyExists());
+    // A missing copy clears the stamp, and that is written.
+    EXPECT_EQ(storedPlaylistDate(), "");
+
+    answer = true;
+    runUpdate(http(server.port(), "/tv.m3u"));
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+}
+
+TEST_F(ChannelUpdateTest, HttpWithoutLastModifiedAsksEveryTime)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2);
+    writeLocalCopy(listV1);
+    PlaylistDate = "";
+
+    runUpdate(http(server.port(), "/nolm/tv.m3u"));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV2);
+    // No time known: the stamp stays empty and never counts as current.
+    EXPECT_EQ(storedPlaylistDate(), "");
+    runUpdate(http(server.port(), "/nolm/tv.m3u"));
+    EXPECT_EQ(questions.size(), 2u);
+}
+
+TEST_F(ChannelUpdateTest, MissingFilesAndRefusedRedirectsDoNothing)
+{
+    TestServer server("http", serverRoot);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    const std::string addresses[] = {
+        http(server.port(), "/missing.m3u"),        // 404
+        http(server.port(), "/redirect/missing.m3u"), // a redirect to a 404
+        http(server.port(), "/redirect-ftp"),       // a redirect to FTP is not followed
+        "http://127.0.0.1:1/tv.m3u",                // nobody listens
+    };
+    for (const std::string& address : addresses) {
+        runUpdate(address);
+        EXPECT_TRUE(questions.empty()) << address;
+        EXPECT_EQ(localCopy(), listV1) << address;
+        EXPECT_EQ(storedPlaylistDate(), "(none)") << address;
+    }
+}
+
+TEST_F(ChannelUpdateTest, HttpRedirectToAnExistingFileCountsAsExisting)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
+    writeLocalCopy(listV1);
+    EXPECT_TRUE(UrlExists(http(server.port(), "/redirect/tv.m3u")));
+    runUpdate(http(server.port(), "/redirect/tv.m3u"));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), newStamp);
+}
+
+TEST_F(ChannelUpdateTest, NotesPresentMissingAndOversized)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
+    serve("news.txt", "Two new channels.\nOne gone.");
+    // Windows-1250 notes, as older servers have them: "Novi kanali: č š ž".
+    serve("cp1250.txt", "Novi kanali: \xE8 \x9A \x9E");
+    serve("big.txt", std::string(100 * 1024, 'b'));
+    answer = false;
+
+    runUpdate(http(server.port(), "/tv.m3u"), "", "news.txt");
+    runUpdate(http(server.port(), "/tv.m3u"), "", "missing.txt");
+    runUpdate(http(server.port(), "/tv.m3u"), "", "cp1250.txt");
+    runUpdate(http(server.port(), "/tv.m3u"), "", "big.txt");
+    ASSERT_EQ(questions.size(), 4u);
+    const std::string prompt = "Newer channel list is available.\r\nDo you wish to update?";
+    EXPECT_EQ(questions[0].text, prompt + "\r\n\r\nTwo new channels.\nOne gone.");
+    EXPECT_EQ(questions[1].text, prompt);
+    EXPECT_EQ(questions[2].text, prompt + "\r\n\r\nNovi kanali: \xC4\x8D \xC5\xA1 \xC5\xBE");
+    EXPECT_EQ(questions[3].text, prompt + "\r\n\r\n" + std::string(MaxNotesBytes, 'b'));
+}
+
+TEST_F(ChannelUpdateTest, ZipWithTheMemberWithoutItAndEscaping)
+{
+    TestServer server("http", serverRoot);
+    serveZip("tv.zip", {{"tv.m3u", listV2}, {"velnaro.dat", "not a task file"}, {"../escape.m3u", "evil"}},
+             newTime);
+    const std::string archive = ReadFileBytes((serverRoot + QStringLiteral("/tv.zip")).toStdString());
+    const std::string taskFile = env.writeFile("data/Velnaro/velnaro.dat", "tasks");
+
+    // With the member: the member becomes the local copy.
+    runWorker(http(server.port(), "/tv.zip:tv.m3u"));
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), newStamp);
+
+    // A member named like another file of the data folder touches only the copy.
+    PlaylistDate.clear();
+    runWorker(http(server.port(), "/tv.zip:velnaro.dat"));
+    EXPECT_EQ(localCopy(), "not a task file");
+    EXPECT_EQ(ReadFileBytes(taskFile), "tasks");
+
+    // Without it: the archive itself stays at the local path.
+    PlaylistDate.clear();
+    runWorker(http(server.port(), "/tv.zip:other.m3u"));
+    EXPECT_EQ(localCopy(), archive);
+
+    // Named to escape the folder: nothing lands outside, the archive stays.
+    PlaylistDate.clear();
+    runWorker(http(server.port(), "/tv.zip:../escape.m3u"));
+    EXPECT_EQ(localCopy(), archive);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(env.dataHome() + "/escape.m3u")));
+    EXPECT_EQ(questions.size(), 4u);
+    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("velnaro.dat"), QStringLiteral("velnaro.m3u")}));
+}
+
+TEST_F(ChannelUpdateTest, BrokenDownloadKeepsTheOldCopyAndStamp)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", std::string(20000, '#'), newTime);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+
+    // The server announces the length, sends half and hangs up.
+    UpdateChannelList(http(server.port(), "/truncated/tv.m3u"), localPath);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(PlaylistDate, oldStamp);
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("velnaro.m3u")}));
+}
+
+TEST_F(ChannelUpdateTest, ByteLimitHoldsForChunkedReplies)
+{
+    TestServer server("http", serverRoot);
+    uint64_t received = 0;
+    const ByteSink count = [&](const char*, size_t size) {
+        received += size;
+        return true;
+    };
+    EXPECT_TRUE(DownloadUrl(http(server.port(), "/chunked/50000"), count, 50000).ok);
+    EXPECT_EQ(received, 50000u);
+    received = 0;
+    const TransferResult over = DownloadUrl(http(server.port(), "/chunked/50001"), count, 50000);
+    EXPECT_FALSE(over.ok);
+    EXPECT_LE(received, 50000u);
+    received = 0;
+    EXPECT_TRUE(DownloadUrl(http(server.port(), "/chunked/90000"), count, 1000, OverLimit::Truncate).ok);
+    EXPECT_EQ(received, 1000u);
+}
+
+TEST_F(ChannelUpdateTest, FtpStampFromMdtm)
+{
+    TestServer server("ftp", serverRoot);
+    ASSERT_NE(server.port(), 0);
+    serve("tv.m3u", listV2);
+    writeLocalCopy(listV1);
+    const std::string address = ftp(server.port(), "/tv.m3u");
+    ZipMemberName.clear();
+    NotesFileName.clear();
+
+    const RemoteFileInfo info = QueryRemoteFile(address);
+    EXPECT_TRUE(info.exists);
+    ASSERT_TRUE(info.modified.has_value());
+    EXPECT_EQ(*info.modified, oldTime);
+
+    // The same stamp: nothing asked, the stamp written back.
+    PlaylistDate = oldStamp;
+    UpdateChannelList(address, localPath);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+    EXPECT_EQ(localCopy(), listV1);
+
+    // A new one: asked, No keeps the copy, Yes fetches it.
+    serve("tv.m3u", listV2, newTime);
+    answer = false;
+    UpdateChannelList(address, localPath);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV1);
+    answer = true;
+    UpdateChannelList(address, localPath);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), newStamp);
+}
+
+TEST_F(ChannelUpdateTest, FtpMissingFileDoesNothing)
+{
+    TestServer server("ftp", serverRoot);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    EXPECT_FALSE(UrlExists(ftp(server.port(), "/missing.m3u")));
+    UpdateChannelList(ftp(server.port(), "/missing.m3u"), localPath);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(storedPlaylistDate(), "(none)");
+}
+
+TEST_F(ChannelUpdateTest, FtpExplicitPortWithMemberAndNotes)
+{
+    TestServer server("ftp", serverRoot);
+    serveZip("lists/tv.zip", {{"tv.m3u", listV2}}, newTime);
+    serve("lists/news.txt", "FTP notes");
+    writeLocalCopy(listV1);
+
+    runWorker(ftp(server.port(), "/lists/tv.zip:tv.m3u|news.txt"));
+    EXPECT_EQ(ZipMemberName, "tv.m3u");
+    EXPECT_EQ(NotesFileName, "news.txt");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, UpdatePromptText + "\r\n\r\nFTP notes");
+    EXPECT_EQ(localCopy(), listV2);
+    EXPECT_EQ(storedPlaylistDate(), newStamp);
+}
+
+TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)
+{
+    SilentServer silent;
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    for (const std::string& address : {http(silent.port(), "/tv.zip:tv.m3u"), ftp(silent.port(), "/tv.zip:tv.m3u")}) {
+        QElapsedTimer timer;
+        timer.start();
+        runWorker(address);
+        const qint64 seconds = timer.elapsed() / 1000;
+        EXPECT_LE(seconds, StallTimeoutSeconds + 10) << address;
+        EXPECT_TRUE(questions.empty()) << address;
+        EXPECT_EQ(localCopy(), listV1) << address;
+    }
+}
+
+TEST_F(ChannelUpdateTest, NoSecondWorkerWhileOneRuns)
+{
+    SilentServer silent;
+    ChannelFile = http(silent.port(), "/tv.zip:tv.m3u");
+    bool nestedStarted = true;
+    bool sawRunning = false;
+    // While the first update waits for the silent server, the event loop runs:
+    // a second start from there must be refused.
+    QTimer::singleShot(200, [&] {
+        sawRunning = ChannelUpdateRunning();
+        nestedStarted = RunChannelUpdate();
+    });
+    ASSERT_TRUE(RunChannelUpdate());
+    EXPECT_TRUE(sawRunning);
+    EXPECT_FALSE(nestedStarted);
+    EXPECT_FALSE(ChannelUpdateRunning());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProcess>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A live MPEG-TS test stream for tests that start the real player: ffmpeg
+// pushes a test picture (MPEG-2 video) with one or two sine tones (MP2 audio,
+// a different pitch per track) over UDP to 127.0.0.1 on a free port, in real
+// time, until the object is destroyed.
+class LiveStream
+{
+public:
+    // audioTracks 0, 1 or 2; the tone of track k (0-based) is ToneHz(k).
+    explicit LiveStream(int audioTracks = 1, bool video = true);
+    ~LiveStream();
+    LiveStream(const LiveStream&) = delete;
+    LiveStream& operator=(const LiveStream&) = delete;
+
+    // Starts ffmpeg; false (with error()) when it cannot be started.
+    bool start();
+    void stop();
+    bool running() const;
+
+    int port() const { return m_port; }
+    // The address the player opens: it listens on 127.0.0.1:port.
+    std::string url() const;
+    const std::string& error() const { return m_error; }
+
+    static int ToneHz(int track) { return track == 0 ? 440 : 1000; }
+
+    // The ffmpeg arguments used (for tools and for failure messages).
+    std::vector<std::string> arguments() const;
+
+private:
+    int m_audioTracks;
+    bool m_video;
+    int m_port = 0;
+    std::string m_error;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FreeUdpPort();

@@ -1,0 +1,111 @@
+#include "sched/PlayerProgram.h"
+
+#include "TestEnvironment.h"
+#include "core/Settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ArgvCase
+{
+    const char* name;
+    std::string commandLine;
+    PlayerUse use;
+    bool hidden;
+    Args expected;
+};
+
+void PrintTo(const ArgvCase& argvCase, std::ostream* out)
+{
+    *out << argvCase.name;
+}
+
+const ArgvCase ArgvCases[] = {
+    {"shown_recording_as_built_plus_one_track",
+     "/opt/vlc/vlc udp://a :audio-track=0 :sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
+     PlayerUse::Recording, false,
+     {"/opt/vlc/vlc", "udp://a", ":audio-track=0", ":no-sout-all",
+      ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/v/n.ts}}"}},
+    {"hidden_recording_gets_dummy_interface_first",
+     "/opt/vlc/vlc udp://a :audio-track=1 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
+     PlayerUse::Recording, true,
+     {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":audio-track=1", ":no-sout-all",
+      ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/n.ts}}"}},
+    {"no_video_becomes_stream_output_form",
+     "/opt/vlc/vlc udp://a :novideo :audio-track=0 :sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{"
+     "access=file,mux=raw,dst=\"/v/r.mp3\"}}",
+     PlayerUse::Recording, true,
+     {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":no-sout-video", ":audio-track=0", ":no-sout-all",
+      ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{access=file,mux=raw,dst=/v/r.mp3}}"}},
+    {"no_audio_becomes_stream_output_form_without_track",
+     "/opt/vlc/vlc udp://a :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}",
+     PlayerUse::Recording, false,
+     {"/opt/vlc/vlc", "udp://a", ":no-sout-video", ":no-sout-audio",
+      ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a.ts}}"}},
+    {"dump_unchanged_but_interface", "/opt/vlc/vlc udp://a :demux=dump :demuxdump-file=\"/v/d\"",
+     PlayerUse::Recording, true, {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":demux=dump", ":demuxdump-file=/v/d"}},
+    {"live_view_as_built", "/opt/vlc/vlc udp://a :audio-track=1", PlayerUse::View, false,
+     {"/opt/vlc/vlc", "udp://a", ":audio-track=1"}},
+    {"live_view_never_adapted", "/opt/vlc/vlc udp://a :novideo :audio-track=1", PlayerUse::View, true,
+     {"/opt/vlc/vlc", "udp://a", ":novideo", ":audio-track=1"}},
+    {"quoted_player_and_address", "\"/opt/my vlc/vlc\" \"rtsp://h/my channel\" :audio-track=2", PlayerUse::Recording,
+     false, {"/opt/my vlc/vlc", "rtsp://h/my channel", ":audio-track=2", ":no-sout-all"}},
+    {"missing_address_keeps_options_only", "/opt/vlc/vlc  :audio-track=0 :sout=#x", PlayerUse::Recording, true,
+     {"/opt/vlc/vlc", "--intf=dummy", ":audio-track=0", ":no-sout-all", ":sout=#x"}},
+    {"no_program_gives_nothing", "", PlayerUse::Recording, true, {}},
+    {"blank_program_gives_nothing", " udp://a", PlayerUse::View, false, {}},
+};
+
+class PlayerArgvTable : public ::testing::TestWithParam<ArgvCase>
+{
+};
+
+TEST_P(PlayerArgvTable, AdaptsTheSplitArguments)
+{
+    EXPECT_EQ(PlayerArgv(GetParam().commandLine, GetParam().use, GetParam().hidden), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerArgvTable, ::testing::ValuesIn(ArgvCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerEnvironment, HiddenPlayerLosesTheGraphicalSessionOnly)
+{
+    const Args environment{"HOME=/home/u", "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "DISPLAY_X=1", "PATH=/usr/bin"};
+    EXPECT_EQ(PlayerEnvironment(true, environment), (Args{"HOME=/home/u", "DISPLAY_X=1", "PATH=/usr/bin"}));
+    EXPECT_EQ(PlayerEnvironment(false, environment), environment);
+
+    ::setenv("DISPLAY", ":99", 1);
+    const Args own = PlayerEnvironment(true);
+    EXPECT_EQ(std::count(own.begin(), own.end(), "DISPLAY=:99"), 0);
+    EXPECT_FALSE(own.empty());
+    const Args shown = PlayerEnvironment(false);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "DISPLAY=:99"), 1);
+}
+
+TEST(PlayerRunsHidden, FollowsDisplayRecAndTheSession)
+{
+    ResetProgramState();
+    ::setenv("DISPLAY", ":99", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    DisplayRec = true;
+    EXPECT_FALSE(PlayerRunsHidden(PlayerUse::Recording));
+    DisplayRec = false;
+    EXPECT_TRUE(PlayerRunsHidden(PlayerUse::Recording));
+    EXPECT_FALSE(PlayerRunsHidden(PlayerUse::View));
+    // A headless machine records as if DisplayRec were off.
+    ::unsetenv("DISPLAY");
+    DisplayRec = true;
+    EXPECT_TRUE(PlayerRunsHidden(PlayerUse::Recording));
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_FALSE(PlayerRunsHidden(PlayerUse::Recording));
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace

@@ -1,0 +1,553 @@
+// The scheduler against a real process: the fake player, started through the
+// real runner, armed by the real wake timer.
+#include "SchedulerTestSupport.h"
+#include "TestEnvironment.h"
+#include "MockClock.h"
+
+#include "core/ChannelList.h"
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "platform/WakeTimer.h"
+#include "sched/PlayerCommand.h"
+#include "sched/PowerActions.h"
+
+#include <QDir>
+#include <QTimeZone>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/timerfd.h>
+
+namespace {
+
+const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
+
+class SchedulerTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        logPath = env.root().toStdString() + "/player.log";
+        ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
+        ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
+        ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
+        ::setenv("DISPLAY", ":99", 1);
+        VLCLocation = fakePlayer;
+        DisplayRec = false;
+        SuspendMode = 1;
+        SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
+        ChannelCount = 1;
+        ChannelTable[1] = {"Test", "udp://@127.0.0.1:1234"};
+        recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
+        viewer.OnTerminated = [](TAppRunner*) { ViewerTerminated(); };
+        auto ownedPower = std::make_unique<RecordingPower>();
+        power = ownedPower.get();
+        SetPowerService(std::move(ownedPower));
+        AttachScheduler(&view, &recorder, &viewer);
+        CreateSchedulerWakeTimer(CreateWakeTimer());
+    }
+
+    void TearDown() override
+    {
+        ReleaseScheduler();
+        recorder.TerminateProcess(0);
+        viewer.TerminateProcess(0);
+        WaitUntil([&] { return !recorder.Running() && !viewer.Running(); }, 2000);
+        SetPowerService(nullptr);
+        SetDefaultRecordFolderForTests({});
+        ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
+        ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
+    }
+
+    // A task starting startMs from now, lasting durationMs; its row number.
+    int addTask(int64_t startMs, int64_t durationMs, const std::string& name)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        TTaskRecord task = EmptyTaskRecord();
+        task.FileName.assign(name + ".ts");
+        task.FileType = 2;
+        task.Channel = 1;
+        task.AudioTrack = 1;
+        task.StartTime = ToOleDate(now.addMSecs(startMs));
+        task.EndTime = ToOleDate(now.addMSecs(startMs + durationMs));
+        TaskTable[++TaskCount] = task;
+        return TaskCount;
+    }
+
+    std::vector<FakePlayerRun> runs() const { return ReadFakePlayerLog(logPath); }
+
+    // Waits until n players have started and ended.
+    bool waitForEndedRuns(size_t n, int timeoutMs)
+    {
+        return WaitUntil(
+            [&] {
+                const auto all = runs();
+                size_t ended = 0;
+                for (const auto& r : all)
+                    ended += r.exitNs != 0;
+                return ended >= n && !Recording;
+            },
+            timeoutMs);
+    }
+
+    static const FakePlayerRun* runFor(const std::vector<FakePlayerRun>& all, const std::string& name)
+    {
+        for (const auto& r : all)
+            if (r.argContains(name))
+                return &r;
+        return nullptr;
+    }
+
+    std::string logPath;
+    RecordingView view;
+    RecordingPower* power = nullptr;
+    TAppRunner recorder;
+    TAppRunner viewer;
+};
+
+int64_t nsToMs(int64_t ns)
+{
+    return ns / 1000000;
+}
+
+} // namespace
+
+// Which task is armed: a table of task sets, with the clock standing still.
+TEST_F(SchedulerTest, SelectsTheEarliestStartStrictlyAfterNow)
+{
+    const QDateTime now(QDate(2030, 6, 1), QTime(20, 0));
+    MockClock clock(now);
+    const TDateTime t = ToOleDate(now);
+    const double minute = 1.0 / 1440;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<TDateTime, TDateTime>> tasks;
+        int expected;
+    };
+    const Case cases[] = {
+        {"same start: the lower index", {{t + 10 * minute, t + 20 * minute}, {t + 10 * minute, t + 30 * minute}}, 1},
+        {"earlier start wins over order", {{t + 20 * minute, t + 30 * minute}, {t + 10 * minute, t + 11 * minute}}, 2},
+        {"start now is not chosen", {{t, t + 30 * minute}}, 0},
+        {"start in the past, end ahead", {{t - minute, t + 30 * minute}}, 0},
+        {"on 11 November 2099 never", {{FarFuture, FarFuture + 1}}, 0},
+        {"after 11 November 2099 never", {{FarFuture + 100, FarFuture + 101}}, 0},
+        {"just before 11 November 2099", {{FarFuture - minute, FarFuture}}, 1},
+        {"zero length is armed", {{t + minute, t + minute}}, 1},
+        {"end plays no part", {{t + 2 * minute, t + 1 * minute}, {t + 3 * minute, t + 4 * minute}}, 1},
+        {"no tasks", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancelWake();
+        TaskCount = 0;
+        for (const auto& [start, end] : c.tasks) {
+            TaskTable[++TaskCount] = EmptyTaskRecord();
+            TaskTable[TaskCount].StartTime = start;
+            TaskTable[TaskCount].EndTime = end;
+        }
+        ScheduleNextTask();
+        EXPECT_EQ(NextTask, c.expected);
+        EXPECT_EQ(WakePending(), c.expected != 0);
+        if (c.expected != 0) {
+            EXPECT_EQ(NextStart, TaskTable[c.expected].StartTime);
+            EXPECT_EQ(NextEnd, TaskTable[c.expected].EndTime);
+        } else {
+            EXPECT_EQ(NextStart, 0);
+            EXPECT_EQ(NextEnd, 0);
+        }
+    }
+}
+
+TEST_F(SchedulerTest, NothingIsArmedWhileRecording)
+{
+    addTask(60000, 1000, "later");
+    Recording = true;
+    NextTask = 7;
+    ScheduleNextTask();
+    EXPECT_EQ(NextTask, 7);
+    EXPECT_FALSE(WakePending());
+}
+
+TEST_F(SchedulerTest, TwoTasksWithTheSameStartRecordTheFirstOnly)
+{
+    const int first = addTask(400, 400, "first");
+    const int second = addTask(400, 800, "second");
+    ScheduleNextTask();
+    ASSERT_EQ(NextTask, first);
+    ASSERT_TRUE(waitForEndedRuns(1, 5000));
+    RunEventsFor(300);
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0].argContains("first.ts"));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_TRUE(view.rowTexts(second).empty());
+    EXPECT_EQ(NextTask, 0); // the second start has passed
+}
+
+TEST_F(SchedulerTest, BackToBackAndOverlappingTasksAreSkipped)
+{
+    const int a = addTask(400, 600, "a");        // 400..1000
+    const int b = addTask(1000, 500, "b");       // starts as a ends
+    const int c = addTask(700, 500, "c");        // starts during a
+    const int d = addTask(2200, 300, "d");       // well after a's end
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(2, 8000));
+    RunEventsFor(200);
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(runFor(all, "a.ts"));
+    EXPECT_TRUE(runFor(all, "d.ts"));
+    EXPECT_EQ(view.rowTexts(a), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_TRUE(view.rowTexts(b).empty());
+    EXPECT_TRUE(view.rowTexts(c).empty());
+    EXPECT_EQ(view.rowTexts(d), (std::vector<std::string>{"Rec", "Done"}));
+}
+
+// A timed end: the close request at the end time, then at least 3000 ms and
+// the recorder's end, the task file written, and only then the power action,
+// with the next task already armed.
+TEST_F(SchedulerTest, TimedEndWaitsAndArmsTheNextTaskBeforeThePowerAction)
+{
+    struct Case
+    {
+        const char* name;
+        int termDelayMs; // how long the recorder takes to finish its file
+    };
+    for (const Case c : {Case{"quick recorder", 0}, Case{"recorder slower than the pause", 4500}}) {
+        SCOPED_TRACE(c.name);
+        ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", std::to_string(c.termDelayMs).c_str(), 1);
+        QFile::remove(QString::fromStdString(logPath));
+        QFile::remove(QString::fromStdString(TaskFilePath()));
+        power->calls.clear();
+        TaskCount = 0;
+        const int task = addTask(300, 500, "timed");
+        const int next = addTask(60000, 1000, "next");
+        const TDateTime end = TaskTable[task].EndTime;
+        ScheduleNextTask();
+        ASSERT_TRUE(WaitUntil([&] { return !power->calls.empty(); }, 15000));
+        const auto all = runs();
+        ASSERT_EQ(all.size(), 1u);
+        const FakePlayerRun& run = all[0];
+        ASSERT_NE(run.termNs, 0);
+        ASSERT_NE(run.exitNs, 0);
+        const auto& call = power->calls[0];
+        EXPECT_EQ(call.method, "Suspend");
+        EXPECT_TRUE(call.taskFileExists);
+        EXPECT_FALSE(call.recording);
+        EXPECT_EQ(call.nextTask, next);
+        EXPECT_TRUE(call.wakePending);
+        // The close request came at the end time, not before.
+        EXPECT_GE(nsToMs(run.termNs), WakeInstantNs(end) / 1000000 - 1);
+        EXPECT_LT(nsToMs(run.termNs), WakeInstantNs(end) / 1000000 + 200);
+        EXPECT_GE(nsToMs(call.realtimeNs - run.termNs), 3000);
+        EXPECT_GE(call.realtimeNs, run.exitNs);
+        EXPECT_EQ(view.rowTexts(task).back(), "Done");
+        view.statuses.clear();
+    }
+}
+
+TEST_F(SchedulerTest, ZeroLengthTaskStopsRightAfterItsStart)
+{
+    const int task = addTask(300, 0, "zero");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return !power->calls.empty(); }, 8000));
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NE(all[0].termNs, 0);
+    EXPECT_LT(nsToMs(all[0].termNs - all[0].startNs), 500);
+    EXPECT_GE(nsToMs(power->calls[0].realtimeNs - all[0].termNs), 3000);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done"}));
+}
+
+// Record by hand the armed task, Stop by hand: no power action; the task is
+// armed again and recorded a second time at its start.
+TEST_F(SchedulerTest, RecordByHandTheArmedTaskThenStop)
+{
+    const int task = addTask(1500, 300, "armed");
+    ScheduleNextTask();
+    ASSERT_TRUE(WakePending());
+    RecordButtonPressed(task);
+    EXPECT_TRUE(Recording);
+    EXPECT_FALSE(WakePending());
+    EXPECT_EQ(NextEnd, FarFuture);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
+    EXPECT_EQ(view.captions.back(), "Stop");
+    RecordButtonPressed(task); // Stop
+    ASSERT_TRUE(waitForEndedRuns(1, 3000));
+    EXPECT_EQ(view.captions.back(), "Record");
+    EXPECT_EQ(NextTask, task);
+    EXPECT_TRUE(WakePending());
+    ASSERT_TRUE(waitForEndedRuns(2, 6000));
+    RunEventsFor(3500);
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NE(all[0].termNs, 0);
+    EXPECT_GE(all[1].startNs, WakeInstantNs(TaskTable[task].StartTime));
+    // Only the timed end of the second recording performs the power action.
+    EXPECT_EQ(power->calls.size(), 1u);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done", "Rec", "Done"}));
+}
+
+TEST_F(SchedulerTest, SuspendAsksTheRecorderToCloseAndActsAtOnce)
+{
+    ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", "800", 1);
+    const int task = addTask(60000, 1000, "suspend");
+    RecordButtonPressed(task);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
+    SuspendButtonPressed();
+    ASSERT_EQ(power->calls.size(), 1u);
+    EXPECT_EQ(power->calls[0].method, "Suspend");
+    EXPECT_TRUE(power->calls[0].taskFileExists);
+    EXPECT_TRUE(power->calls[0].recording); // the recorder is still finishing
+    ASSERT_TRUE(waitForEndedRuns(1, 3000));
+    EXPECT_NE(runs()[0].termNs, 0);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done"}));
+}
+
+TEST_F(SchedulerTest, PowerActionByMode)
+{
+    struct Case
+    {
+        int mode;
+        std::vector<std::string> methods;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1, {"Suspend"}}, Case{2, {"Hibernate"}}, Case{3, {"PowerOff"}},
+                          Case{4, {}}}) {
+        SCOPED_TRACE(c.mode);
+        power->calls.clear();
+        QFile::remove(QString::fromStdString(TaskFilePath()));
+        SuspendMode = c.mode;
+        PerformPowerAction();
+        std::vector<std::string> methods;
+        for (const auto& call : power->calls) {
+            methods.push_back(call.method);
+            EXPECT_TRUE(call.taskFileExists);
+        }
+        EXPECT_EQ(methods, c.methods);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(TaskFilePath())));
+        if (!WakeTimerExists())
+            CreateSchedulerWakeTimer(CreateWakeTimer());
+    }
+}
+
+TEST_F(SchedulerTest, RefusedPowerOffGetsAFreshTimerArmedAgain)
+{
+    const int task = addTask(60000, 1000, "after");
+    ScheduleNextTask();
+    WakeTimer* before = CurrentWakeTimer();
+    power->refuse = true;
+    SuspendMode = 3;
+    PerformPowerAction();
+    ASSERT_EQ(power->calls.size(), 1u);
+    EXPECT_FALSE(power->calls[0].wakePending); // the timer was released first
+    EXPECT_TRUE(WakeTimerExists());
+    EXPECT_NE(CurrentWakeTimer(), before);
+    EXPECT_TRUE(WakePending());
+    EXPECT_EQ(NextTask, task);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("Access denied"), std::string::npos);
+}
+
+// A live view of the recorded task while it records hidden: the close request
+// goes to the recorder only, and the view goes on.
+TEST_F(SchedulerTest, LiveViewDuringHiddenRecordingIsNotClosed)
+{
+    const int other = addTask(60000, 1000, "other");
+    const int task = addTask(300, 1200, "hidden");
+    ScheduleNextTask();
+    ASSERT_EQ(NextTask, task);
+    ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    ViewButtonPressed(other); // another row: nothing during a recording
+    EXPECT_FALSE(Viewing);
+    ViewButtonPressed(task);
+    EXPECT_TRUE(Viewing);
+    ASSERT_TRUE(waitForEndedRuns(1, 5000));
+    RunEventsFor(200);
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 2u);
+    const FakePlayerRun& recording = all[0];
+    const FakePlayerRun& live = all[1];
+    EXPECT_EQ(recording.args.at(1), "--intf=dummy");
+    EXPECT_FALSE(recording.hasEnvName("DISPLAY"));
+    EXPECT_FALSE(live.hasArg("--intf=dummy"));
+    EXPECT_TRUE(live.hasEnvName("DISPLAY"));
+    EXPECT_NE(recording.termNs, 0);
+    EXPECT_EQ(live.termNs, 0);
+    EXPECT_EQ(live.exitNs, 0);
+    EXPECT_TRUE(Viewing);
+    EXPECT_TRUE(viewer.Running());
+    ViewButtonPressed(task); // a second press restarts the view (the old one is killed)
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 3; }, 3000));
+    viewer.TerminateProcess(0);
+    ASSERT_TRUE(WaitUntil([&] { return !Viewing; }, 3000));
+}
+
+TEST_F(SchedulerTest, RecordWhileRecordingAndViewingStopsTheRecorderOnly)
+{
+    const int task = addTask(60000, 1000, "both");
+    RecordButtonPressed(task);
+    ViewButtonPressed(task);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 2; }, 3000));
+    RecordButtonPressed(task);
+    ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 3000));
+    const auto all = runs();
+    EXPECT_NE(all[0].termNs, 0);
+    EXPECT_EQ(all[1].termNs, 0);
+    EXPECT_TRUE(Viewing);
+    EXPECT_EQ(all.size(), 2u); // no second recording was started
+}
+
+TEST_F(SchedulerTest, ViewOutsideARecordingCancelsTheWakeUntilItEnds)
+{
+    const int task = addTask(60000, 1000, "view");
+    ScheduleNextTask();
+    ASSERT_TRUE(WakePending());
+    ViewButtonPressed(task);
+    EXPECT_FALSE(WakePending());
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
+    viewer.TerminateProcess(0);
+    ASSERT_TRUE(WaitUntil([&] { return !Viewing; }, 3000));
+    EXPECT_TRUE(WakePending());
+    EXPECT_EQ(NextTask, task);
+}
+
+TEST_F(SchedulerTest, ClosingDuringARecordingAsksTheRecorderToFinishAndArmsNothing)
+{
+    addTask(60000, 1000, "next");
+    const int task = addTask(200, 60000, "long");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    Closing = true;
+    StopPlayersForClose();
+    ASSERT_TRUE(WaitUntil([&] { return runs()[0].exitNs != 0; }, 3000));
+    RunEventsFor(100);
+    ReleaseScheduler();
+    EXPECT_NE(runs()[0].termNs, 0);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec"})); // "Done" is never written
+    EXPECT_FALSE(WakePending());
+    EXPECT_TRUE(power->calls.empty());
+}
+
+TEST_F(SchedulerTest, PlayerThatEndsByItselfIsDoneAndTheNextTaskRecords)
+{
+    ::setenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", "200", 1);
+    const int first = addTask(300, 5000, "short-lived");
+    const int second = addTask(1500, 300, "second");
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(1, 3000));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(NextTask, second); // the left-over end wake was replaced
+    ASSERT_TRUE(waitForEndedRuns(2, 4000));
+    EXPECT_EQ(view.rowTexts(second), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(runs()[0].termNs, 0);
+}
+
+TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext)
+{
+    VLCLocation = env.root().toStdString() + "/no-such-player";
+    const int first = addTask(300, 1000, "first");
+    const int second = addTask(60000, 1000, "second");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return !view.messages.empty(); }, 3000));
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Failed"}));
+    EXPECT_NE(view.messages[0].find("first"), std::string::npos);
+    EXPECT_EQ(view.captions.back(), "Record");
+    EXPECT_EQ(NextTask, second);
+    EXPECT_TRUE(WakePending());
+    RunEventsFor(1200); // the end wake of the failed task was cancelled
+    EXPECT_TRUE(power->calls.empty());
+    // By hand: the same, and the next press can record again.
+    RecordButtonPressed(second);
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(view.rowTexts(second).back(), "Failed");
+    VLCLocation = fakePlayer;
+    RecordButtonPressed(second);
+    EXPECT_TRUE(Recording);
+}
+
+// Rows deleted or sorted during a recording: "Done" lands on the recorded task.
+TEST_F(SchedulerTest, DoneFollowsTheRecordedTaskWhenRowsMove)
+{
+    addTask(60000, 1000, "zero");
+    const int task = addTask(60000, 1000, "recorded");
+    RecordButtonPressed(task);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
+    // Delete row 1: the recorded task moves from row 2 to row 1.
+    TaskTable[1] = TaskTable[2];
+    TaskCount = 1;
+    TaskRowsMoved({0, 0, 1});
+    ScheduleNextTask();
+    EXPECT_EQ(NextTask, 1);
+    RecordButtonPressed(1);
+    ASSERT_TRUE(waitForEndedRuns(1, 3000));
+    EXPECT_EQ(view.rowTexts(1).back(), "Done");
+    EXPECT_EQ(view.rowTexts(2), (std::vector<std::string>{"Rec"}));
+}
+
+// With TZ in a zone that changes to summer time, a wake armed in winter for a
+// summer moment comes at that moment (the offset in force then, not now).
+TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
+{
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    ::setenv("TZ", "Europe/Ljubljana", 1);
+    ::tzset();
+    struct Case
+    {
+        const char* name;
+        QDateTime local;
+        QDateTime utc;
+    };
+    const Case cases[] = {
+        {"summer moment armed in winter", QDateTime(QDate(2031, 3, 30), QTime(3, 30)),
+         QDateTime(QDate(2031, 3, 30), QTime(1, 30), QTimeZone::utc())},
+        {"just before the spring change", QDateTime(QDate(2031, 3, 30), QTime(1, 59, 59)),
+         QDateTime(QDate(2031, 3, 30), QTime(0, 59, 59), QTimeZone::utc())},
+        {"winter moment armed in summer", QDateTime(QDate(2031, 10, 26), QTime(4, 0)),
+         QDateTime(QDate(2031, 10, 26), QTime(3, 0), QTimeZone::utc())},
+        {"summer evening", QDateTime(QDate(2031, 7, 1), QTime(21, 0)),
+         QDateTime(QDate(2031, 7, 1), QTime(19, 0), QTimeZone::utc())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WakeInstantNs(ToOleDate(c.local)), c.utc.toMSecsSinceEpoch() * 1000000LL);
+    }
+
+    // Armed from a winter day: the timer holds the summer instant.
+    MockClock clock(QDateTime(QDate(2031, 1, 10), QTime(12, 0)));
+    TaskTable[++TaskCount] = EmptyTaskRecord();
+    TaskTable[TaskCount].StartTime = ToOleDate(cases[0].local);
+    TaskTable[TaskCount].EndTime = TaskTable[TaskCount].StartTime + 0.01;
+    auto plain = CreatePlainWakeTimer();
+    const int fd = plain->EventFd();
+    CreateSchedulerWakeTimer(std::move(plain));
+    ScheduleNextTask();
+    ASSERT_EQ(NextTask, 1);
+    itimerspec left{};
+    ASSERT_EQ(timerfd_gettime(fd, &left), 0);
+    const int64_t dueNs = RealtimeNowNs() + left.it_value.tv_sec * 1000000000LL + left.it_value.tv_nsec;
+    EXPECT_NEAR(static_cast<double>(dueNs), static_cast<double>(cases[0].utc.toMSecsSinceEpoch() * 1000000LL), 5e7);
+
+    if (oldTz)
+        ::setenv("TZ", savedTz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+// CancelWake ends a waiting thread by itself, at once; a cancelled wake never fires.
+TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
+{
+    const int task = addTask(300, 300, "cancelled");
+    ScheduleNextTask();
+    ASSERT_TRUE(WakePending());
+    ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 1; }, 1000));
+    CancelWake();
+    EXPECT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 1000));
+    RunEventsFor(700);
+    EXPECT_TRUE(runs().empty());
+    EXPECT_TRUE(view.rowTexts(task).empty());
+}
