@@ -52,11 +52,17 @@ int main(int argc, char* argv[])
     ReportWhenShown(Form1);
     Form1->FormCreate(app.arguments().mid(1));
     Form2 = new TForm2;
-    Form2->FormCreate();
+    if (!Form1->HasClosed())
+        Form2->FormCreate();
     Form3 = new TForm3;
-    Form3->FormCreate();
+    // Its creation may open the first-run settings dialog: not after a close.
+    if (!Form1->HasClosed())
+        Form3->FormCreate();
 
-    const int result = app.exec();
+    // A close during start-up (a session ending while a start-up message or
+    // the first-run settings dialog was open) has already saved and quit the
+    // nested loop; the main loop must not start after it.
+    const int result = Form1->HasClosed() ? 0 : app.exec();
     delete Form3;
     delete Form2;
     delete Form1;

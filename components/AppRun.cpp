@@ -280,11 +280,14 @@ bool TAppRunner::HasOnIdle() const
 
 std::string TAppRunner::GuardProgram()
 {
+    // Beside the executable (a build tree), else where the package puts it.
     const std::string folder = ownFolder();
-    if (folder.empty())
-        return {};
-    const std::string guard = folder + "/velnaro-player-guard";
-    return ::access(guard.c_str(), X_OK) == 0 ? guard : std::string();
+    for (const std::string& guard :
+         {folder.empty() ? std::string() : folder + "/velnaro-player-guard",
+          std::string("/usr/libexec/velnaro/velnaro-player-guard")})
+        if (!guard.empty() && ::access(guard.c_str(), X_OK) == 0)
+            return guard;
+    return {};
 }
 
 bool TAppRunner::Run()

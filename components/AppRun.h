@@ -11,7 +11,7 @@
 // poll() until the process ends: it never polls on a timer.
 //
 // Where the small guard program velnaro-player-guard lies beside the
-// executable, the child is started through it: it asks the kernel to send the
+// executable (or in /usr/libexec/velnaro), the child is started through it: it asks the kernel to send the
 // child a signal (SIGTERM) should this process die, then execs the program, so
 // a recorder is asked to finish its file even after a crash of Velnaro.
 

@@ -17,8 +17,7 @@ class QFileDialog;
 class QLineEdit;
 class QWidget;
 
-class TEOpenDialog : public QObject
-{
+class TEOpenDialog : public QObject {
     Q_OBJECT
 
 public:
@@ -28,11 +27,11 @@ public:
 
     // When true, a change of the selected type replaces the extension of the name in the name field.
     bool AutoExtention = false;
-    QString Filter;      // "description|pattern|..." (no "|" at the end)
+    QString Filter; // "description|pattern|..." (no "|" at the end)
     int FilterIndex = 1; // the type selected when the dialog opens; set from the dialog when the user confirms
-    QString DefaultExt;  // without the dot; used where the selected type has no single extension
-    QString InitialDir;  // the folder shown first when the file name has none
-    QString Title;       // empty: Qt's own title
+    QString DefaultExt; // without the dot; used where the selected type has no single extension
+    QString InitialDir; // the folder shown first when the file name has none
+    QString Title; // empty: Qt's own title
     bool OverwritePrompt = false;
 
     // While the dialog is open: the full path it holds now (folder and name field). Otherwise the stored name.
@@ -74,8 +73,7 @@ private:
     int m_currentFilterIndex = 1;
 };
 
-class TESaveDialog : public TEOpenDialog
-{
+class TESaveDialog : public TEOpenDialog {
     Q_OBJECT
 
 public:

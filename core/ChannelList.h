@@ -7,10 +7,9 @@
 #include <string_view>
 
 // One channel of the M3U channel list.
-struct TChannelEntry
-{
+struct TChannelEntry {
     std::string Name; // at most 64 characters (UTF-8)
-    std::string URL;  // the stream address as put on the player's command line
+    std::string URL; // the stream address as put on the player's command line
 };
 
 constexpr int32_t MaxChannels = 999;
@@ -22,8 +21,7 @@ extern int32_t ChannelCount;
 extern std::string ChannelListPath;
 
 // A file that exists but cannot be opened: "Cannot open file <path>".
-class EFOpenError : public std::runtime_error
-{
+class EFOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -42,6 +40,9 @@ public:
 // line before the end of the file makes no channel. At most MaxChannels
 // channels are read; further tags are ignored.
 void LoadChannelList(const std::string& path);
+
+// The same from the list's bytes in memory.
+void ReadChannelList(std::string_view text);
 
 // Brings one line of the list into UTF-8: a line that is valid UTF-8 stays as
 // it is; any other line is read as Windows-1250, the encoding such lists were

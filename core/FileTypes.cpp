@@ -4,26 +4,25 @@
 
 namespace {
 
-struct FileTypeEntry
-{
+struct FileTypeEntry {
     const char* label;
     const char* pattern;
 };
 
-constexpr std::array<FileTypeEntry, FileTypeCount> FileTypes{{
-    {"MPEG-PS Files (*.mpg)", "*.mpg"},
-    {"MPEG-TS Files (*.ts)", "*.ts"},
-    {"MPEG-ES Files (*.mpv)", "*.mpv"},
-    {"MPEG-1 Files (*.mpg)", "*.mpg"},
-    {"MPEG-4 Files (*.mp4)", "*.mp4"},
-    {"AVI Files (*.avi)", "*.avi"},
-    {"OGM Files (*.ogm)", "*.ogm"},
-    {"ASF Files (*.asf)", "*.asf"},
-    {"MOV Files (*.mov)", "*.mov"},
-    {"MP3 Audio Files (*.mp3)", "*.mp3"},
-    {"WAV Audio Files (*.wav)", "*.wav"},
-    {"Raw Files (*.*)", "*.*"},
-}};
+constexpr std::array<FileTypeEntry, FileTypeCount> FileTypes { {
+    { "MPEG-PS Files (*.mpg)", "*.mpg" },
+    { "MPEG-TS Files (*.ts)", "*.ts" },
+    { "MPEG-ES Files (*.mpv)", "*.mpv" },
+    { "MPEG-1 Files (*.mpg)", "*.mpg" },
+    { "MPEG-4 Files (*.mp4)", "*.mp4" },
+    { "AVI Files (*.avi)", "*.avi" },
+    { "OGM Files (*.ogm)", "*.ogm" },
+    { "ASF Files (*.asf)", "*.asf" },
+    { "MOV Files (*.mov)", "*.mov" },
+    { "MP3 Audio Files (*.mp3)", "*.mp3" },
+    { "WAV Audio Files (*.wav)", "*.wav" },
+    { "Raw Files (*.*)", "*.*" },
+} };
 
 bool InRange(int32_t fileType)
 {
@@ -32,14 +31,14 @@ bool InRange(int32_t fileType)
 
 } // namespace
 
-const char* const FullTypeFilter =
-    "MPEG-PS Files (*.mpg)|*.mpg|MPEG-TS Files (*.ts)|*.ts|MPEG-ES Files (*.mpv)|*.mpv|MPEG-1 Files (*.mpg)|*.mpg|"
-    "MPEG-4 Files (*.mp4)|*.mp4|AVI Files (*.avi)|*.avi|OGM Files (*.ogm)|*.ogm|ASF Files (*.asf)|*.asf|"
-    "MOV Files (*.mov)|*.mov|MP3 Audio Files (*.mp3)|*.mp3|WAV Audio Files (*.wav)|*.wav|Raw Files (*.*)|*.*";
+const char* const FullTypeFilter
+    = "MPEG-PS Files (*.mpg)|*.mpg|MPEG-TS Files (*.ts)|*.ts|MPEG-ES Files (*.mpv)|*.mpv|MPEG-1 Files (*.mpg)|*.mpg|"
+      "MPEG-4 Files (*.mp4)|*.mp4|AVI Files (*.avi)|*.avi|OGM Files (*.ogm)|*.ogm|ASF Files (*.asf)|*.asf|"
+      "MOV Files (*.mov)|*.mov|MP3 Audio Files (*.mp3)|*.mp3|WAV Audio Files (*.wav)|*.wav|Raw Files (*.*)|*.*";
 
-const char* const SimpleTypeFilter =
-    "MPEG-PS Files (*.mpg)|*.mpg|MPEG-TS Files (*.ts)|*.ts|MPEG-ES Files (*.mpv)|*.mpv|"
-    "MP3 Audio Files (*.mp3)|*.mp3|WAV Audio Files (*.wav)|*.wav|Raw Files (*.*)|*.*";
+const char* const SimpleTypeFilter
+    = "MPEG-PS Files (*.mpg)|*.mpg|MPEG-TS Files (*.ts)|*.ts|MPEG-ES Files (*.mpv)|*.mpv|"
+      "MP3 Audio Files (*.mp3)|*.mp3|WAV Audio Files (*.wav)|*.wav|Raw Files (*.*)|*.*";
 
 std::string FileTypeLabel(int32_t fileType)
 {

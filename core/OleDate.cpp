@@ -57,9 +57,11 @@ double OleFrac(TDateTime value)
     return value - std::trunc(value);
 }
 
+// QLocale() is the user's locale (QLocale::system()) unless a test has set
+// another default.
 QString LongTimeFormat()
 {
-    return WithoutTimeZone(QLocale::system().timeFormat(QLocale::LongFormat));
+    return WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat));
 }
 
 QString WithoutTimeZone(const QString& format)
@@ -94,10 +96,10 @@ QString WithoutTimeZone(const QString& format)
 
 QString FormatShortDate(TDateTime value)
 {
-    return QLocale::system().toString(FromOleDate(value).date(), QLocale::ShortFormat);
+    return QLocale().toString(FromOleDate(value).date(), QLocale::ShortFormat);
 }
 
 QString FormatLongTime(TDateTime value)
 {
-    return QLocale::system().toString(FromOleDate(value).time(), LongTimeFormat());
+    return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
 }

@@ -19,7 +19,8 @@ TDateTime OleNow();
 double OleInt(TDateTime value);
 double OleFrac(TDateTime value);
 
-// The user's short date and long time (with seconds, without a time-zone name).
+// The user's short date and long time (with seconds, without a time-zone
+// name), from QLocale(): the user's locale unless a test sets another.
 QString FormatShortDate(TDateTime value);
 QString FormatLongTime(TDateTime value);
 QString LongTimeFormat();

@@ -11,13 +11,14 @@
 #include <QStandardPaths>
 #include <optional>
 
-const std::array<const char*, 13> MuxNames{
-    "", "ps", "ts", "es", "mpeg1", "mp4", "avi", "ogg", "asf", "mov", "raw", "wav", "dump"};
+const std::array<const char*, 13> MuxNames { "", "ps", "ts", "es", "mpeg1", "mp4", "avi", "ogg", "asf", "mov", "raw",
+    "wav", "dump" };
 
-const std::array<const char*, 14> VideoCodecNames{
-    "", "mp1v", "mp2v", "mp4v", "DIV1", "DIV2", "DIV3", "H263", "H264", "WMV1", "WMV2", "WMV3", "MJPG", "theo"};
+const std::array<const char*, 14> VideoCodecNames { "", "mp1v", "mp2v", "mp4v", "DIV1", "DIV2", "DIV3", "H263", "H264",
+    "WMV1", "WMV2", "WMV3", "MJPG", "theo" };
 
-const std::array<const char*, 10> AudioCodecNames{"", "mp2a", "mp3", "mp4a", "a52", "vorb", "flac", "spx", "s16l", "fl32"};
+const std::array<const char*, 10> AudioCodecNames { "", "mp2a", "mp3", "mp4a", "a52", "vorb", "flac", "spx", "s16l",
+    "fl32" };
 
 const char* const UnrecordableFileNameMessage = "The player cannot record into a file whose name holds \"{\" or \"}\"";
 
@@ -163,8 +164,7 @@ std::string StreamAddressArgument(int32_t channel)
     // The address as the player should receive it: QuoteUrl's (or the file's)
     // enclosing quotes are not part of it.
     std::string address = url;
-    if (url.size() >= 2 && url.front() == '"' && url.back() == '"'
-        && url.find('"', 1) == url.size() - 1)
+    if (url.size() >= 2 && url.front() == '"' && url.back() == '"' && url.find('"', 1) == url.size() - 1)
         address = url.substr(1, url.size() - 2);
     if (address.empty() || address.front() == '-' || address.front() == ':')
         return {};
@@ -200,7 +200,7 @@ std::string BuildRecordCommand(int index)
         options = ":novideo ";
     } else if (video >= 1 && video <= 13) {
         transcode = std::string("vcodec=") + VideoCodecNames[static_cast<size_t>(video)]
-                    + ",vb=" + Decimal(task->VideoBitrate);
+            + ",vb=" + Decimal(task->VideoBitrate);
         if (task->Deinterlace != 0)
             transcode += ",deinterlace";
     }
@@ -212,7 +212,7 @@ std::string BuildRecordCommand(int index)
         if (!transcode.empty())
             transcode += ",";
         transcode += std::string("acodec=") + AudioCodecNames[static_cast<size_t>(audio)]
-                     + ",ab=" + Decimal(task->AudioBitrate) + ",channels=" + Decimal(task->AudioChannels);
+            + ",ab=" + Decimal(task->AudioBitrate) + ",channels=" + Decimal(task->AudioChannels);
     }
     if (!transcode.empty())
         transcode = "transcode{" + transcode + "}:";
@@ -220,9 +220,9 @@ std::string BuildRecordCommand(int index)
     const std::string head = url + " " + options + audioTrack + ":sout=#" + transcode + "duplicate{" + display + "dst=";
     if (fileType == 3)
         return head + "es{access=file,mux=raw,dst-video=" + ChainFileText(path)
-               + ",dst-audio=" + ChainFileText(AudioStreamPath(path)) + "}}";
+            + ",dst-audio=" + ChainFileText(AudioStreamPath(path)) + "}}";
     return head + "std{access=file,mux=" + MuxNames[static_cast<size_t>(fileType)] + ",dst=" + ChainFileText(path)
-           + "}}";
+        + "}}";
 }
 
 std::string BuildViewCommand(int index)
@@ -230,7 +230,8 @@ std::string BuildViewCommand(int index)
     const TTaskRecord* task = TaskAt(index);
     if (!task)
         return {};
-    return StreamAddressArgument(task->Channel) + " :audio-track=" + Decimal(static_cast<int64_t>(task->AudioTrack) - 1);
+    return StreamAddressArgument(task->Channel)
+        + " :audio-track=" + Decimal(static_cast<int64_t>(task->AudioTrack) - 1);
 }
 
 std::string PlayerCommandLine(const std::string& arguments)

@@ -7,10 +7,9 @@
 // started as the VLC process. The process runner hands the result of
 // PlayerArgv to posix_spawn as argv and PlayerEnvironment as envp.
 
-enum class PlayerUse
-{
+enum class PlayerUse {
     Recording, // a record command: stream-output adaptations apply
-    View       // a live view: the arguments go through as built
+    View // a live view: the arguments go through as built
 };
 
 // The argv for the player: the command line split by the Windows rules

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
@@ -306,6 +307,13 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    m_closed = true;
+    // A close can come while a start-up message or the first-run settings
+    // dialog is open, before the main loop runs (where quit() does nothing):
+    // those dialogs end with it, and main() then does not start the loop.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
     qApp->quit();
 }
 

@@ -69,6 +69,8 @@ public:
     bool TrayAvailable() const;
     // Tests: decide before FormCreate whether a tray counts as available.
     void OverrideTrayAvailable(bool available);
+    // True once the close sequence has run to its end (the program ends).
+    bool HasClosed() const { return m_closed; }
 
     // Channel list settling: ChannelListPath from ChannelFile, the update of a
     // remote list when runUpdate is true (the UI stays live meanwhile), then
@@ -125,6 +127,7 @@ private:
     TerminationSignals* m_signals = nullptr;
     bool m_trayAvailable = false;
     std::optional<bool> m_trayOverride;
+    bool m_closed = false;
 };
 
 extern TForm1* Form1;

@@ -19,8 +19,7 @@ constexpr int gridColumns = 6;
 
 // Where each task of the table stands now, by its row before the operation (1-based; 0 = deleted), so that
 // the scheduler can follow the task it refers to.
-class RowTracker
-{
+class RowTracker {
 public:
     explicit RowTracker(int count)
         : m_newIndexOfOld(static_cast<size_t>(count) + 1)
@@ -126,7 +125,7 @@ void TForm1::SortTasksByColumn(int column)
     if (column < 0 || column >= gridColumns)
         return;
     // The user's collation without regard to case: "alpha", "Beta", "gamma"; č after c.
-    QCollator collator{QLocale()};
+    QCollator collator { QLocale() };
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     RowTracker rows(TaskCount);
     // An exchange sort over the task rows, comparing the texts the column shows.

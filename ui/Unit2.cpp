@@ -74,11 +74,11 @@ TForm2::TForm2(QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
-    ui->DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
-    for (QTimeEdit* box : {ui->DateTimePicker2, ui->DateTimePicker3, ui->DateTimePicker4})
+    ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    for (QTimeEdit* box : { ui->DateTimePicker2, ui->DateTimePicker3, ui->DateTimePicker4 })
         box->setDisplayFormat(LongTimeFormat());
     // A new task lasts one hour until the user shows another duration.
     ui->DateTimePicker4->setTime(QTime(1, 0, 0));
@@ -339,9 +339,9 @@ void TForm2::Button2Click()
         throw std::runtime_error("The task being edited is no longer in the list");
     if (ui->ComboBox1->currentIndex() < 0)
         throw std::runtime_error(ChannelCount == 0
-                                     ? "The channel list is empty, so this task has no channel to record. Choose "
-                                       "a channel list in the settings first"
-                                     : "Choose the channel to record");
+                ? "The channel list is empty, so this task has no channel to record. Choose "
+                  "a channel list in the settings first"
+                : "Choose the channel to record");
     const BoxNumbers numbers = ConvertBoxNumbers();
 
     const int row = EditingTask ? editRow : TaskCount + 1;

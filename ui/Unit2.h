@@ -40,8 +40,7 @@ extern bool EditingTask;
 // True when the current file type is MP3 or WAV; the transcoding rules read it.
 extern bool AudioOnlyType;
 
-class TForm2 : public QDialog
-{
+class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
@@ -73,8 +72,8 @@ public:
     // The transcoding group [Unit2Transcoding.cpp].
     void ComboBox2Change(); // video rule, advanced mode
     void ComboBox3Change(); // audio rule, advanced mode
-    void CheckBox2Click();  // video rule, simple mode
-    void CheckBox3Click();  // audio rule, simple mode
+    void CheckBox2Click(); // video rule, simple mode
+    void CheckBox3Click(); // audio rule, simple mode
     void ShowModeControls();
     void SetTranscodingDefaults();
     void LoadTranscoding(const TTaskRecord& task);
@@ -91,8 +90,7 @@ protected:
 
 private:
     // The numbers of the dialog's boxes, converted before anything is written.
-    struct BoxNumbers
-    {
+    struct BoxNumbers {
         int32_t audioTrack = 0;
         int32_t videoBitrate = 0;
         int32_t audioBitrate = 0;

@@ -33,9 +33,9 @@ void TForm2::ShowModeControls()
 {
     const bool advanced = AdvancedMode;
     for (QWidget* control :
-         {static_cast<QWidget*>(ui->Label7), static_cast<QWidget*>(ui->ComboBox2), static_cast<QWidget*>(ui->CheckBox1),
-          static_cast<QWidget*>(ui->Label8), static_cast<QWidget*>(ui->ComboBox3), static_cast<QWidget*>(ui->Label11),
-          static_cast<QWidget*>(ui->ComboBox6)})
+        { static_cast<QWidget*>(ui->Label7), static_cast<QWidget*>(ui->ComboBox2), static_cast<QWidget*>(ui->CheckBox1),
+            static_cast<QWidget*>(ui->Label8), static_cast<QWidget*>(ui->ComboBox3), static_cast<QWidget*>(ui->Label11),
+            static_cast<QWidget*>(ui->ComboBox6) })
         control->setVisible(advanced);
     ui->CheckBox2->setVisible(!advanced);
     ui->CheckBox3->setVisible(!advanced);
@@ -58,10 +58,10 @@ void TForm2::LoadTranscoding(const TTaskRecord& task)
     ui->CheckBox2->setChecked(task.VideoCodec != VideoNone && task.VideoCodec != NoVideo);
     ui->CheckBox3->setChecked(task.AudioCodec != AudioNone && task.AudioCodec != NoAudio);
     // A value outside the list leaves it without a selection, as the list itself would.
-    ui->ComboBox2->setCurrentIndex(task.VideoCodec >= 0 && task.VideoCodec < ui->ComboBox2->count() ? task.VideoCodec
-                                                                                                    : -1);
-    ui->ComboBox3->setCurrentIndex(task.AudioCodec >= 0 && task.AudioCodec < ui->ComboBox3->count() ? task.AudioCodec
-                                                                                                    : -1);
+    ui->ComboBox2->setCurrentIndex(
+        task.VideoCodec >= 0 && task.VideoCodec < ui->ComboBox2->count() ? task.VideoCodec : -1);
+    ui->ComboBox3->setCurrentIndex(
+        task.AudioCodec >= 0 && task.AudioCodec < ui->ComboBox3->count() ? task.AudioCodec : -1);
     ui->ComboBox4->setEditText(QString::number(task.VideoBitrate));
     ui->ComboBox5->setEditText(QString::number(task.AudioBitrate));
     ui->ComboBox6->setEditText(QString::number(task.AudioChannels));
@@ -112,8 +112,8 @@ void TForm2::ComboBox3Change()
     else if (type == FullRaw)
         ui->ComboBox3->setCurrentIndex(AudioNone);
     const int codec = ui->ComboBox3->currentIndex();
-    const bool hasBitrate = codec != AudioNone && codec != AudioFlac && codec != AudioPcm16 && codec != AudioPcm32
-                            && codec != NoAudio;
+    const bool hasBitrate
+        = codec != AudioNone && codec != AudioFlac && codec != AudioPcm16 && codec != AudioPcm32 && codec != NoAudio;
     ui->ComboBox5->setEnabled(hasBitrate);
     ui->Label10->setEnabled(hasBitrate);
     const bool transcoded = codec != AudioNone && codec != NoAudio;

@@ -67,6 +67,8 @@ private slots:
     void captionsInEachLanguage_data();
     void captionsInEachLanguage();
     void gridFilledFromTheTaskFile();
+    void gridUsesTheUserLocale_data();
+    void gridUsesTheUserLocale();
     void emptyListHasNoSelection();
     void suspendButtonFollowsTheSetting();
     void minArgument_data();
@@ -106,6 +108,7 @@ void MainWindowTest::cleanup()
         modal->close();
     Form1 = nullptr;
     m_form.reset();
+    QLocale::setDefault(QLocale::system());
     m_env.reset();
 }
 
@@ -223,8 +226,34 @@ void MainWindowTest::gridFilledFromTheTaskFile()
     }
     QCOMPARE(form->GridRow(), 1);
     QCOMPARE(form->ui->StringGrid1->rowHeight(0), 16);
+    QCOMPARE(form->ui->StringGrid1->horizontalHeader()->height(), 18);
     QCOMPARE(form->ui->StringGrid1->columnWidth(0), 160);
     QCOMPARE(form->ui->StringGrid1->columnWidth(5), 160);
+}
+
+// The user's locale decides the formats; the time never carries a zone name.
+void MainWindowTest::gridUsesTheUserLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("sl_SI") << "sl_SI" << "31. 03. 24" << "23:30:15";
+    QTest::newRow("hr_HR") << "hr_HR" << "31. 03. 2024." << "23:30:15";
+    QTest::newRow("en_US") << "en_US" << "3/31/24" << "11:30:15 PM";
+    QTest::newRow("de_DE") << "de_DE" << "31.03.24" << "23:30:15";
+}
+
+void MainWindowTest::gridUsesTheUserLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, start);
+    QLocale::setDefault(QLocale(locale));
+    writeSettings();
+    writeTasks({task("/video/late.ts", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour)});
+    TForm1* form = createForm({});
+    QCOMPARE(form->GridCell(1, 1), date);
+    QCOMPARE(form->GridCell(2, 1), start);
 }
 
 void MainWindowTest::emptyListHasNoSelection()
@@ -433,10 +462,12 @@ void MainWindowTest::screenshots()
     {
         QByteArray code;
         const char* name;
+        const char* locale;
     };
-    for (const Language& language :
-         {Language{"ENU", "english"}, Language{"SLV", "slovenian"}, Language{"HRV", "croatian"}}) {
+    for (const Language& language : {Language{"ENU", "english", "en_GB"}, Language{"SLV", "slovenian", "sl_SI"},
+                                     Language{"HRV", "croatian", "hr_HR"}}) {
         init();
+        QLocale::setDefault(QLocale(QString::fromLatin1(language.locale)));
         writeSettings("GUILng=" + language.code + "\nSuspendMode=1\n");
         writeTasks({task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
                     task("/home/ana/Videos/Film night.mp4", day + 21 * hour, day + 1 + 0.75 * hour),

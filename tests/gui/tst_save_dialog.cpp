@@ -64,8 +64,7 @@ void whenDialogShown(std::function<void(QWidget*)> action)
 
 } // namespace
 
-class TestSaveDialog : public QObject
-{
+class TestSaveDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -111,14 +110,14 @@ void TestSaveDialog::typeChangeAdjustsName_data()
     QTest::newRow("an empty field stays empty") << fullFilter << 1 << "" << true << 10 << "" << 1;
     QTest::newRow("AutoExtention off leaves the name") << fullFilter << 2 << "show.ts" << false << 1 << "show.ts" << 1;
     QTest::newRow("AutoExtention off with Raw") << fullFilter << 2 << "show.ts" << false << 12 << "show.ts" << 1;
-    QTest::newRow("the same type again runs nothing") << fullFilter << 12 << "show.mpg" << true << 12 << "show.mpg"
-                                                      << 0;
-    QTest::newRow("a four-letter extension is replaced") << fullFilter << 1 << "show.mpeg" << true << 2 << "show.ts"
-                                                         << 1;
-    QTest::newRow("a sub-folder in the field stays") << fullFilter << 1 << "sub/show.mpg" << true << 5
-                                                     << "sub/show.mp4" << 1;
-    QTest::newRow("a dot in a folder is no extension") << fullFilter << 1 << "v.1/show" << true << 6 << "v.1/show.avi"
-                                                       << 1;
+    QTest::newRow("the same type again runs nothing")
+        << fullFilter << 12 << "show.mpg" << true << 12 << "show.mpg" << 0;
+    QTest::newRow("a four-letter extension is replaced")
+        << fullFilter << 1 << "show.mpeg" << true << 2 << "show.ts" << 1;
+    QTest::newRow("a sub-folder in the field stays")
+        << fullFilter << 1 << "sub/show.mpg" << true << 5 << "sub/show.mp4" << 1;
+    QTest::newRow("a dot in a folder is no extension")
+        << fullFilter << 1 << "v.1/show" << true << 6 << "v.1/show.avi" << 1;
 }
 
 void TestSaveDialog::typeChangeAdjustsName()
@@ -257,20 +256,27 @@ void TestSaveDialog::filterExtension_data()
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QString>("expected");
 
-    const char* fullExtensions[] = {".mpg", ".ts",  ".mpv", ".mpg", ".mp4", ".avi",
-                                    ".ogm", ".asf", ".mov", ".mp3", ".wav", ".mpg"};
+    const char* fullExtensions[]
+        = { ".mpg", ".ts", ".mpv", ".mpg", ".mp4", ".avi", ".ogm", ".asf", ".mov", ".mp3", ".wav", ".mpg" };
     for (int index = 1; index <= 12; ++index)
         QTest::addRow("full list, type %d", index) << fullFilter << index << "mpg" << fullExtensions[index - 1];
-    const char* simpleExtensions[] = {".mpg", ".ts", ".mpv", ".mp3", ".wav", ".mpg"};
+    const char* simpleExtensions[] = { ".mpg", ".ts", ".mpv", ".mp3", ".wav", ".mpg" };
     for (int index = 1; index <= 6; ++index)
         QTest::addRow("simple list, type %d", index) << simpleFilter << index << "mpg" << simpleExtensions[index - 1];
-    QTest::newRow("an index beyond the list") << fullFilter << 13 << "mpg" << ".mpg";
-    QTest::newRow("an index beyond the simple list") << simpleFilter << 9 << "mpg" << ".mpg";
-    QTest::newRow("a pattern list") << "Video (*.mpg;*.mpeg)|*.mpg;*.mpeg" << 1 << "mpg" << ".mpg";
-    QTest::newRow("a long extension") << "MPEG (*.mpeg)|*.mpeg" << 1 << "ts" << ".ts";
-    QTest::newRow("Raw without a default") << fullFilter << 12 << "" << "";
-    QTest::newRow("a pattern list without a default") << "Video|*.mpg;*.mpeg" << 1 << "" << "";
-    QTest::newRow("an empty filter") << "" << 1 << "mpg" << ".mpg";
+    QTest::newRow("an index beyond the list") << fullFilter << 13 << "mpg"
+                                              << ".mpg";
+    QTest::newRow("an index beyond the simple list") << simpleFilter << 9 << "mpg"
+                                                     << ".mpg";
+    QTest::newRow("a pattern list") << "Video (*.mpg;*.mpeg)|*.mpg;*.mpeg" << 1 << "mpg"
+                                    << ".mpg";
+    QTest::newRow("a long extension") << "MPEG (*.mpeg)|*.mpeg" << 1 << "ts"
+                                      << ".ts";
+    QTest::newRow("Raw without a default") << fullFilter << 12 << ""
+                                           << "";
+    QTest::newRow("a pattern list without a default") << "Video|*.mpg;*.mpeg" << 1 << ""
+                                                      << "";
+    QTest::newRow("an empty filter") << "" << 1 << "mpg"
+                                     << ".mpg";
 }
 
 void TestSaveDialog::filterExtension()
@@ -291,11 +297,21 @@ void TestSaveDialog::replaceExtension_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("replaced") << "/rec/show.ts" << ".mpg" << "/rec/show.mpg";
-    QTest::newRow("appended") << "/rec/news" << ".mp3" << "/rec/news.mp3";
-    QTest::newRow("removed") << "show.mpg" << "" << "show";
-    QTest::newRow("last dot only") << "my.show.mpeg" << ".ts" << "my.show.ts";
-    QTest::newRow("dot in the folder") << "/rec.d/news" << ".ts" << "/rec.d/news.ts";
+    QTest::newRow("replaced") << "/rec/show.ts"
+                              << ".mpg"
+                              << "/rec/show.mpg";
+    QTest::newRow("appended") << "/rec/news"
+                              << ".mp3"
+                              << "/rec/news.mp3";
+    QTest::newRow("removed") << "show.mpg"
+                             << ""
+                             << "show";
+    QTest::newRow("last dot only") << "my.show.mpeg"
+                                   << ".ts"
+                                   << "my.show.ts";
+    QTest::newRow("dot in the folder") << "/rec.d/news"
+                                       << ".ts"
+                                       << "/rec.d/news.ts";
 }
 
 void TestSaveDialog::replaceExtension()

@@ -3,6 +3,7 @@
 // entry, the suspend button, the update question, and a start-up whose
 // channel server never answers.
 #include "gui/GuiTestSupport.h"
+#include "mock/ZipFixture.h"
 
 #include "core/ChannelList.h"
 #include "core/ChannelUpdate.h"
@@ -443,10 +444,9 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     // A real HTTP server with a list newer than the copy.
     const QString root = m_env->root() + QStringLiteral("/server");
     QDir().mkpath(root);
-    QFile served(root + QStringLiteral("/tv.m3u"));
-    QVERIFY(served.open(QIODevice::WriteOnly));
-    served.write("#EXTM3U\n#EXTINF:0,Fresh\nudp://239.1.1.9:1234\n");
-    served.close();
+    // Zipped: an address with an explicit port needs a member part.
+    QVERIFY(WriteZipArchive((root + QStringLiteral("/tv.zip")).toStdString(),
+                            {{"tv.m3u", "#EXTM3U\n#EXTINF:0,Fresh\nudp://239.1.1.9:1234\n"}}));
     QProcess server;
     server.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"),
@@ -455,7 +455,7 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const int port = server.readLine().trimmed().mid(5).toInt();
     QVERIFY(port > 0);
-    const QString address = QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(port);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(port);
 
     writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
                    {QStringLiteral("ChannelFile"), m_channelFile}});
@@ -502,7 +502,7 @@ void TestSettings::startupWithASilentServerCompletes()
 {
     SilentServer silent;
     writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(silent.port())},
+                   {QStringLiteral("ChannelFile"), QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(silent.port())},
                    {QStringLiteral("UpdatePlaylist"), 1}});
     QElapsedTimer timer;
     timer.start();

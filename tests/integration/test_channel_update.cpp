@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
-#include <QTimer>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -139,6 +138,7 @@ protected:
                   int64_t modified = oldTime)
     {
         const QString path = serverRoot + QLatin1Char('/') + QString::fromStdString(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         ASSERT_TRUE(WriteZipArchive(path.toStdString(), entries));
         setModified(path, modified);
     }
@@ -496,17 +496,18 @@ TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)
 
 TEST_F(ChannelUpdateTest, NoSecondWorkerWhileOneRuns)
 {
-    SilentServer silent;
-    ChannelFile = http(silent.port(), "/tv.zip:tv.m3u");
-    bool nestedStarted = true;
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
     bool sawRunning = false;
-    // While the first update waits for the silent server, the event loop runs:
-    // a second start from there must be refused.
-    QTimer::singleShot(200, [&] {
+    bool nestedStarted = true;
+    // While the worker waits for the answer the event loop runs: a second
+    // start from there (a second OK) must be refused.
+    SetUpdateQuestion([&](const std::string&, const std::string&) {
         sawRunning = ChannelUpdateRunning();
         nestedStarted = RunChannelUpdate();
+        return false;
     });
-    ASSERT_TRUE(RunChannelUpdate());
+    runUpdate(http(server.port(), "/tv.m3u"));
     EXPECT_TRUE(sawRunning);
     EXPECT_FALSE(nestedStarted);
     EXPECT_FALSE(ChannelUpdateRunning());

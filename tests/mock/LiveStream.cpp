@@ -11,7 +11,7 @@ int FreeUdpPort()
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
@@ -24,7 +24,11 @@ int FreeUdpPort()
     return port;
 }
 
-LiveStream::LiveStream(int audioTracks, bool video) : m_audioTracks(audioTracks), m_video(video) {}
+LiveStream::LiveStream(int audioTracks, bool video)
+    : m_audioTracks(audioTracks)
+    , m_video(video)
+{
+}
 
 LiveStream::~LiveStream()
 {
@@ -38,24 +42,24 @@ std::string LiveStream::url() const
 
 std::vector<std::string> LiveStream::arguments() const
 {
-    std::vector<std::string> args{"-hide_banner", "-loglevel", "error", "-nostdin", "-re"};
+    std::vector<std::string> args { "-hide_banner", "-loglevel", "error", "-nostdin", "-re" };
     int input = 0;
     std::vector<std::string> maps;
     if (m_video) {
-        args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25"});
-        maps.insert(maps.end(), {"-map", std::to_string(input++) + ":v"});
+        args.insert(args.end(), { "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25" });
+        maps.insert(maps.end(), { "-map", std::to_string(input++) + ":v" });
     }
     for (int track = 0; track < m_audioTracks; ++track) {
         args.insert(args.end(),
-                    {"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(ToneHz(track)) + ":sample_rate=48000"});
-        maps.insert(maps.end(), {"-map", std::to_string(input++) + ":a"});
+            { "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(ToneHz(track)) + ":sample_rate=48000" });
+        maps.insert(maps.end(), { "-map", std::to_string(input++) + ":a" });
     }
     args.insert(args.end(), maps.begin(), maps.end());
     if (m_video)
-        args.insert(args.end(), {"-c:v", "mpeg2video", "-b:v", "800k", "-g", "12"});
+        args.insert(args.end(), { "-c:v", "mpeg2video", "-b:v", "800k", "-g", "12" });
     if (m_audioTracks > 0)
-        args.insert(args.end(), {"-c:a", "mp2", "-b:a", "128k", "-ac", "2"});
-    args.insert(args.end(), {"-f", "mpegts", "udp://127.0.0.1:" + std::to_string(m_port) + "?pkt_size=1316"});
+        args.insert(args.end(), { "-c:a", "mp2", "-b:a", "128k", "-ac", "2" });
+    args.insert(args.end(), { "-f", "mpegts", "udp://127.0.0.1:" + std::to_string(m_port) + "?pkt_size=1316" });
     return args;
 }
 

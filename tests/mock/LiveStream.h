@@ -9,8 +9,7 @@
 // pushes a test picture (MPEG-2 video) with one or two sine tones (MP2 audio,
 // a different pitch per track) over UDP to 127.0.0.1 on a free port, in real
 // time, until the object is destroyed.
-class LiveStream
-{
+class LiveStream {
 public:
     // audioTracks 0, 1 or 2; the tone of track k (0-based) is ToneHz(k).
     explicit LiveStream(int audioTracks = 1, bool video = true);

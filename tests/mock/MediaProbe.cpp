@@ -29,9 +29,9 @@ ProbedMedia ProbeMedia(const std::string& path)
 {
     ProbedMedia media;
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                            QStringLiteral("json"), QStringLiteral("-show_format"),
-                                            QStringLiteral("-show_streams"), QString::fromStdString(path)});
+    probe.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+            QStringLiteral("-show_format"), QStringLiteral("-show_streams"), QString::fromStdString(path) });
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         return media;
     const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
@@ -41,8 +41,8 @@ ProbedMedia ProbeMedia(const std::string& path)
     media.duration = format.value(QStringLiteral("duration")).toString().toDouble();
     for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
-        media.streams.push_back({stream.value(QStringLiteral("codec_type")).toString().toStdString(),
-                                 stream.value(QStringLiteral("codec_name")).toString().toStdString()});
+        media.streams.push_back({ stream.value(QStringLiteral("codec_type")).toString().toStdString(),
+            stream.value(QStringLiteral("codec_name")).toString().toStdString() });
     }
     return media;
 }
@@ -52,10 +52,10 @@ double AudioToneHz(const std::string& path)
     constexpr int rate = 48000;
     QProcess decode;
     decode.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-                  QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
-                  QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-f"),
-                  QStringLiteral("s16le"), QStringLiteral("-")});
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+            QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
+            QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-f"),
+            QStringLiteral("s16le"), QStringLiteral("-") });
     if (!decode.waitForFinished(60000))
         return 0;
     const QByteArray bytes = decode.readAllStandardOutput();

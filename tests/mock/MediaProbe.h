@@ -4,17 +4,15 @@
 #include <vector>
 
 // What ffprobe finds in a recorded file.
-struct ProbedStream
-{
-    std::string type;  // "video", "audio", ...
+struct ProbedStream {
+    std::string type; // "video", "audio", ...
     std::string codec; // ffprobe's codec_name
 };
 
-struct ProbedMedia
-{
+struct ProbedMedia {
     bool readable = false; // ffprobe opened it as media
-    std::string format;    // ffprobe's format_name
-    double duration = 0;   // seconds, 0 when unknown
+    std::string format; // ffprobe's format_name
+    double duration = 0; // seconds, 0 when unknown
     std::vector<ProbedStream> streams;
     int count(const std::string& type) const;
     std::string summary() const; // "ts: video/mpeg2video audio/mp2"

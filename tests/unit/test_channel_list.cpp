@@ -22,8 +22,7 @@ Channels LoadedChannels()
     return channels;
 }
 
-class ChannelListTest : public ProgramTest
-{
+class ChannelListTest : public ProgramTest {
 protected:
     Channels load(const std::string& content)
     {
@@ -32,8 +31,7 @@ protected:
     }
 };
 
-struct ReaderCase
-{
+struct ReaderCase {
     const char* name;
     std::string content;
     Channels expected;
@@ -46,57 +44,60 @@ void PrintTo(const ReaderCase& readerCase, std::ostream* out)
 
 // The simple lists of old read exactly as specified.
 const ReaderCase SimpleCases[] = {
-    {"one_channel", "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n", {{"TV 1", "udp://239.1.1.1:1234"}}},
-    {"indented_tag_counts_from_the_hash", "  #EXTINF:0,Sport\nudp://a\n", {{"Sport", "udp://a"}}},
-    {"address_with_blank_is_quoted", "#EXTINF:0,A\nrtsp://host/my channel\n", {{"A", "\"rtsp://host/my channel\""}}},
-    {"address_with_blank_and_quote_unchanged", "#EXTINF:0,A\nrtsp://host/my \"x\n", {{"A", "rtsp://host/my \"x"}}},
-    {"tag_followed_by_tag_is_its_address",
-     "#EXTINF:0,A\n#EXTINF:0,B\nudp://b\n#EXTINF:0,C\nudp://c\n",
-     {{"A", "#EXTINF:0,B"}, {"C", "udp://c"}}},
-    {"addresses_without_tag_make_no_channel", "udp://x\n#EXTM3U\nudp://y\n#EXTINF:0,A\nudp://a\n", {{"A", "udp://a"}}},
-    {"tag_anywhere_in_the_line", "xx#EXTINF:0,Mid\nudp://m\n", {{"Mid", "udp://m"}}},
-    {"tag_is_case_sensitive", "#extinf:0,No\nudp://n\n", {}},
-    {"short_tag_line_gives_empty_name", "#EXTINF\nudp://e\n", {{"", "udp://e"}}},
-    {"lone_cr_and_crlf_line_ends", "#EXTINF:0,A\rudp://a\r\n#EXTINF:0,B\r\nudp://b", {{"A", "udp://a"}, {"B", "udp://b"}}},
-    {"utf8_letters_stay", "#EXTINF:0,\xC4\x8D\x65\xC5\xA1 \xC3\xA9\nudp://u\n", {{"\xC4\x8D\x65\xC5\xA1 \xC3\xA9", "udp://u"}}},
-    {"windows_1250_line_becomes_utf8", "#EXTINF:0,\xE8\x9A\x9E \xC8\x8A\x8E\nudp://w\n",
-     {{"\xC4\x8D\xC5\xA1\xC5\xBE \xC4\x8C\xC5\xA0\xC5\xBD", "udp://w"}}},
-    {"tag_as_last_line_makes_no_channel", "#EXTINF:0,A\nudp://a\n#EXTINF:0,Last", {{"A", "udp://a"}}},
-    {"empty_file", "", {}},
+    { "one_channel", "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n", { { "TV 1", "udp://239.1.1.1:1234" } } },
+    { "indented_tag_counts_from_the_hash", "  #EXTINF:0,Sport\nudp://a\n", { { "Sport", "udp://a" } } },
+    { "address_with_blank_is_quoted", "#EXTINF:0,A\nrtsp://host/my channel\n",
+        { { "A", "\"rtsp://host/my channel\"" } } },
+    { "address_with_blank_and_quote_unchanged", "#EXTINF:0,A\nrtsp://host/my \"x\n",
+        { { "A", "rtsp://host/my \"x" } } },
+    { "tag_followed_by_tag_is_its_address", "#EXTINF:0,A\n#EXTINF:0,B\nudp://b\n#EXTINF:0,C\nudp://c\n",
+        { { "A", "#EXTINF:0,B" }, { "C", "udp://c" } } },
+    { "addresses_without_tag_make_no_channel", "udp://x\n#EXTM3U\nudp://y\n#EXTINF:0,A\nudp://a\n",
+        { { "A", "udp://a" } } },
+    { "tag_anywhere_in_the_line", "xx#EXTINF:0,Mid\nudp://m\n", { { "Mid", "udp://m" } } },
+    { "tag_is_case_sensitive", "#extinf:0,No\nudp://n\n", {} },
+    { "short_tag_line_gives_empty_name", "#EXTINF\nudp://e\n", { { "", "udp://e" } } },
+    { "lone_cr_and_crlf_line_ends", "#EXTINF:0,A\rudp://a\r\n#EXTINF:0,B\r\nudp://b",
+        { { "A", "udp://a" }, { "B", "udp://b" } } },
+    { "utf8_letters_stay", "#EXTINF:0,\xC4\x8D\x65\xC5\xA1 \xC3\xA9\nudp://u\n",
+        { { "\xC4\x8D\x65\xC5\xA1 \xC3\xA9", "udp://u" } } },
+    { "windows_1250_line_becomes_utf8", "#EXTINF:0,\xE8\x9A\x9E \xC8\x8A\x8E\nudp://w\n",
+        { { "\xC4\x8D\xC5\xA1\xC5\xBE \xC4\x8C\xC5\xA0\xC5\xBD", "udp://w" } } },
+    { "tag_as_last_line_makes_no_channel", "#EXTINF:0,A\nudp://a\n#EXTINF:0,Last", { { "A", "udp://a" } } },
+    { "empty_file", "", {} },
 };
 
 // Today's playlists: attributes in the tag line, directives and blank lines
 // between a tag and its address.
 const ReaderCase ModernCases[] = {
-    {"minus_one_duration", "#EXTINF:-1,News\nudp://n\n", {{"News", "udp://n"}}},
-    {"attributes_with_commas_in_quotes",
-     "#EXTINF:-1 tvg-id=\"a,b\" group-title=\"News, World\",World News\nhttp://h/w.m3u8\n",
-     {{"World News", "http://h/w.m3u8"}}},
-    {"directive_lines_before_the_address",
-     "#EXTINF:-1 tvg-name=\"x\",Sport 2\n#EXTVLCOPT:network-caching=1000\n#EXTGRP:Sport\n#KODIPROP:inputstream=x\n"
-     "http://h/s2\n",
-     {{"Sport 2", "http://h/s2"}}},
-    {"blank_and_indented_lines", "#EXTINF:-1,Film\n\n   \n\t  udp://239.0.0.9:5000  \n", {{"Film", "udp://239.0.0.9:5000"}}},
-    {"windows_line_ends", "#EXTM3U\r\n#EXTINF:-1 tvg-id=\"1\",One\r\nudp://1\r\n", {{"One", "udp://1"}}},
-    {"non_latin_title", "#EXTINF:-1 tvg-id=\"nhk\",\xE6\x97\xA5\xE6\x9C\xAC \xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9\n"
-     "udp://j\n",
-     {{"\xE6\x97\xA5\xE6\x9C\xAC \xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9", "udp://j"}}},
-    {"kodi_pipe_suffix_kept_in_one_address",
-     "#EXTINF:-1,K\nhttp://h/k.ts|User-Agent=Mozilla/5.0 (X11)&Referer=http://h/\n",
-     {{"K", "\"http://h/k.ts|User-Agent=Mozilla/5.0 (X11)&Referer=http://h/\""}}},
-    {"comma_in_quotes_only_keeps_old_rule", "#EXTINF:-1 a=\"x,y\"\nudp://q\n", {{" a=\"x,y\"", "udp://q"}}},
-    {"directive_then_end_makes_no_channel", "#EXTINF:-1,A\nudp://a\n#EXTINF:-1,B\n#EXTGRP:x\n\n", {{"A", "udp://a"}}},
-    {"vlc_saved_playlist",
-     "#EXTM3U\n#EXTINF:0,udp://@239.1.1.1:1234\n#EXTVLCOPT:network-caching=1000\nudp://@239.1.1.1:1234\n",
-     {{"udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234"}}},
+    { "minus_one_duration", "#EXTINF:-1,News\nudp://n\n", { { "News", "udp://n" } } },
+    { "attributes_with_commas_in_quotes",
+        "#EXTINF:-1 tvg-id=\"a,b\" group-title=\"News, World\",World News\nhttp://h/w.m3u8\n",
+        { { "World News", "http://h/w.m3u8" } } },
+    { "directive_lines_before_the_address",
+        "#EXTINF:-1 tvg-name=\"x\",Sport 2\n#EXTVLCOPT:network-caching=1000\n#EXTGRP:Sport\n#KODIPROP:inputstream=x\n"
+        "http://h/s2\n",
+        { { "Sport 2", "http://h/s2" } } },
+    { "blank_and_indented_lines", "#EXTINF:-1,Film\n\n   \n\t  udp://239.0.0.9:5000  \n",
+        { { "Film", "udp://239.0.0.9:5000" } } },
+    { "windows_line_ends", "#EXTM3U\r\n#EXTINF:-1 tvg-id=\"1\",One\r\nudp://1\r\n", { { "One", "udp://1" } } },
+    { "non_latin_title",
+        "#EXTINF:-1 tvg-id=\"nhk\",\xE6\x97\xA5\xE6\x9C\xAC \xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9\n"
+        "udp://j\n",
+        { { "\xE6\x97\xA5\xE6\x9C\xAC \xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9", "udp://j" } } },
+    { "kodi_pipe_suffix_kept_in_one_address",
+        "#EXTINF:-1,K\nhttp://h/k.ts|User-Agent=Mozilla/5.0 (X11)&Referer=http://h/\n",
+        { { "K", "\"http://h/k.ts|User-Agent=Mozilla/5.0 (X11)&Referer=http://h/\"" } } },
+    { "comma_in_quotes_only_keeps_old_rule", "#EXTINF:-1 a=\"x,y\"\nudp://q\n", { { " a=\"x,y\"", "udp://q" } } },
+    { "directive_then_end_makes_no_channel", "#EXTINF:-1,A\nudp://a\n#EXTINF:-1,B\n#EXTGRP:x\n\n",
+        { { "A", "udp://a" } } },
+    { "vlc_saved_playlist",
+        "#EXTM3U\n#EXTINF:0,udp://@239.1.1.1:1234\n#EXTVLCOPT:network-caching=1000\nudp://@239.1.1.1:1234\n",
+        { { "udp://@239.1.1.1:1234", "udp://@239.1.1.1:1234" } } },
 };
 
-class SimpleLists : public ChannelListTest, public ::testing::WithParamInterface<ReaderCase>
-{
-};
-class ModernLists : public ChannelListTest, public ::testing::WithParamInterface<ReaderCase>
-{
-};
+class SimpleLists : public ChannelListTest, public ::testing::WithParamInterface<ReaderCase> { };
+class ModernLists : public ChannelListTest, public ::testing::WithParamInterface<ReaderCase> { };
 
 TEST_P(SimpleLists, ReadAsSpecified)
 {
@@ -155,7 +156,7 @@ TEST_F(ChannelListTest, UnreadableFileThrowsCannotOpenFile)
 TEST_F(ChannelListTest, AShorterListReplacesALongerOne)
 {
     load("#EXTINF:0,A\nudp://a\n#EXTINF:0,B\nudp://b\n#EXTINF:0,C\nudp://c\n");
-    EXPECT_EQ(load("#EXTINF:0,X\nudp://x\n"), (Channels{{"X", "udp://x"}}));
+    EXPECT_EQ(load("#EXTINF:0,X\nudp://x\n"), (Channels { { "X", "udp://x" } }));
 }
 
 TEST_F(ChannelListTest, AThousandthChannelIsIgnored)
@@ -165,7 +166,7 @@ TEST_F(ChannelListTest, AThousandthChannelIsIgnored)
         content += "#EXTINF:-1,Ch " + std::to_string(i) + "\nudp://239.0.0.1:" + std::to_string(i) + "\n";
     const Channels channels = load(content);
     ASSERT_EQ(ChannelCount, MaxChannels);
-    EXPECT_EQ(channels.back(), (std::pair<std::string, std::string>{"Ch 999", "udp://239.0.0.1:999"}));
+    EXPECT_EQ(channels.back(), (std::pair<std::string, std::string> { "Ch 999", "udp://239.0.0.1:999" }));
 }
 
 TEST(QuoteUrl, QuotesOnlyABlankWithoutQuote)
@@ -183,7 +184,7 @@ TEST(ConvertUtf8Letters, KeepsValidUtf8AndDecodesWindows1250)
     EXPECT_EQ(ConvertUtf8Letters("plain"), "plain");
     // č š ž ć đ Č Š Ž Ć Đ as Windows-1250 bytes.
     EXPECT_EQ(ConvertUtf8Letters("\xE8\x9A\x9E\xE6\xF0\xC8\x8A\x8E\xC6\xD0"),
-              "\xC4\x8D\xC5\xA1\xC5\xBE\xC4\x87\xC4\x91\xC4\x8C\xC5\xA0\xC5\xBD\xC4\x86\xC4\x90");
+        "\xC4\x8D\xC5\xA1\xC5\xBE\xC4\x87\xC4\x91\xC4\x8C\xC5\xA0\xC5\xBD\xC4\x86\xC4\x90");
     // One bad byte makes the whole line Windows-1250: C3 (Ă) A9 (©) 9A (š).
     EXPECT_EQ(ConvertUtf8Letters("\xC3\xA9\x9A"), "\xC4\x82\xC2\xA9\xC5\xA1");
     // Overlong and surrogate forms are not valid UTF-8.

@@ -20,8 +20,7 @@ using Args = std::vector<std::string>;
 const std::string Player = "/opt/vlc/vlc";
 const std::string Stream = "udp://239.0.0.1:1234";
 
-struct TaskSpec
-{
+struct TaskSpec {
     std::string fileName;
     int32_t fileType = 2;
     int32_t audioTrack = 1;
@@ -34,15 +33,14 @@ struct TaskSpec
     int32_t channel = 1;
 };
 
-class PlayerCommandTest : public ProgramTest
-{
+class PlayerCommandTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         SetDefaultRecordFolderForTests("/home/u/Videos");
         VLCLocation = Player;
-        setChannels({Stream});
+        setChannels({ Stream });
     }
     void TearDown() override { SetDefaultRecordFolderForTests(""); }
 
@@ -50,7 +48,7 @@ protected:
     {
         ChannelCount = static_cast<int32_t>(urls.size());
         for (size_t i = 0; i < urls.size(); ++i)
-            ChannelTable[i + 1] = {"Channel " + std::to_string(i + 1), urls[i]};
+            ChannelTable[i + 1] = { "Channel " + std::to_string(i + 1), urls[i] };
     }
 
     static int put(const TaskSpec& spec, int index = 1)
@@ -74,8 +72,7 @@ protected:
     static std::string record(const TaskSpec& spec) { return PlayerCommandLine(BuildRecordCommand(put(spec))); }
 };
 
-struct Example
-{
+struct Example {
     const char* name;
     TaskSpec task;
     bool displayRec;
@@ -95,11 +92,11 @@ TaskSpec Spec(std::string fileName, int32_t fileType)
 std::vector<Example> WorkedExamples()
 {
     std::vector<Example> examples;
-    examples.push_back({"ts_shown", Spec("/home/u/Videos/news", 2), true, false,
-                        "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=0 "
-                        ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/home/u/Videos/news.ts\"}}",
-                        {Player, Stream, ":audio-track=0",
-                         ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/home/u/Videos/news.ts}}"}});
+    examples.push_back({ "ts_shown", Spec("/home/u/Videos/news", 2), true, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=0 "
+        ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/home/u/Videos/news.ts\"}}",
+        { Player, Stream, ":audio-track=0",
+            ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/home/u/Videos/news.ts}}" } });
     TaskSpec film = Spec("/srv/tv/film.mp4", 5);
     film.audioTrack = 2;
     film.videoCodec = 3;
@@ -107,47 +104,46 @@ std::vector<Example> WorkedExamples()
     film.deinterlace = true;
     film.audioCodec = 3;
     film.audioBitrate = 128;
-    examples.push_back(
-        {"mp4_transcoded_hidden", film, false, false,
-         "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=1 "
-         ":sout=#transcode{vcodec=mp4v,vb=1024,deinterlace,acodec=mp4a,ab=128,channels=2}:duplicate{dst=std{access="
-         "file,mux=mp4,dst=\"/srv/tv/film.mp4\"}}",
-         {Player, Stream, ":audio-track=1",
-          ":sout=#transcode{vcodec=mp4v,vb=1024,deinterlace,acodec=mp4a,ab=128,channels=2}:duplicate{dst=std{access="
-          "file,mux=mp4,dst=/srv/tv/film.mp4}}"}});
+    examples.push_back({ "mp4_transcoded_hidden", film, false, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=1 "
+        ":sout=#transcode{vcodec=mp4v,vb=1024,deinterlace,acodec=mp4a,ab=128,channels=2}:duplicate{dst=std{access="
+        "file,mux=mp4,dst=\"/srv/tv/film.mp4\"}}",
+        { Player, Stream, ":audio-track=1",
+            ":sout=#transcode{vcodec=mp4v,vb=1024,deinterlace,acodec=mp4a,ab=128,channels=2}:duplicate{dst=std{access="
+            "file,mux=mp4,dst=/srv/tv/film.mp4}}" } });
     TaskSpec radio = Spec("radio", 10);
     radio.videoCodec = 14;
     radio.audioCodec = 2;
-    examples.push_back({"mp3_simple_form", radio, true, false,
-                        "/opt/vlc/vlc udp://239.0.0.1:1234 :novideo :audio-track=0 "
-                        ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=display,dst=std{access=file,mux="
-                        "raw,dst=\"/home/u/Videos/radio.mp3\"}}",
-                        {Player, Stream, ":novideo", ":audio-track=0",
-                         ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=display,dst=std{access=file,mux="
-                         "raw,dst=/home/u/Videos/radio.mp3}}"}});
-    examples.push_back({"elementary_streams", Spec("/home/u/Videos/show", 3), false, false,
-                        "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=es{access=file,mux=raw,"
-                        "dst-video=\"/home/u/Videos/show.mpv\",dst-audio=\"/home/u/Videos/show.mpa\"}}",
-                        {Player, Stream, ":audio-track=0",
-                         ":sout=#duplicate{dst=es{access=file,mux=raw,dst-video=/home/u/Videos/show.mpv,dst-audio=/home/"
-                         "u/Videos/show.mpa}}"}});
+    examples.push_back({ "mp3_simple_form", radio, true, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :novideo :audio-track=0 "
+        ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=display,dst=std{access=file,mux="
+        "raw,dst=\"/home/u/Videos/radio.mp3\"}}",
+        { Player, Stream, ":novideo", ":audio-track=0",
+            ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=display,dst=std{access=file,mux="
+            "raw,dst=/home/u/Videos/radio.mp3}}" } });
+    examples.push_back({ "elementary_streams", Spec("/home/u/Videos/show", 3), false, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=es{access=file,mux=raw,"
+        "dst-video=\"/home/u/Videos/show.mpv\",dst-audio=\"/home/u/Videos/show.mpa\"}}",
+        { Player, Stream, ":audio-track=0",
+            ":sout=#duplicate{dst=es{access=file,mux=raw,dst-video=/home/u/Videos/show.mpv,dst-audio=/home/"
+            "u/Videos/show.mpa}}" } });
     TaskSpec clip = Spec("/home/u/Videos/clip.avi", 6);
     clip.videoCodec = 8;
     clip.videoBitrate = 2048;
     clip.audioCodec = 10;
-    examples.push_back({"avi_audio_dropped", clip, false, false,
-                        "/opt/vlc/vlc udp://239.0.0.1:1234 :noaudio :sout=#transcode{vcodec=H264,vb=2048}:duplicate{"
-                        "dst=std{access=file,mux=avi,dst=\"/home/u/Videos/clip.avi\"}}",
-                        {Player, Stream, ":noaudio",
-                         ":sout=#transcode{vcodec=H264,vb=2048}:duplicate{dst=std{access=file,mux=avi,dst=/home/u/Videos/"
-                         "clip.avi}}"}});
-    examples.push_back({"raw_dump", Spec("/home/u/Videos/dump", 12), true, false,
-                        "/opt/vlc/vlc udp://239.0.0.1:1234 :demux=dump :demuxdump-file=\"/home/u/Videos/dump\"",
-                        {Player, Stream, ":demux=dump", ":demuxdump-file=/home/u/Videos/dump"}});
+    examples.push_back({ "avi_audio_dropped", clip, false, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :noaudio :sout=#transcode{vcodec=H264,vb=2048}:duplicate{"
+        "dst=std{access=file,mux=avi,dst=\"/home/u/Videos/clip.avi\"}}",
+        { Player, Stream, ":noaudio",
+            ":sout=#transcode{vcodec=H264,vb=2048}:duplicate{dst=std{access=file,mux=avi,dst=/home/u/Videos/"
+            "clip.avi}}" } });
+    examples.push_back({ "raw_dump", Spec("/home/u/Videos/dump", 12), true, false,
+        "/opt/vlc/vlc udp://239.0.0.1:1234 :demux=dump :demuxdump-file=\"/home/u/Videos/dump\"",
+        { Player, Stream, ":demux=dump", ":demuxdump-file=/home/u/Videos/dump" } });
     TaskSpec view = Spec("/home/u/Videos/news", 2);
     view.audioTrack = 2;
-    examples.push_back({"live_view", view, true, true, "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=1",
-                        {Player, Stream, ":audio-track=1"}});
+    examples.push_back({ "live_view", view, true, true, "/opt/vlc/vlc udp://239.0.0.1:1234 :audio-track=1",
+        { Player, Stream, ":audio-track=1" } });
     return examples;
 }
 
@@ -156,9 +152,7 @@ void PrintTo(const Example& example, std::ostream* out)
     *out << example.name;
 }
 
-class WorkedExample : public PlayerCommandTest, public ::testing::WithParamInterface<Example>
-{
-};
+class WorkedExample : public PlayerCommandTest, public ::testing::WithParamInterface<Example> { };
 
 TEST_P(WorkedExample, GivesTheTextAndTheArguments)
 {
@@ -171,10 +165,9 @@ TEST_P(WorkedExample, GivesTheTextAndTheArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerCommand, WorkedExample, ::testing::ValuesIn(WorkedExamples()),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
-struct PathCase
-{
+struct PathCase {
     const char* name;
     std::string fileName;
     int32_t fileType;
@@ -184,15 +177,15 @@ struct PathCase
 TEST_F(PlayerCommandTest, ResolveOutputPathCompletesExtensionAndFolder)
 {
     const PathCase cases[] = {
-        {"bare_name_gets_both", "radio", 10, "/home/u/Videos/radio.mp3"},
-        {"dot_number_kept", "/tv/news.2008", 2, "/tv/news.2008"},
-        {"trailing_dot_kept", "/tv/show.", 2, "/tv/show."},
-        {"only_last_component_counts", "/rec.d/show", 5, "/rec.d/show.mp4"},
-        {"colon_is_no_folder_on_linux", "D:show", 2, "/home/u/Videos/D:show.ts"},
-        {"raw_gets_no_extension", "dump", 12, "/home/u/Videos/dump"},
-        {"relative_folder_kept", "tv/x", 1, "tv/x.mpg"},
-        {"type_outside_list_as_ts", "x", 0, "/home/u/Videos/x.ts"},
-        {"type_far_outside_list_as_ts", "x", 99, "/home/u/Videos/x.ts"},
+        { "bare_name_gets_both", "radio", 10, "/home/u/Videos/radio.mp3" },
+        { "dot_number_kept", "/tv/news.2008", 2, "/tv/news.2008" },
+        { "trailing_dot_kept", "/tv/show.", 2, "/tv/show." },
+        { "only_last_component_counts", "/rec.d/show", 5, "/rec.d/show.mp4" },
+        { "colon_is_no_folder_on_linux", "D:show", 2, "/home/u/Videos/D:show.ts" },
+        { "raw_gets_no_extension", "dump", 12, "/home/u/Videos/dump" },
+        { "relative_folder_kept", "tv/x", 1, "tv/x.mpg" },
+        { "type_outside_list_as_ts", "x", 0, "/home/u/Videos/x.ts" },
+        { "type_far_outside_list_as_ts", "x", 99, "/home/u/Videos/x.ts" },
     };
     for (const PathCase& c : cases) {
         TTaskRecord task = EmptyTaskRecord();
@@ -203,8 +196,7 @@ TEST_F(PlayerCommandTest, ResolveOutputPathCompletesExtensionAndFolder)
     }
 }
 
-struct ArgumentsCase
-{
+struct ArgumentsCase {
     const char* name;
     TaskSpec task;
     bool displayRec;
@@ -237,26 +229,28 @@ TEST_F(PlayerCommandTest, EdgeCasesOfTheRecordCommand)
     audioOnlyCodec.audioBitrate = -1;
 
     const ArgumentsCase cases[] = {
-        {"no_video_and_no_audio", both, false,
-         "udp://239.0.0.1:1234 :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"deinterlace_without_codec_adds_nothing", deinterlaceAlone, false,
-         "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"dump_ignores_display_codecs_track", dumpIgnoresAll, true,
-         "udp://239.0.0.1:1234 :demux=dump :demuxdump-file=\"/v/d\""},
-        {"channel_above_count_gives_leading_blank", missingChannel, false,
-         " :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"channel_zero_gives_leading_blank", channelZero, false,
-         " :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"codecs_outside_lists_pass_on", codecsOutside, false,
-         "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"lowest_track_does_not_overflow", lowestTrack, false,
-         "udp://239.0.0.1:1234 :audio-track=-2147483649 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}"},
-        {"mpa_name_gets_distinct_audio_file", mpaName, false,
-         "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=es{access=file,mux=raw,dst-video=\"/v/a.mpa\","
-         "dst-audio=\"/v/a.mpa.mpa\"}}"},
-        {"audio_codec_alone_no_leading_comma", audioOnlyCodec, false,
-         "udp://239.0.0.1:1234 :audio-track=0 :sout=#transcode{acodec=vorb,ab=-1,channels=2}:duplicate{dst=std{access="
-         "file,mux=ogg,dst=\"/v/a.ogm\"}}"},
+        { "no_video_and_no_audio", both, false,
+            "udp://239.0.0.1:1234 :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "deinterlace_without_codec_adds_nothing", deinterlaceAlone, false,
+            "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "dump_ignores_display_codecs_track", dumpIgnoresAll, true,
+            "udp://239.0.0.1:1234 :demux=dump :demuxdump-file=\"/v/d\"" },
+        { "channel_above_count_gives_leading_blank", missingChannel, false,
+            " :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "channel_zero_gives_leading_blank", channelZero, false,
+            " :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "codecs_outside_lists_pass_on", codecsOutside, false,
+            "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "lowest_track_does_not_overflow", lowestTrack, false,
+            "udp://239.0.0.1:1234 :audio-track=-2147483649 "
+            ":sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}" },
+        { "mpa_name_gets_distinct_audio_file", mpaName, false,
+            "udp://239.0.0.1:1234 :audio-track=0 :sout=#duplicate{dst=es{access=file,mux=raw,dst-video=\"/v/a.mpa\","
+            "dst-audio=\"/v/a.mpa.mpa\"}}" },
+        { "audio_codec_alone_no_leading_comma", audioOnlyCodec, false,
+            "udp://239.0.0.1:1234 :audio-track=0 "
+            ":sout=#transcode{acodec=vorb,ab=-1,channels=2}:duplicate{dst=std{access="
+            "file,mux=ogg,dst=\"/v/a.ogm\"}}" },
     };
     for (const ArgumentsCase& c : cases) {
         DisplayRec = c.displayRec;
@@ -267,7 +261,7 @@ TEST_F(PlayerCommandTest, EdgeCasesOfTheRecordCommand)
 TEST_F(PlayerCommandTest, IndexOutsideTheTableBuildsNothing)
 {
     put(Spec("/v/a", 2), 1);
-    for (int index : {0, -1, MaxTasks + 1, INT_MIN, INT_MAX}) {
+    for (int index : { 0, -1, MaxTasks + 1, INT_MIN, INT_MAX }) {
         EXPECT_EQ(BuildRecordCommand(index), "") << index;
         EXPECT_EQ(BuildViewCommand(index), "") << index;
     }
@@ -276,34 +270,33 @@ TEST_F(PlayerCommandTest, IndexOutsideTheTableBuildsNothing)
 
 TEST_F(PlayerCommandTest, StreamAddressIsExactlyOneArgumentAndNeverAnOption)
 {
-    struct AddressCase
-    {
+    struct AddressCase {
         const char* name;
-        std::string url;       // as the channel table holds it
-        std::string argument;  // as it appears on the command line
-        std::string split;     // as the player receives it; empty: not put on the line
+        std::string url; // as the channel table holds it
+        std::string argument; // as it appears on the command line
+        std::string split; // as the player receives it; empty: not put on the line
     };
     const AddressCase cases[] = {
-        {"plain", "udp://a:1", "udp://a:1", "udp://a:1"},
-        {"blank_quoted_by_the_list", QuoteUrl("rtsp://host/my channel"), "\"rtsp://host/my channel\"",
-         "rtsp://host/my channel"},
-        {"inner_quote_escaped", "http://h/a\"b", "\"http://h/a\\\"b\"", "http://h/a\"b"},
-        {"blank_and_quote_escaped", "http://h/a b\"c", "\"http://h/a b\\\"c\"", "http://h/a b\"c"},
-        {"tab_kept_in_one_argument", "http://h/a\tb", "\"http://h/a\tb\"", "http://h/a\tb"},
-        {"backslash_before_closing_quote", QuoteUrl("http://h/a b\\"), "\"http://h/a b\\\\\"", "http://h/a b\\"},
-        {"dash_refused", "--sout=#std{dst=/etc/x}", "", ""},
-        {"colon_refused", ":sout=#std{dst=/tmp/x}", "", ""},
-        {"quoted_dash_refused", "\"-x y\"", "", ""},
-        {"empty", "", "", ""},
+        { "plain", "udp://a:1", "udp://a:1", "udp://a:1" },
+        { "blank_quoted_by_the_list", QuoteUrl("rtsp://host/my channel"), "\"rtsp://host/my channel\"",
+            "rtsp://host/my channel" },
+        { "inner_quote_escaped", "http://h/a\"b", "\"http://h/a\\\"b\"", "http://h/a\"b" },
+        { "blank_and_quote_escaped", "http://h/a b\"c", "\"http://h/a b\\\"c\"", "http://h/a b\"c" },
+        { "tab_kept_in_one_argument", "http://h/a\tb", "\"http://h/a\tb\"", "http://h/a\tb" },
+        { "backslash_before_closing_quote", QuoteUrl("http://h/a b\\"), "\"http://h/a b\\\\\"", "http://h/a b\\" },
+        { "dash_refused", "--sout=#std{dst=/etc/x}", "", "" },
+        { "colon_refused", ":sout=#std{dst=/tmp/x}", "", "" },
+        { "quoted_dash_refused", "\"-x y\"", "", "" },
+        { "empty", "", "", "" },
     };
     for (const AddressCase& c : cases) {
-        setChannels({c.url});
+        setChannels({ c.url });
         EXPECT_EQ(StreamAddressArgument(1), c.argument) << c.name;
         TaskSpec spec = Spec("/v/a", 2);
         spec.audioTrack = 2;
         const int index = put(spec);
         for (const std::string& line :
-             {PlayerCommandLine(BuildRecordCommand(index)), PlayerCommandLine(BuildViewCommand(index))}) {
+            { PlayerCommandLine(BuildRecordCommand(index)), PlayerCommandLine(BuildViewCommand(index)) }) {
             const Args args = SplitCommandLine(line);
             ASSERT_GE(args.size(), 2u) << c.name;
             if (c.split.empty())
@@ -319,12 +312,12 @@ TEST_F(PlayerCommandTest, StreamAddressIsExactlyOneArgumentAndNeverAnOption)
 TEST_F(PlayerCommandTest, EveryBuiltCommandSplitsIntoPlayerAddressAndOptions)
 {
     VLCLocation = "/opt/my vlc/vlc";
-    setChannels({QuoteUrl("rtsp://host/my channel")});
+    setChannels({ QuoteUrl("rtsp://host/my channel") });
     int combinations = 0;
     for (int32_t fileType = 1; fileType <= FileTypeCount; ++fileType)
         for (int32_t video = 0; video <= 14; ++video)
             for (int32_t audio = 0; audio <= 10; ++audio)
-                for (bool display : {false, true}) {
+                for (bool display : { false, true }) {
                     DisplayRec = display;
                     TaskSpec spec = Spec("/home/u/My Videos/a b", fileType);
                     spec.videoCodec = video;
@@ -334,6 +327,9 @@ TEST_F(PlayerCommandTest, EveryBuiltCommandSplitsIntoPlayerAddressAndOptions)
                     ASSERT_GE(args.size(), 3u);
                     EXPECT_EQ(args[0], "/opt/my vlc/vlc");
                     EXPECT_EQ(args[1], "rtsp://host/my channel");
+                    // ":novideo", then ":noaudio" or ":audio-track=", then ":sout="; the dump form has two.
+                    const size_t options = fileType == 12 ? 2 : (video == 14 ? 1 : 0) + 2;
+                    EXPECT_EQ(args.size(), 2 + options);
                     for (size_t i = 2; i < args.size(); ++i)
                         EXPECT_EQ(args[i].substr(0, 1), ":") << args[i];
                     const std::string path = "/home/u/My Videos/a b" + FileTypeExtension(fileType);
@@ -353,19 +349,18 @@ TEST_F(PlayerCommandTest, EveryBuiltCommandSplitsIntoPlayerAddressAndOptions)
 // command-line fragment that splits back into exactly that.
 TEST_F(PlayerCommandTest, FileNamesWithChainSyntaxAreQuotedForTheChain)
 {
-    struct NameCase
-    {
+    struct NameCase {
         const char* name;
         std::string fileName;
         std::string playerSees; // the dst value in the split argument
     };
     const NameCase cases[] = {
-        {"comma", "/v/a,b.ts", "\"/v/a,b.ts\""},
-        {"apostrophe", "/v/it's.ts", "\"/v/it\\\\\\'s.ts\""},
-        {"double_quote", "/v/a\"b.ts", "\"/v/a\\\\\\\"b.ts\""},
-        {"backslash", "/v/a\\b.ts", "\"/v/a\\\\\\\\b.ts\""},
-        {"trailing_blank", "/v/a. ", "\"/v/a. \""},
-        {"plain_with_blank_unquoted", "/v/my show.ts", "/v/my show.ts"},
+        { "comma", "/v/a,b.ts", "\"/v/a,b.ts\"" },
+        { "apostrophe", "/v/it's.ts", "\"/v/it\\\\\\'s.ts\"" },
+        { "double_quote", "/v/a\"b.ts", "\"/v/a\\\\\\\"b.ts\"" },
+        { "backslash", "/v/a\\b.ts", "\"/v/a\\\\\\\\b.ts\"" },
+        { "trailing_blank", "/v/a. ", "\"/v/a. \"" },
+        { "plain_with_blank_unquoted", "/v/my show.ts", "/v/my show.ts" },
     };
     for (const NameCase& c : cases) {
         const Args args = SplitCommandLine(record(Spec(c.fileName, 2)));
@@ -381,7 +376,7 @@ TEST_F(PlayerCommandTest, BracesAreRefusedAndReplacedWhenATaskHoldsThem)
     EXPECT_FALSE(IsRecordableFileName("/v/a}.ts"));
     EXPECT_TRUE(IsRecordableFileName("/v/a, 'b' \"c\" \\d.ts"));
     EXPECT_EQ(SplitCommandLine(record(Spec("/v/a}b", 2))).back(),
-              ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a)b.ts}}");
+        ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a)b.ts}}");
 }
 
 TEST_F(PlayerCommandTest, PlayerPathIsQuotedWhenItHoldsABlank)
@@ -418,14 +413,13 @@ TEST_F(PlayerCommandTest, TablesHoldThePlayersNames)
     std::string simple;
     for (int32_t index = 1; index <= SimpleFileTypeCount; ++index)
         simple += (index > 1 ? "|" : "") + FileTypeLabel(SimpleToFullType(index)) + "|"
-                  + FileTypePattern(SimpleToFullType(index));
+            + FileTypePattern(SimpleToFullType(index));
     EXPECT_EQ(simple, SimpleTypeFilter);
 }
 
 // The record folder: the XDG video folder, else documents, else home; each
 // only when it exists.
-class DefaultRecordFolder : public ::testing::Test
-{
+class DefaultRecordFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -434,8 +428,7 @@ protected:
         m_savedHome = home ? home : "";
         ::setenv("HOME", m_env.root().toUtf8().constData(), 1);
         m_root = m_env.root().toStdString();
-        m_env.writeFile("config/user-dirs.dirs",
-                        "XDG_VIDEOS_DIR=\"$HOME/Vids\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        m_env.writeFile("config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Vids\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     }
     void TearDown() override { ::setenv("HOME", m_savedHome.c_str(), 1); }
 

@@ -13,8 +13,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-struct ArgvCase
-{
+struct ArgvCase {
     const char* name;
     std::string commandLine;
     PlayerUse use;
@@ -28,44 +27,42 @@ void PrintTo(const ArgvCase& argvCase, std::ostream* out)
 }
 
 const ArgvCase ArgvCases[] = {
-    {"shown_recording_as_built_plus_one_track",
-     "/opt/vlc/vlc udp://a :audio-track=0 :sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
-     PlayerUse::Recording, false,
-     {"/opt/vlc/vlc", "udp://a", ":audio-track=0", ":no-sout-all",
-      ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/v/n.ts}}"}},
-    {"hidden_recording_gets_dummy_interface_first",
-     "/opt/vlc/vlc udp://a :audio-track=1 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
-     PlayerUse::Recording, true,
-     {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":audio-track=1", ":no-sout-all",
-      ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/n.ts}}"}},
-    {"no_video_becomes_stream_output_form",
-     "/opt/vlc/vlc udp://a :novideo :audio-track=0 :sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{"
-     "access=file,mux=raw,dst=\"/v/r.mp3\"}}",
-     PlayerUse::Recording, true,
-     {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":no-sout-video", ":audio-track=0", ":no-sout-all",
-      ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{access=file,mux=raw,dst=/v/r.mp3}}"}},
-    {"no_audio_becomes_stream_output_form_without_track",
-     "/opt/vlc/vlc udp://a :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}",
-     PlayerUse::Recording, false,
-     {"/opt/vlc/vlc", "udp://a", ":no-sout-video", ":no-sout-audio",
-      ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a.ts}}"}},
-    {"dump_unchanged_but_interface", "/opt/vlc/vlc udp://a :demux=dump :demuxdump-file=\"/v/d\"",
-     PlayerUse::Recording, true, {"/opt/vlc/vlc", "--intf=dummy", "udp://a", ":demux=dump", ":demuxdump-file=/v/d"}},
-    {"live_view_as_built", "/opt/vlc/vlc udp://a :audio-track=1", PlayerUse::View, false,
-     {"/opt/vlc/vlc", "udp://a", ":audio-track=1"}},
-    {"live_view_never_adapted", "/opt/vlc/vlc udp://a :novideo :audio-track=1", PlayerUse::View, true,
-     {"/opt/vlc/vlc", "udp://a", ":novideo", ":audio-track=1"}},
-    {"quoted_player_and_address", "\"/opt/my vlc/vlc\" \"rtsp://h/my channel\" :audio-track=2", PlayerUse::Recording,
-     false, {"/opt/my vlc/vlc", "rtsp://h/my channel", ":audio-track=2", ":no-sout-all"}},
-    {"missing_address_keeps_options_only", "/opt/vlc/vlc  :audio-track=0 :sout=#x", PlayerUse::Recording, true,
-     {"/opt/vlc/vlc", "--intf=dummy", ":audio-track=0", ":no-sout-all", ":sout=#x"}},
-    {"no_program_gives_nothing", "", PlayerUse::Recording, true, {}},
-    {"blank_program_gives_nothing", " udp://a", PlayerUse::View, false, {}},
+    { "shown_recording_as_built_plus_one_track",
+        "/opt/vlc/vlc udp://a :audio-track=0 :sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
+        PlayerUse::Recording, false,
+        { "/opt/vlc/vlc", "udp://a", ":audio-track=0", ":no-sout-all",
+            ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/v/n.ts}}" } },
+    { "hidden_recording_gets_dummy_interface_first",
+        "/opt/vlc/vlc udp://a :audio-track=1 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
+        PlayerUse::Recording, true,
+        { "/opt/vlc/vlc", "--intf=dummy", "udp://a", ":audio-track=1", ":no-sout-all",
+            ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/n.ts}}" } },
+    { "no_video_becomes_stream_output_form",
+        "/opt/vlc/vlc udp://a :novideo :audio-track=0 :sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{"
+        "access=file,mux=raw,dst=\"/v/r.mp3\"}}",
+        PlayerUse::Recording, true,
+        { "/opt/vlc/vlc", "--intf=dummy", "udp://a", ":no-sout-video", ":audio-track=0", ":no-sout-all",
+            ":sout=#transcode{acodec=mp3,ab=192,channels=2}:duplicate{dst=std{access=file,mux=raw,dst=/v/r.mp3}}" } },
+    { "no_audio_becomes_stream_output_form_without_track",
+        "/opt/vlc/vlc udp://a :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}",
+        PlayerUse::Recording, false,
+        { "/opt/vlc/vlc", "udp://a", ":no-sout-video", ":no-sout-audio",
+            ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a.ts}}" } },
+    { "dump_unchanged_but_interface", "/opt/vlc/vlc udp://a :demux=dump :demuxdump-file=\"/v/d\"", PlayerUse::Recording,
+        true, { "/opt/vlc/vlc", "--intf=dummy", "udp://a", ":demux=dump", ":demuxdump-file=/v/d" } },
+    { "live_view_as_built", "/opt/vlc/vlc udp://a :audio-track=1", PlayerUse::View, false,
+        { "/opt/vlc/vlc", "udp://a", ":audio-track=1" } },
+    { "live_view_never_adapted", "/opt/vlc/vlc udp://a :novideo :audio-track=1", PlayerUse::View, true,
+        { "/opt/vlc/vlc", "udp://a", ":novideo", ":audio-track=1" } },
+    { "quoted_player_and_address", "\"/opt/my vlc/vlc\" \"rtsp://h/my channel\" :audio-track=2", PlayerUse::Recording,
+        false, { "/opt/my vlc/vlc", "rtsp://h/my channel", ":audio-track=2", ":no-sout-all" } },
+    { "missing_address_keeps_options_only", "/opt/vlc/vlc  :audio-track=0 :sout=#x", PlayerUse::Recording, true,
+        { "/opt/vlc/vlc", "--intf=dummy", ":audio-track=0", ":no-sout-all", ":sout=#x" } },
+    { "no_program_gives_nothing", "", PlayerUse::Recording, true, {} },
+    { "blank_program_gives_nothing", " udp://a", PlayerUse::View, false, {} },
 };
 
-class PlayerArgvTable : public ::testing::TestWithParam<ArgvCase>
-{
-};
+class PlayerArgvTable : public ::testing::TestWithParam<ArgvCase> { };
 
 TEST_P(PlayerArgvTable, AdaptsTheSplitArguments)
 {
@@ -73,12 +70,13 @@ TEST_P(PlayerArgvTable, AdaptsTheSplitArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerArgvTable, ::testing::ValuesIn(ArgvCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerEnvironment, HiddenPlayerLosesTheGraphicalSessionOnly)
 {
-    const Args environment{"HOME=/home/u", "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "DISPLAY_X=1", "PATH=/usr/bin"};
-    EXPECT_EQ(PlayerEnvironment(true, environment), (Args{"HOME=/home/u", "DISPLAY_X=1", "PATH=/usr/bin"}));
+    const Args environment { "HOME=/home/u", "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "DISPLAY_X=1",
+        "PATH=/usr/bin" };
+    EXPECT_EQ(PlayerEnvironment(true, environment), (Args { "HOME=/home/u", "DISPLAY_X=1", "PATH=/usr/bin" }));
     EXPECT_EQ(PlayerEnvironment(false, environment), environment);
 
     ::setenv("DISPLAY", ":99", 1);

@@ -1,0 +1,1151 @@
+// The task editor on the real windows, offscreen: the proposed start, the linked time boxes, the name box,
+// number boxes that hold no number, every file type in both modes with the transcoding rules, what carries
+// over between openings, editing, the refusals (no channel, a full list), the keys, and the captions in
+// every language with screenshots.
+#include "gui/GuiTestSupport.h"
+#include "mock/MockClock.h"
+
+#include "components/ExtComDlg.h"
+#include "core/ChannelList.h"
+#include "core/FileTypes.h"
+#include "core/Language.h"
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "sched/Scheduler.h"
+#include "sched/SchedulerState.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include "ui_Unit2.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the next modal window that matches, while this object lives. A window the action leaves open is
+// cancelled, so that a failed check cannot hang the test.
+class WhenShown {
+public:
+    WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action)
+    {
+        m_timer.setInterval(15);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, match, action] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !match(modal))
+                return;
+            m_timer.stop();
+            seen = true;
+            action(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        m_timer.start();
+    }
+    bool seen = false;
+
+private:
+    QTimer m_timer;
+};
+
+bool isEditor(QWidget* widget)
+{
+    return widget == Form2;
+}
+
+bool isMessageBox(QWidget* widget)
+{
+    return qobject_cast<QMessageBox*>(widget) != nullptr;
+}
+
+bool isFileDialog(QWidget* widget)
+{
+    return qobject_cast<QFileDialog*>(widget) != nullptr;
+}
+
+Ui::TForm2& editorUi()
+{
+    return *Form2->ui;
+}
+
+// Opens the editor with a main-window button (Add or Edit) and runs action while it is shown; true when
+// the editor was shown.
+bool withEditor(void (TForm1::*open)(), const std::function<void()>& action)
+{
+    WhenShown answer(isEditor, [&](QWidget*) { action(); });
+    (Form1->*open)();
+    return answer.seen;
+}
+
+// Picks entry `index` (0-based) of a combo box as a user does: opens its list and clicks the item.
+void pickFromList(QComboBox* combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex item = view->model()->index(index, 0);
+    view->scrollTo(item);
+    const QPoint centre = view->visualRect(item).center();
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(!view->isVisible());
+}
+
+// Types into an editable combo box's text as a user does.
+void typeInto(QComboBox* combo, const QString& text)
+{
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    if (!text.isEmpty())
+        QTest::keyClicks(combo->lineEdit(), text);
+}
+
+// Presses OK; returns the text of the error box it showed, or an empty text when none came up.
+QString pressOk()
+{
+    QString message;
+    WhenShown answer(isMessageBox, [&](QWidget* box) { message = static_cast<QMessageBox*>(box)->text(); });
+    QTest::mouseClick(editorUi().Button2, Qt::LeftButton);
+    return message;
+}
+
+// Browses with ">>": picks type `typeIndex` (1-based in the list shown) in the save dialog and confirms
+// (or cancels).
+void browseAndPick(int typeIndex, bool confirm = true)
+{
+    WhenShown answer(isFileDialog, [&](QWidget* modal) {
+        auto* dialog = static_cast<QFileDialog*>(modal);
+        if (typeIndex > 0)
+            pickFromList(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), typeIndex - 1);
+        if (confirm)
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        else
+            dialog->reject();
+    });
+    QTest::mouseClick(editorUi().Button1, Qt::LeftButton);
+    QVERIFY(answer.seen);
+}
+
+TTaskRecord makeTask(const QString& name, const QDateTime& start, int minutes, int fileType = 1, int channel = 1)
+{
+    TTaskRecord task = EmptyTaskRecord();
+    task.FileName.assign(name.toStdString());
+    task.FileType = fileType;
+    task.Channel = channel;
+    task.AudioTrack = 1;
+    task.StartTime = ToOleDate(start);
+    task.EndTime = ToOleDate(start.addSecs(60LL * minutes));
+    task.VideoBitrate = 4096;
+    task.AudioBitrate = 192;
+    task.AudioChannels = 2;
+    return task;
+}
+
+void putTasks(const std::vector<TTaskRecord>& tasks)
+{
+    TaskCount = static_cast<int32_t>(tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i)
+        TaskTable[i + 1] = tasks[i];
+    Form1->SetGridRowCount(TaskCount + 1);
+    for (int i = 1; i <= TaskCount; ++i)
+        Form1->FillTaskRow(i);
+    if (TaskCount > 0)
+        Form1->SetGridRow(1);
+}
+
+QStringList gridTexts()
+{
+    QStringList texts;
+    for (int row = 1; row < Form1->GridRowCount(); ++row)
+        for (int column = 0; column < 6; ++column)
+            texts << Form1->GridCell(column, row);
+    return texts;
+}
+
+bool sameRecord(const TTaskRecord& a, const TTaskRecord& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString langText(int offset)
+{
+    return QString::fromStdString(GetLangString(LanguageBase + offset));
+}
+
+const QDate testDay(2031, 5, 20);
+
+} // namespace
+
+class TestTaskEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void proposedStart_data();
+    void proposedStart();
+    void timeBoxesFollowEachOther_data();
+    void timeBoxesFollowEachOther();
+    void nameBox_data();
+    void nameBox();
+    void boxWithoutNumber_data();
+    void boxWithoutNumber();
+    void numbersAsTyped();
+    void fileTypeRules_data();
+    void fileTypeRules();
+    void advancedChoices();
+    void simpleChoices();
+    void indexLeftFromAdvancedMode_data();
+    void indexLeftFromAdvancedMode();
+    void simpleModeKeepsTypeWithoutSimpleIndex_data();
+    void simpleModeKeepsTypeWithoutSimpleIndex();
+    void carriedOverBetweenOpenings();
+    void cancelledBrowseReappliesRules();
+    void editLoadsAndKeepsTask();
+    void editNeedsACurrentTask();
+    void okStoresEverywhere();
+    void taskWithoutChannelRefused();
+    void fullTaskListRefused();
+    void keysAndTitleBarClose();
+    void modeSwitch();
+    void captionsAndScreenshots_data();
+    void captionsAndScreenshots();
+
+private:
+    GuiTestEnvironment m_env;
+    QTemporaryDir m_recordings;
+    std::unique_ptr<MockClock> m_clock;
+};
+
+void TestTaskEditor::initTestCase()
+{
+    QVERIFY(m_recordings.isValid());
+    Form1 = new TForm1;
+    Form1->FormCreate({});
+    Form2 = new TForm2;
+    Form2->FormCreate();
+}
+
+void TestTaskEditor::init()
+{
+    // The clock stands in 2031, so a wake armed by the scheduler never comes due during the test.
+    m_clock = std::make_unique<MockClock>(QDateTime(testDay, QTime(9, 0)));
+    Recording = false;
+    NextTask = 0;
+    TaskCount = 0;
+    Form1->SetGridRowCount(2);
+    for (int column = 0; column < 6; ++column)
+        Form1->SetGridCell(column, 1, QString());
+    Form1->SetNoSelection();
+
+    ChannelCount = 3;
+    ChannelTable[1] = { "Alpha TV", "udp://@239.0.0.1:1234" };
+    ChannelTable[2] = { "Beta", "udp://@239.0.0.2:1234" };
+    ChannelTable[3] = { "Gamma", "udp://@239.0.0.3:1234" };
+
+    AdvancedMode = false;
+    GUILng = "ENU";
+    Form1->GUILocalize();
+    Form2->GUILocalize();
+    Form2->ApplyModeSwitch();
+    Form2->ESaveDialog1->FilterIndex = 1;
+    AudioOnlyType = false;
+    editorUi().ComboBox7->setEnabled(true);
+    editorUi().Label12->setEnabled(true);
+    editorUi().DateTimePicker4->setTime(QTime(1, 0));
+}
+
+void TestTaskEditor::cleanup()
+{
+    CancelWake();
+    m_clock.reset();
+}
+
+void TestTaskEditor::cleanupTestCase()
+{
+    ReleaseScheduler();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TestTaskEditor::proposedStart_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QDateTime>("proposed");
+    QTest::newRow("10:00:00 proposes 10:30") << QTime(10, 0, 0) << QDateTime(testDay, QTime(10, 30));
+    QTest::newRow("10:14:59 proposes 10:30") << QTime(10, 14, 59) << QDateTime(testDay, QTime(10, 30));
+    QTest::newRow("10:31 proposes 11:00") << QTime(10, 31) << QDateTime(testDay, QTime(11, 0));
+    QTest::newRow("23:40 proposes 00:00 of the next day")
+        << QTime(23, 40) << QDateTime(testDay.addDays(1), QTime(0, 0));
+    // Regression test: the half-hour step counted in days rounds onto the present at these moments.
+    QTest::newRow("10:30:00 proposes 11:00") << QTime(10, 30) << QDateTime(testDay, QTime(11, 0));
+    QTest::newRow("22:00:00 proposes 22:30") << QTime(22, 0) << QDateTime(testDay, QTime(22, 30));
+    QTest::newRow("23:30:00 proposes the next day") << QTime(23, 30) << QDateTime(testDay.addDays(1), QTime(0, 0));
+    QTest::newRow("00:00:00 proposes 00:30") << QTime(0, 0) << QDateTime(testDay, QTime(0, 30));
+    QTest::newRow("23:29:59.999 proposes 23:30") << QTime(23, 29, 59, 999) << QDateTime(testDay, QTime(23, 30));
+}
+
+void TestTaskEditor::proposedStart()
+{
+    QFETCH(QTime, now);
+    QFETCH(QDateTime, proposed);
+    m_clock->set(QDateTime(testDay, now));
+    editorUi().DateTimePicker4->setTime(QTime(1, 30));
+
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Add Task"));
+        QCOMPARE(editorUi().DateTimePicker1->date(), proposed.date());
+        QCOMPARE(editorUi().DateTimePicker2->time(), proposed.time());
+        QCOMPARE(editorUi().DateTimePicker3->time(), proposed.time().addSecs(90 * 60));
+        QCOMPARE(editorUi().DateTimePicker4->time(), QTime(1, 30)); // the duration is not reset
+        QCOMPARE(editorUi().Edit1->text(), QString());
+        QCOMPARE(editorUi().ComboBox1->count(), 3);
+        QCOMPARE(editorUi().ComboBox1->currentIndex(), 0);
+        QCOMPARE(editorUi().ComboBox7->currentText(), QStringLiteral("1"));
+        QTest::mouseClick(editorUi().Button3, Qt::LeftButton);
+    });
+    QVERIFY(shown);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(TaskCount, 0);
+}
+
+void TestTaskEditor::timeBoxesFollowEachOther_data()
+{
+    QTest::addColumn<QTime>("duration"); // set first (invalid: left alone)
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end"); // set last (invalid: left alone)
+    QTest::addColumn<int>("dateShift");
+    QTest::addColumn<QTime>("shownEnd");
+    QTest::addColumn<QTime>("shownDuration");
+    QTest::addColumn<QDateTime>("storedStart");
+    QTest::addColumn<QDateTime>("storedEnd");
+
+    const QDate next = testDay.addDays(1);
+    QTest::newRow("start 23:00 with 2:00 ends 01:00 the next day")
+        << QTime(2, 0) << QTime(23, 0) << QTime() << 0 << QTime(1, 0) << QTime(2, 0) << QDateTime(testDay, QTime(23, 0))
+        << QDateTime(next, QTime(1, 0));
+    QTest::newRow("an end before the start means the next day")
+        << QTime() << QTime(23, 0) << QTime(22, 0) << 0 << QTime(22, 0) << QTime(23, 0)
+        << QDateTime(testDay, QTime(23, 0)) << QDateTime(next, QTime(22, 0));
+    QTest::newRow("an end equal to the start gives no duration")
+        << QTime() << QTime(23, 0) << QTime(23, 0) << 0 << QTime(23, 0) << QTime(0, 0)
+        << QDateTime(testDay, QTime(23, 0)) << QDateTime(testDay, QTime(23, 0));
+    QTest::newRow("the end, then the date: only date, start and duration count")
+        << QTime() << QTime(10, 30) << QTime(12, 0) << 5 << QTime(12, 0) << QTime(1, 30)
+        << QDateTime(testDay.addDays(5), QTime(10, 30)) << QDateTime(testDay.addDays(5), QTime(12, 0));
+    QTest::newRow("seconds count") << QTime(0, 0, 45) << QTime(20, 15, 30) << QTime() << 0 << QTime(20, 16, 15)
+                                   << QTime(0, 0, 45) << QDateTime(testDay, QTime(20, 15, 30))
+                                   << QDateTime(testDay, QTime(20, 16, 15));
+}
+
+void TestTaskEditor::timeBoxesFollowEachOther()
+{
+    QFETCH(QTime, duration);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(int, dateShift);
+    QFETCH(QTime, shownEnd);
+    QFETCH(QTime, shownDuration);
+    QFETCH(QDateTime, storedStart);
+    QFETCH(QDateTime, storedEnd);
+
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("news"));
+        editorUi().DateTimePicker1->setDate(testDay);
+        if (duration.isValid())
+            editorUi().DateTimePicker4->setTime(duration);
+        editorUi().DateTimePicker2->setTime(start);
+        if (end.isValid())
+            editorUi().DateTimePicker3->setTime(end);
+        editorUi().DateTimePicker1->setDate(testDay.addDays(dateShift));
+        QCOMPARE(editorUi().DateTimePicker3->time(), shownEnd);
+        QCOMPARE(editorUi().DateTimePicker4->time(), shownDuration);
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 1);
+    QCOMPARE(FromOleDate(TaskTable[1].StartTime), storedStart);
+    QCOMPARE(FromOleDate(TaskTable[1].EndTime), storedEnd);
+}
+
+void TestTaskEditor::nameBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("shownName");
+
+    const QString longName = QString(300, QLatin1Char('a'));
+    const QString longUtf8 = QString(300, QChar(0x010D)); // č, two bytes each
+    QTest::newRow("without folder and extension") << "news" << true << "news"
+                                                  << "news";
+    QTest::newRow("with folder and extension") << "/rec/News.mpg" << true << "/rec/News.mpg"
+                                               << "News";
+    QTest::newRow("a four-letter extension") << "/rec/show.mpeg" << true << "/rec/show.mpeg"
+                                             << "showg";
+    QTest::newRow("300 characters keep their first 255")
+        << longName << true << longName.left(255) << longName.left(255);
+    QTest::newRow("300 two-byte letters are cut between letters")
+        << longUtf8 << true << longUtf8.left(127) << longUtf8.left(127);
+    QTest::newRow("only a folder is refused") << "/rec/" << false << ""
+                                              << "";
+    QTest::newRow("only an extension is refused") << ".mpg" << false << ""
+                                                  << "";
+    QTest::newRow("an empty name is refused") << "" << false << ""
+                                              << "";
+}
+
+void TestTaskEditor::nameBox()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, stored);
+    QFETCH(QString, storedName);
+    QFETCH(QString, shownName);
+
+    bool stayedOpen = false;
+    QString message = QStringLiteral("(not pressed)");
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(name);
+        message = pressOk();
+        stayedOpen = Form2->isVisible();
+    });
+    QVERIFY(shown);
+    QCOMPARE(message, QString()); // a refused name shows nothing
+    QCOMPARE(stayedOpen, !stored);
+    QCOMPARE(TaskCount, stored ? 1 : 0);
+    if (stored) {
+        QCOMPARE(QString::fromStdString(TaskTable[1].FileName.str()), storedName);
+        QCOMPARE(Form1->GridCell(0, 1), shownName);
+    } else {
+        QCOMPARE(Form1->GridCell(0, 1), QString());
+        QCOMPARE(Form1->GridRowCount(), 2);
+    }
+}
+
+void TestTaskEditor::boxWithoutNumber_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("audio track x, adding") << false << false << "ComboBox7"
+                                           << "x";
+    QTest::newRow("audio track empty, adding") << false << false << "ComboBox7"
+                                               << "";
+    QTest::newRow("audio track 1.5, editing") << false << true << "ComboBox7"
+                                              << "1.5";
+    QTest::newRow("audio track beyond 32 bits") << true << false << "ComboBox7"
+                                                << "99999999999";
+    QTest::newRow("video bitrate abc, editing, advanced") << true << true << "ComboBox4"
+                                                          << "abc";
+    QTest::newRow("video bitrate abc, simple mode") << false << false << "ComboBox4"
+                                                    << "abc";
+    QTest::newRow("audio bitrate 12a, editing") << false << true << "ComboBox5"
+                                                << "12a";
+    QTest::newRow("audio channels two, advanced") << true << false << "ComboBox6"
+                                                  << "two";
+    QTest::newRow("audio channels hex, advanced, editing") << true << true << "ComboBox6"
+                                                           << "0x2";
+}
+
+void TestTaskEditor::boxWithoutNumber()
+{
+    QFETCH(bool, advanced);
+    QFETCH(bool, editing);
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+
+    AdvancedMode = advanced;
+    Form2->ApplyModeSwitch();
+    putTasks({ makeTask(QStringLiteral("/rec/first.mpg"), QDateTime(testDay, QTime(12, 0)), 60),
+        makeTask(QStringLiteral("/rec/second.ts"), QDateTime(testDay, QTime(14, 0)), 30, 2) });
+    Form1->SetGridCell(4, 2, QStringLiteral("Done"));
+    Form1->SetGridRow(2);
+    const auto tableBefore = TaskTable;
+    const QStringList gridBefore = gridTexts();
+    const int rowsBefore = Form1->GridRowCount();
+
+    QString message;
+    bool stayedOpen = false;
+    const bool shown = withEditor(editing ? &TForm1::Button4Click : &TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("/rec/changed.mpg"));
+        auto* combo = Form2->findChild<QComboBox*>(box);
+        QVERIFY(combo);
+        combo->setEnabled(true); // disabled boxes are converted too; typing needs it enabled
+        typeInto(combo, text);
+        message = pressOk();
+        stayedOpen = Form2->isVisible();
+    });
+    QVERIFY(shown);
+    QCOMPARE(message, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+    QVERIFY(stayedOpen);
+    QCOMPARE(TaskCount, 2);
+    QCOMPARE(Form1->GridRowCount(), rowsBefore);
+    QCOMPARE(gridTexts(), gridBefore);
+    for (size_t i = 1; i <= 3; ++i)
+        QVERIFY2(sameRecord(TaskTable[i], tableBefore[i]), qPrintable(QStringLiteral("task %1 changed").arg(i)));
+}
+
+void TestTaskEditor::numbersAsTyped()
+{
+    // Any whole number is stored, not only the items of the lists; blanks around it are allowed.
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("/rec/film.mp4"));
+        pickFromList(editorUi().ComboBox2, 3); // MPEG-4
+        pickFromList(editorUi().ComboBox3, 3); // AAC
+        typeInto(editorUi().ComboBox7, QStringLiteral("7"));
+        typeInto(editorUi().ComboBox4, QStringLiteral(" 3500 "));
+        typeInto(editorUi().ComboBox5, QStringLiteral("+160"));
+        typeInto(editorUi().ComboBox6, QStringLiteral("3"));
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 1);
+    QCOMPARE(TaskTable[1].AudioTrack, 7);
+    QCOMPARE(TaskTable[1].VideoBitrate, 3500);
+    QCOMPARE(TaskTable[1].AudioBitrate, 160);
+    QCOMPARE(TaskTable[1].AudioChannels, 3);
+    QCOMPARE(TaskTable[1].VideoCodec, 3);
+    QCOMPARE(TaskTable[1].AudioCodec, 3);
+}
+
+void TestTaskEditor::fileTypeRules_data()
+{
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<int>("picked"); // in the list the mode shows
+    QTest::addColumn<QString>("extension");
+    // Enabled states: video choice, audio choice, video bitrate, audio bitrate, channels, deinterlace, track.
+    QTest::addColumn<QString>("enabled");
+    // Forced choices: advanced: the codec positions; simple: the boxes checked (0/1).
+    QTest::addColumn<int>("videoChoice");
+    QTest::addColumn<int>("audioChoice");
+    QTest::addColumn<int>("storedType");
+    QTest::addColumn<int>("storedVideo");
+    QTest::addColumn<int>("storedAudio");
+
+    const char* extensions[]
+        = { ".mpg", ".ts", ".mpv", ".mpg", ".mp4", ".avi", ".ogm", ".asf", ".mov", ".mp3", ".wav" };
+    for (int type = 1; type <= 9; ++type)
+        QTest::addRow("advanced, %s", FileTypeLabel(type).c_str())
+            << true << type << extensions[type - 1] << "1100001" << 0 << 0 << type << 0 << 0;
+    QTest::newRow("advanced, MP3") << true << 10 << ".mp3"
+                                   << "0101101" << 14 << 2 << 10 << 14 << 2;
+    QTest::newRow("advanced, WAV") << true << 11 << ".wav"
+                                   << "0100101" << 14 << 8 << 11 << 14 << 8;
+    QTest::newRow("advanced, Raw") << true << 12 << ".mpg"
+                                   << "0000000" << 0 << 0 << 12 << 0 << 0;
+
+    const int simpleToFull[] = { 1, 2, 3, 10, 11, 12 };
+    for (int type = 1; type <= 3; ++type)
+        QTest::addRow("simple, %s", FileTypeLabel(type).c_str())
+            << false << type << extensions[type - 1] << "1100001" << 0 << 0 << simpleToFull[type - 1] << 0 << 0;
+    QTest::newRow("simple, MP3") << false << 4 << ".mp3"
+                                 << "0001001" << 0 << 1 << 10 << 14 << 2;
+    QTest::newRow("simple, WAV") << false << 5 << ".wav"
+                                 << "0000001" << 0 << 1 << 11 << 14 << 8;
+    QTest::newRow("simple, Raw") << false << 6 << ".mpg"
+                                 << "0000000" << 0 << 0 << 12 << 0 << 0;
+}
+
+void TestTaskEditor::fileTypeRules()
+{
+    QFETCH(bool, advanced);
+    QFETCH(int, picked);
+    QFETCH(QString, extension);
+    QFETCH(QString, enabled);
+    QFETCH(int, videoChoice);
+    QFETCH(int, audioChoice);
+    QFETCH(int, storedType);
+    QFETCH(int, storedVideo);
+    QFETCH(int, storedAudio);
+
+    AdvancedMode = advanced;
+    Form2->ApplyModeSwitch();
+    Ui::TForm2& ui = editorUi();
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("show.mpg")));
+        browseAndPick(picked);
+        QCOMPARE(ui.Edit1->text(), QDir(m_recordings.path()).filePath(QStringLiteral("show") + extension));
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, picked);
+
+        QWidget* videoChoiceControl = advanced ? static_cast<QWidget*>(ui.ComboBox2) : ui.CheckBox2;
+        QWidget* audioChoiceControl = advanced ? static_cast<QWidget*>(ui.ComboBox3) : ui.CheckBox3;
+        QString states;
+        for (QWidget* control : { videoChoiceControl, audioChoiceControl, static_cast<QWidget*>(ui.ComboBox4),
+                 static_cast<QWidget*>(ui.ComboBox5), static_cast<QWidget*>(ui.ComboBox6),
+                 static_cast<QWidget*>(ui.CheckBox1), static_cast<QWidget*>(ui.ComboBox7) })
+            states += control->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        if (!advanced)
+            states[4] = QLatin1Char('0'); // the channel box belongs to the advanced mode and is hidden here
+        QCOMPARE(states, enabled);
+        QCOMPARE(ui.Label12->isEnabled(), ui.ComboBox7->isEnabled());
+        QCOMPARE(ui.Label9->isEnabled(), ui.ComboBox4->isEnabled());
+        QCOMPARE(ui.Label10->isEnabled(), ui.ComboBox5->isEnabled());
+        if (advanced) {
+            QCOMPARE(ui.ComboBox2->currentIndex(), videoChoice);
+            QCOMPARE(ui.ComboBox3->currentIndex(), audioChoice);
+            QCOMPARE(ui.Label7->isEnabled(), ui.ComboBox2->isEnabled());
+            QCOMPARE(ui.Label8->isEnabled(), ui.ComboBox3->isEnabled());
+            QCOMPARE(ui.Label11->isEnabled(), ui.ComboBox6->isEnabled());
+        } else {
+            QCOMPARE(ui.CheckBox2->isChecked() ? 1 : 0, videoChoice);
+            QCOMPARE(ui.CheckBox3->isChecked() ? 1 : 0, audioChoice);
+        }
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 1);
+    QCOMPARE(TaskTable[1].FileType, storedType);
+    QCOMPARE(TaskTable[1].VideoCodec, storedVideo);
+    QCOMPARE(TaskTable[1].AudioCodec, storedAudio);
+    QCOMPARE(TaskTable[1].AudioChannels, 2);
+    QCOMPARE(TaskTable[1].VideoBitrate, 4096);
+    QCOMPARE(TaskTable[1].AudioBitrate, 192);
+    QCOMPARE(int(TaskTable[1].Deinterlace), 0);
+}
+
+void TestTaskEditor::advancedChoices()
+{
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    Ui::TForm2& ui = editorUi();
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("film.avi")));
+        browseAndPick(6); // AVI
+        pickFromList(ui.ComboBox3, 6); // FLAC: no bitrate, channels
+        QVERIFY(!ui.ComboBox5->isEnabled());
+        QVERIFY(ui.ComboBox6->isEnabled());
+        pickFromList(ui.ComboBox3, 10); // No audio: neither
+        QVERIFY(!ui.ComboBox5->isEnabled());
+        QVERIFY(!ui.ComboBox6->isEnabled());
+        pickFromList(ui.ComboBox3, 5); // Vorbis: both
+        QVERIFY(ui.ComboBox5->isEnabled());
+        QVERIFY(ui.ComboBox6->isEnabled());
+        QVERIFY(!ui.ComboBox4->isEnabled());
+        pickFromList(ui.ComboBox2, 8); // H 264: bitrate and deinterlace
+        QVERIFY(ui.ComboBox4->isEnabled());
+        QVERIFY(ui.CheckBox1->isEnabled());
+        QTest::mouseClick(ui.CheckBox1, Qt::LeftButton);
+        typeInto(ui.ComboBox6, QStringLiteral("6"));
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskTable[1].FileType, 6);
+    QCOMPARE(TaskTable[1].VideoCodec, 8);
+    QCOMPARE(TaskTable[1].AudioCodec, 5);
+    QCOMPARE(TaskTable[1].AudioChannels, 6);
+    QCOMPARE(int(TaskTable[1].Deinterlace), 1);
+
+    // MP3: the audio list stays enabled, but every other choice returns to MP3.
+    const bool shownAgain = withEditor(&TForm1::AddClick, [&] {
+        ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("song.mp3")));
+        browseAndPick(10);
+        QVERIFY(ui.ComboBox3->isEnabled());
+        pickFromList(ui.ComboBox3, 3); // AAC
+        QCOMPARE(ui.ComboBox3->currentIndex(), 2);
+        QVERIFY(ui.ComboBox5->isEnabled());
+        QVERIFY(ui.ComboBox6->isEnabled());
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shownAgain);
+    QCOMPARE(TaskTable[2].AudioCodec, 2);
+    QCOMPARE(TaskTable[2].VideoCodec, 14);
+}
+
+void TestTaskEditor::simpleChoices()
+{
+    Ui::TForm2& ui = editorUi();
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("show.mpg")));
+        browseAndPick(2); // MPEG-TS
+        QVERIFY(!ui.ComboBox4->isEnabled());
+        QTest::mouseClick(ui.CheckBox2, Qt::LeftButton);
+        QVERIFY(ui.CheckBox2->isChecked());
+        QVERIFY(ui.ComboBox4->isEnabled());
+        QVERIFY(!ui.ComboBox5->isEnabled());
+        typeInto(ui.ComboBox4, QStringLiteral("3500"));
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskTable[1].FileType, 2);
+    QCOMPARE(TaskTable[1].VideoCodec, 2);
+    QCOMPARE(TaskTable[1].AudioCodec, 0);
+    QCOMPARE(TaskTable[1].VideoBitrate, 3500);
+    QCOMPARE(TaskTable[1].AudioBitrate, 192);
+
+    // An advanced task stored in simple mode takes the fixed values: H 264 becomes MPEG-2, 6 channels 2.
+    TTaskRecord advancedTask = makeTask(QStringLiteral("/rec/film.ts"), QDateTime(testDay, QTime(20, 0)), 60, 2);
+    advancedTask.VideoCodec = 8;
+    advancedTask.AudioCodec = 3;
+    advancedTask.AudioChannels = 6;
+    advancedTask.Deinterlace = 1;
+    putTasks({ advancedTask });
+    const bool edited = withEditor(&TForm1::Button4Click, [&] {
+        QVERIFY(ui.CheckBox2->isChecked());
+        QVERIFY(ui.CheckBox3->isChecked());
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(edited);
+    QCOMPARE(TaskTable[1].VideoCodec, 2);
+    QCOMPARE(TaskTable[1].AudioCodec, 1);
+    QCOMPARE(TaskTable[1].AudioChannels, 2);
+    QCOMPARE(int(TaskTable[1].Deinterlace), 0);
+}
+
+void TestTaskEditor::indexLeftFromAdvancedMode_data()
+{
+    QTest::addColumn<int>("advancedIndex");
+    QTest::addColumn<int>("simpleIndex");
+    QTest::addColumn<bool>("audioOnly");
+    QTest::addColumn<int>("storedType");
+    QTest::newRow("MP3 stays MP3") << 10 << 4 << true << 10;
+    QTest::newRow("WAV stays WAV") << 11 << 5 << true << 11;
+    QTest::newRow("Raw stays Raw") << 12 << 6 << false << 12;
+    QTest::newRow("OGM becomes MPEG-PS") << 7 << 1 << false << 1;
+    QTest::newRow("MOV becomes MPEG-PS") << 9 << 1 << false << 1;
+    QTest::newRow("MPEG-TS reads the same") << 2 << 2 << false << 2;
+}
+
+void TestTaskEditor::indexLeftFromAdvancedMode()
+{
+    QFETCH(int, advancedIndex);
+    QFETCH(int, simpleIndex);
+    QFETCH(bool, audioOnly);
+    QFETCH(int, storedType);
+
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    TTaskRecord task = makeTask(QStringLiteral("/rec/old"), QDateTime(testDay, QTime(20, 0)), 60, advancedIndex);
+    putTasks({ task });
+    // Editing in advanced mode leaves the task's type as the save dialog's index; then the mode changes.
+    QVERIFY(withEditor(&TForm1::Button4Click, [] { QTest::mouseClick(editorUi().Button3, Qt::LeftButton); }));
+    QCOMPARE(Form2->ESaveDialog1->FilterIndex, advancedIndex);
+    AdvancedMode = false;
+    Form2->ApplyModeSwitch();
+    QCOMPARE(Form2->ESaveDialog1->FilterIndex, advancedIndex); // the switch itself leaves the index
+
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, simpleIndex);
+        QCOMPARE(AudioOnlyType, audioOnly);
+        QCOMPARE(editorUi().CheckBox3->isChecked(), audioOnly);
+        editorUi().Edit1->setText(QStringLiteral("/rec/new"));
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 2);
+    QCOMPARE(TaskTable[2].FileType, storedType);
+}
+
+void TestTaskEditor::simpleModeKeepsTypeWithoutSimpleIndex_data()
+{
+    QTest::addColumn<int>("fileType");
+    for (int type = 4; type <= 9; ++type)
+        QTest::addRow("%s", FileTypeLabel(type).c_str()) << type;
+}
+
+void TestTaskEditor::simpleModeKeepsTypeWithoutSimpleIndex()
+{
+    QFETCH(int, fileType);
+    TTaskRecord task = makeTask(QStringLiteral("/rec/film"), QDateTime(testDay, QTime(20, 0)), 60, fileType);
+    task.VideoCodec = 3;
+    putTasks({ task });
+
+    // Edited in simple mode without browsing: the container stays; the simple codecs replace the others.
+    QVERIFY(withEditor(&TForm1::Button4Click, [] {
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 1);
+        QVERIFY(editorUi().CheckBox2->isEnabled());
+        QVERIFY(editorUi().CheckBox2->isChecked());
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(TaskTable[1].FileType, fileType);
+    QCOMPARE(TaskTable[1].VideoCodec, 2);
+
+    // A type picked by browsing replaces it.
+    QVERIFY(withEditor(&TForm1::Button4Click, [&] {
+        editorUi().Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("film")));
+        browseAndPick(4); // MP3
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(TaskTable[1].FileType, 10);
+    QCOMPARE(TaskTable[1].VideoCodec, 14);
+    QCOMPARE(TaskTable[1].AudioCodec, 2);
+}
+
+void TestTaskEditor::carriedOverBetweenOpenings()
+{
+    // After editing an MP3 task with a duration of 2:15, Add keeps the type, the audio-only rules and the
+    // duration.
+    putTasks({ makeTask(QStringLiteral("/rec/song.mp3"), QDateTime(testDay, QTime(21, 0)), 135, 10) });
+    QVERIFY(withEditor(&TForm1::Button4Click, [] {
+        QCOMPARE(editorUi().DateTimePicker4->time(), QTime(2, 15));
+        QTest::mouseClick(editorUi().Button3, Qt::LeftButton);
+    }));
+    m_clock->set(QDateTime(testDay, QTime(10, 5)));
+    const bool shown = withEditor(&TForm1::AddClick, [] {
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 4);
+        QVERIFY(AudioOnlyType);
+        QVERIFY(!editorUi().CheckBox2->isEnabled());
+        QVERIFY(editorUi().CheckBox3->isChecked());
+        QCOMPARE(editorUi().DateTimePicker4->time(), QTime(2, 15));
+        QCOMPARE(editorUi().DateTimePicker3->time(), QTime(12, 45));
+        editorUi().Edit1->setText(QStringLiteral("/rec/next.mpg")); // typing an extension changes no type
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskTable[2].FileType, 10);
+    QCOMPARE(FromOleDate(TaskTable[2].EndTime), QDateTime(testDay, QTime(12, 45)));
+}
+
+void TestTaskEditor::cancelledBrowseReappliesRules()
+{
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    Form2->ESaveDialog1->FilterIndex = 12; // Raw, left from an earlier browse
+    const QString name = QDir(m_recordings.path()).filePath(QStringLiteral("dump.ts"));
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        QVERIFY(editorUi().ComboBox7->isEnabled()); // only a browse changes the audio track box
+        editorUi().Edit1->setText(name);
+        browseAndPick(10, false); // MP3 picked, then cancelled
+        QCOMPARE(editorUi().Edit1->text(), name);
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 12);
+        QVERIFY(!editorUi().ComboBox7->isEnabled());
+        QVERIFY(!editorUi().Label12->isEnabled());
+        QVERIFY(!editorUi().ComboBox2->isEnabled());
+        QTest::mouseClick(editorUi().Button3, Qt::LeftButton);
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 0);
+}
+
+void TestTaskEditor::editLoadsAndKeepsTask()
+{
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    TTaskRecord task
+        = makeTask(QStringLiteral("/rec/film.mp4"), QDateTime(QDate(2031, 6, 1), QTime(21, 15, 30)), 210, 5, 2);
+    task.AudioTrack = 3;
+    task.VideoCodec = 8;
+    task.AudioCodec = 3;
+    task.VideoBitrate = 3000;
+    task.AudioBitrate = 128;
+    task.AudioChannels = 6;
+    task.Deinterlace = 1;
+    const TTaskRecord other = makeTask(QStringLiteral("/rec/other.ts"), QDateTime(testDay, QTime(8, 0)), 30, 2);
+    putTasks({ other, task });
+    Form1->SetGridCell(4, 2, QStringLiteral("Done"));
+    Form1->SetGridRow(2);
+
+    const bool shown = withEditor(&TForm1::Button4Click, [] {
+        Ui::TForm2& ui = editorUi();
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("Edit Task"));
+        QCOMPARE(ui.Edit1->text(), QStringLiteral("/rec/film.mp4"));
+        QCOMPARE(ui.ComboBox1->currentIndex(), 1);
+        QCOMPARE(ui.ComboBox7->currentText(), QStringLiteral("3"));
+        QCOMPARE(ui.DateTimePicker1->date(), QDate(2031, 6, 1));
+        QCOMPARE(ui.DateTimePicker2->time(), QTime(21, 15, 30));
+        QCOMPARE(ui.DateTimePicker3->time(), QTime(0, 45, 30));
+        QCOMPARE(ui.DateTimePicker4->time(), QTime(3, 30));
+        QCOMPARE(ui.ComboBox2->currentIndex(), 8);
+        QCOMPARE(ui.ComboBox3->currentIndex(), 3);
+        QCOMPARE(ui.ComboBox4->currentText(), QStringLiteral("3000"));
+        QCOMPARE(ui.ComboBox5->currentText(), QStringLiteral("128"));
+        QCOMPARE(ui.ComboBox6->currentText(), QStringLiteral("6"));
+        QVERIFY(ui.CheckBox1->isChecked());
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 5);
+        QVERIFY(ui.ComboBox4->isEnabled());
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskCount, 2);
+    // Nothing changed: the record is stored as it was (the end is recomputed as date + start + duration).
+    QCOMPARE(FromOleDate(TaskTable[2].EndTime), FromOleDate(task.EndTime));
+    task.EndTime = TaskTable[2].EndTime;
+    QVERIFY(sameRecord(TaskTable[2], task));
+    QVERIFY(sameRecord(TaskTable[1], other));
+    QCOMPARE(Form1->GridCell(4, 2), QString()); // the status is emptied
+    QCOMPARE(Form1->GridRow(), 2);
+    QCOMPARE(Form1->GridRowCount(), 3);
+
+    // Raw in advanced mode stays Raw on OK.
+    TaskTable[2].FileType = 12;
+    QVERIFY(withEditor(&TForm1::Button4Click, [] { QCOMPARE(pressOk(), QString()); }));
+    QCOMPARE(TaskTable[2].FileType, 12);
+    QCOMPARE(TaskTable[2].VideoCodec, 0);
+    QCOMPARE(TaskTable[2].AudioCodec, 0);
+}
+
+void TestTaskEditor::editNeedsACurrentTask()
+{
+    // No tasks: Edit opens nothing.
+    QVERIFY(!withEditor(&TForm1::Button4Click, [] {}));
+    // Tasks, but no current row (nothing highlighted): nothing either.
+    putTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60) });
+    Form1->SetNoSelection();
+    QVERIFY(!withEditor(&TForm1::Button4Click, [] {}));
+}
+
+void TestTaskEditor::okStoresEverywhere()
+{
+    m_clock->set(QDateTime(testDay, QTime(18, 10)));
+    const bool shown = withEditor(&TForm1::AddClick, [] {
+        editorUi().Edit1->setText(QStringLiteral("/rec/evening.ts"));
+        pickFromList(editorUi().ComboBox1, 2);
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(TaskCount, 1);
+    const TTaskRecord& task = TaskTable[1];
+    QCOMPARE(QString::fromStdString(task.FileName.str()), QStringLiteral("/rec/evening.ts"));
+    QCOMPARE(task.Channel, 3);
+    QCOMPARE(task.AudioTrack, 1);
+    QCOMPARE(FromOleDate(task.StartTime), QDateTime(testDay, QTime(18, 30)));
+    QCOMPARE(FromOleDate(task.EndTime), QDateTime(testDay, QTime(19, 30)));
+    QCOMPARE(Form1->GridCell(0, 1), QStringLiteral("evening"));
+    QCOMPARE(Form1->GridCell(1, 1), FormatShortDate(task.StartTime));
+    QCOMPARE(Form1->GridCell(2, 1), FormatLongTime(task.StartTime));
+    QCOMPARE(Form1->GridCell(3, 1), FormatLongTime(task.EndTime));
+    QCOMPARE(Form1->GridRow(), 1);
+    QCOMPARE(Form1->GridRowCount(), 2);
+    // The scheduler planned again: the new task is the next one.
+    QCOMPARE(NextTask, 1);
+    QCOMPARE(NextStart, task.StartTime);
+
+    // A second, earlier task takes a new row and becomes the next one.
+    m_clock->set(QDateTime(testDay, QTime(9, 0)));
+    QVERIFY(withEditor(&TForm1::AddClick, [] {
+        editorUi().Edit1->setText(QStringLiteral("morning"));
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(TaskCount, 2);
+    QCOMPARE(Form1->GridRowCount(), 3);
+    QCOMPARE(Form1->GridRow(), 2);
+    QCOMPARE(Form1->GridCell(0, 2), QStringLiteral("morning"));
+    QCOMPARE(NextTask, 2);
+
+    // The task file after the next save holds both records as they are in the table.
+    SaveTaskFile();
+    QFile file(QString::fromStdString(TaskFilePath()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), 3 * 308);
+    for (int i = 1; i <= 2; ++i) {
+        TTaskRecord expected = TaskTable[static_cast<size_t>(i)];
+        std::memset(expected.Reserved, 0, sizeof expected.Reserved);
+        QVERIFY(std::memcmp(bytes.constData() + 308 * i, &expected, 308) == 0);
+    }
+}
+
+void TestTaskEditor::taskWithoutChannelRefused()
+{
+    ChannelCount = 0;
+    QString message;
+    QVERIFY(withEditor(&TForm1::AddClick, [&] {
+        QCOMPARE(editorUi().ComboBox1->count(), 0);
+        editorUi().Edit1->setText(QStringLiteral("news"));
+        message = pressOk();
+        QVERIFY(Form2->isVisible());
+    }));
+    QVERIFY2(message.contains(QStringLiteral("channel list is empty")), qPrintable(message));
+    QCOMPARE(TaskCount, 0);
+
+    // A task whose channel is gone must get one before OK stores it.
+    ChannelCount = 3;
+    putTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60, 1, 7) });
+    const TTaskRecord before = TaskTable[1];
+    QVERIFY(withEditor(&TForm1::Button4Click, [&] {
+        QCOMPARE(editorUi().ComboBox1->currentIndex(), -1);
+        message = pressOk();
+        QVERIFY(sameRecord(TaskTable[1], before));
+        pickFromList(editorUi().ComboBox1, 1);
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(message, QStringLiteral("Choose the channel to record."));
+    QCOMPARE(TaskTable[1].Channel, 2);
+}
+
+void TestTaskEditor::fullTaskListRefused()
+{
+    std::vector<TTaskRecord> tasks(
+        MaxTasks, makeTask(QStringLiteral("/rec/x.ts"), QDateTime(testDay, QTime(12, 0)), 60));
+    putTasks(tasks);
+    QCOMPARE(Form1->GridRowCount(), 1000);
+    QString message;
+    QVERIFY(withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("one too many"));
+        message = pressOk();
+    }));
+    QVERIFY2(message.contains(QStringLiteral("999")), qPrintable(message));
+    QCOMPARE(TaskCount, MaxTasks);
+    QCOMPARE(Form1->GridRowCount(), 1000);
+    QCOMPARE(Form1->GridCell(0, 999), QStringLiteral("x"));
+
+    // Editing still works with a full list.
+    Form1->SetGridRow(999);
+    QVERIFY(withEditor(&TForm1::Button4Click, [] {
+        editorUi().Edit1->setText(QStringLiteral("/rec/last.ts"));
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(Form1->GridCell(0, 999), QStringLiteral("last"));
+}
+
+void TestTaskEditor::keysAndTitleBarClose()
+{
+    const bool shown = withEditor(&TForm1::AddClick, [] {
+        Ui::TForm2& ui = editorUi();
+        ui.Edit1->setText(QStringLiteral("news"));
+        QTest::keyClick(ui.Edit1, Qt::Key_Return);
+        QTest::keyClick(ui.Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(Form2->isVisible());
+        ui.Button2->setFocus();
+        QTest::keyClick(ui.Button2, Qt::Key_Return);
+        QTest::keyClick(ui.Edit1, Qt::Key_Escape);
+        QTest::keyClick(Form2, Qt::Key_Escape);
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(TaskCount, 0);
+        Form2->close(); // the title bar's close
+    });
+    QVERIFY(shown);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(TaskCount, 0);
+    for (QPushButton* button : Form2->findChildren<QPushButton*>()) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+void TestTaskEditor::modeSwitch()
+{
+    Ui::TForm2& ui = editorUi();
+    Form2->ESaveDialog1->FilterIndex = 5;
+    for (const bool advanced : { true, false }) {
+        AdvancedMode = advanced;
+        Form2->ApplyModeSwitch();
+        for (QWidget* control : { static_cast<QWidget*>(ui.Label7), static_cast<QWidget*>(ui.ComboBox2),
+                 static_cast<QWidget*>(ui.CheckBox1), static_cast<QWidget*>(ui.Label8),
+                 static_cast<QWidget*>(ui.ComboBox3), static_cast<QWidget*>(ui.Label11),
+                 static_cast<QWidget*>(ui.ComboBox6) })
+            QCOMPARE(control->isVisibleTo(Form2), advanced);
+        QCOMPARE(ui.CheckBox2->isVisibleTo(Form2), !advanced);
+        QCOMPARE(ui.CheckBox3->isVisibleTo(Form2), !advanced);
+        for (QWidget* control : { static_cast<QWidget*>(ui.Label9), static_cast<QWidget*>(ui.ComboBox4),
+                 static_cast<QWidget*>(ui.Label10), static_cast<QWidget*>(ui.ComboBox5) })
+            QVERIFY(control->isVisibleTo(Form2));
+        QCOMPARE(Form2->ESaveDialog1->Filter, QString::fromUtf8(advanced ? FullTypeFilter : SimpleTypeFilter));
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 5);
+    }
+}
+
+void TestTaskEditor::captionsAndScreenshots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("English, simple") << "ENU" << false << "Add Task"
+                                     << "Cancel"
+                                     << "Recoding";
+    QTest::newRow("English, advanced") << "ENU" << true << "Add Task"
+                                       << "Cancel"
+                                       << "Transcoding (format must be compatible with file type)";
+    QTest::newRow("Slovenian, simple") << "SLV" << false << "Dodaj snemanje"
+                                       << "Prekliči"
+                                       << "Prekodiranje";
+    QTest::newRow("Slovenian, advanced") << "SLV" << true << "Dodaj snemanje"
+                                         << "Prekliči"
+                                         << "Pretvarjanje (format mora biti združljiv s tipom datoteke)";
+    QTest::newRow("Croatian, simple") << "HRV" << false << "Dodaj snimanje"
+                                      << "Prekini"
+                                      << "Prekodiranje";
+    QTest::newRow("Croatian, advanced") << "HRV" << true << "Dodaj snimanje"
+                                        << "Prekini"
+                                        << "Pretvorba (format mora biti udruživ s tipom datoteke)";
+}
+
+void TestTaskEditor::captionsAndScreenshots()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, advanced);
+    QFETCH(QString, title);
+    QFETCH(QString, cancel);
+    QFETCH(QString, group);
+
+    GUILng = language.toStdString();
+    AdvancedMode = advanced;
+    Form1->GUILocalize();
+    Form2->GUILocalize();
+    Form2->ApplyModeSwitch();
+
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        Ui::TForm2& ui = editorUi();
+        ui.Edit1->setText(QStringLiteral("/home/user/Videos/Evening news.ts"));
+        QCOMPARE(Form2->windowTitle(), title);
+        QCOMPARE(ui.Button3->text(), cancel);
+        QCOMPARE(ui.GroupBox1->title(), group);
+        SaveScreenshot(Form2,
+            QStringLiteral("task_editor_%1_%2")
+                .arg(advanced ? QStringLiteral("advanced") : QStringLiteral("simple"), language.toLower()));
+        QStringList problems;
+        // Every control with a Tag shows the text of the language; every visible text fits its control.
+        for (QWidget* control : Form2->findChildren<QWidget*>()) {
+            const int tag = control->property("Tag").toInt();
+            QString text;
+            bool fits = true;
+            if (auto* label = qobject_cast<QLabel*>(control)) {
+                // The letters themselves must lie inside the label (they may touch the control beside it).
+                text = label->text();
+                fits = label->fontMetrics().boundingRect(text).right() <= label->contentsRect().width();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+                text = button->text();
+                const int indicator = qobject_cast<QCheckBox*>(control)
+                    ? control->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control)
+                        + control->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control)
+                    : 4;
+                fits = button->fontMetrics().horizontalAdvance(text) + indicator <= button->width();
+            } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+                text = box->title();
+                fits = box->fontMetrics().horizontalAdvance(text) + 16 <= box->width();
+            } else {
+                continue;
+            }
+            if (tag != 0 && !qobject_cast<QGroupBox*>(control) && text != langText(tag))
+                problems << QStringLiteral("%1 reads \"%2\"").arg(control->objectName(), text);
+            if (control->isVisibleTo(Form2) && !fits)
+                problems << QStringLiteral("%1: \"%2\" does not fit").arg(control->objectName(), text);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QTest::mouseClick(ui.Button3, Qt::LeftButton);
+    });
+    QVERIFY(shown);
+}
+
+QTEST_MAIN(TestTaskEditor)
+#include "tst_task_editor.moc"

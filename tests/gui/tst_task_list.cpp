@@ -1,0 +1,428 @@
+// The task list of the main window, offscreen: Delete, Delete old, sorting by a header click, the empty
+// list and its blank row, and the scheduler following the rows.
+#include "gui/GuiTestSupport.h"
+#include "mock/MockClock.h"
+
+#include "core/OleDate.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "sched/Scheduler.h"
+#include "sched/SchedulerState.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include "ui_Unit1.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDate testDay(2031, 5, 20);
+
+TTaskRecord makeTask(const QString& name, const QDateTime& start, int minutes = 60)
+{
+    TTaskRecord task = EmptyTaskRecord();
+    task.FileName.assign(name.toStdString());
+    task.FileType = 1;
+    task.Channel = 1;
+    task.AudioTrack = 1;
+    task.StartTime = ToOleDate(start);
+    task.EndTime = ToOleDate(start.addSecs(60LL * minutes));
+    return task;
+}
+
+void putTasks(const std::vector<TTaskRecord>& tasks)
+{
+    TaskCount = static_cast<int32_t>(tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i)
+        TaskTable[i + 1] = tasks[i];
+    Form1->SetGridRowCount(TaskCount + 1);
+    for (int i = 1; i <= TaskCount; ++i)
+        Form1->FillTaskRow(i);
+    if (TaskCount > 0)
+        Form1->SetGridRow(1);
+    else
+        Form1->SetNoSelection();
+}
+
+QString taskName(int i)
+{
+    return QString::fromStdString(TaskTable[static_cast<size_t>(i)].FileName.str());
+}
+
+// The names in table order, and the grid's name column; both must tell the same.
+QStringList tableNames()
+{
+    QStringList names;
+    for (int i = 1; i <= TaskCount; ++i)
+        names << taskName(i);
+    return names;
+}
+
+// Every grid row shows its table entry (columns 0 to 3 as FillTaskRow writes them).
+bool gridInStep()
+{
+    if (Form1->GridRowCount() != std::max(TaskCount + 1, 2))
+        return false;
+    for (int i = 1; i <= TaskCount; ++i) {
+        const TTaskRecord& task = TaskTable[static_cast<size_t>(i)];
+        if (Form1->GridCell(0, i) != QString::fromStdString(task.FileName.str())
+            || Form1->GridCell(1, i) != FormatShortDate(task.StartTime)
+            || Form1->GridCell(2, i) != FormatLongTime(task.StartTime)
+            || Form1->GridCell(3, i) != FormatLongTime(task.EndTime))
+            return false;
+    }
+    return true;
+}
+
+QTableWidget* grid()
+{
+    return Form1->ui->StringGrid1;
+}
+
+// Clicks the header of a column in the middle of its cell.
+void clickHeader(int column)
+{
+    QHeaderView* header = grid()->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+} // namespace
+
+class TestTaskList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void deleteTask_data();
+    void deleteTask();
+    void deleteWithoutCurrentRow();
+    void deleteOld_data();
+    void deleteOld();
+    void sortByColumn_data();
+    void sortByColumn();
+    void sortByDateComparesTexts_data();
+    void sortByDateComparesTexts();
+    void sortUsesTheLocaleCollation();
+    void headerClickSorts();
+    void clickOnNoColumnSortsNothing_data();
+    void clickOnNoColumnSortsNothing();
+    void emptyListLosesItsHighlight();
+    void schedulerFollowsTheRows();
+
+private:
+    GuiTestEnvironment m_env;
+    std::unique_ptr<MockClock> m_clock;
+};
+
+void TestTaskList::initTestCase()
+{
+    Form1 = new TForm1;
+    Form1->FormCreate({});
+    Form2 = new TForm2;
+    Form2->FormCreate();
+}
+
+void TestTaskList::init()
+{
+    // In 2031, so that no wake armed by the scheduler comes due during the test.
+    m_clock = std::make_unique<MockClock>(QDateTime(testDay, QTime(20, 0)));
+    Recording = false;
+    NextTask = 0;
+    putTasks({});
+    for (int column = 0; column < 6; ++column)
+        Form1->SetGridCell(column, 1, QString());
+}
+
+void TestTaskList::cleanup()
+{
+    Recording = false;
+    CancelWake();
+    m_clock.reset();
+}
+
+void TestTaskList::cleanupTestCase()
+{
+    ReleaseScheduler();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TestTaskList::deleteTask_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<int>("currentAfter");
+    QTest::newRow("the only task") << QStringList { "a" } << 1 << QStringList {} << -1;
+    QTest::newRow("the middle of three") << QStringList { "a", "b", "c" } << 2 << QStringList { "a", "c" } << 2;
+    QTest::newRow("the last of three") << QStringList { "a", "b", "c" } << 3 << QStringList { "a", "b" } << 2;
+    QTest::newRow("the first of two") << QStringList { "a", "b" } << 1 << QStringList { "b" } << 1;
+}
+
+void TestTaskList::deleteTask()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, current);
+    QFETCH(QStringList, remaining);
+    QFETCH(int, currentAfter);
+
+    std::vector<TTaskRecord> tasks;
+    for (int i = 0; i < names.size(); ++i)
+        tasks.push_back(makeTask(names[i], QDateTime(testDay.addDays(1), QTime(8 + i, 0))));
+    putTasks(tasks);
+    for (int i = 1; i <= TaskCount; ++i)
+        Form1->SetGridCell(4, i, QStringLiteral("Done %1").arg(i)); // statuses move with their rows
+    Form1->SetGridRow(current);
+
+    QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton);
+
+    QCOMPARE(tableNames(), remaining);
+    QVERIFY(gridInStep());
+    QCOMPARE(Form1->GridRow(), currentAfter);
+    for (int i = 1; i <= TaskCount; ++i) {
+        const int before = names.indexOf(taskName(i)) + 1;
+        QCOMPARE(Form1->GridCell(4, i), QStringLiteral("Done %1").arg(before));
+    }
+    if (TaskCount == 0) {
+        // One blank row stands for no task, with nothing highlighted.
+        QCOMPARE(Form1->GridRowCount(), 2);
+        for (int column = 0; column < 6; ++column)
+            QCOMPARE(Form1->GridCell(column, 1), QString());
+        QVERIFY(grid()->selectedItems().isEmpty());
+        // A second Delete on the empty list does nothing.
+        QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton);
+        QCOMPARE(Form1->GridRowCount(), 2);
+        QCOMPARE(TaskCount, 0);
+    }
+}
+
+void TestTaskList::deleteWithoutCurrentRow()
+{
+    putTasks({ makeTask("a", QDateTime(testDay.addDays(1), QTime(8, 0))),
+        makeTask("b", QDateTime(testDay.addDays(1), QTime(9, 0))) });
+    Form1->SetNoSelection();
+    QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton);
+    QCOMPARE(tableNames(), (QStringList { "a", "b" }));
+    QVERIFY(gridInStep());
+}
+
+void TestTaskList::deleteOld_data()
+{
+    QTest::addColumn<QList<QDateTime>>("starts");
+    QTest::addColumn<QStringList>("remaining");
+    const QDateTime now(testDay, QTime(20, 0));
+    QTest::newRow("19:59 today goes (though it ends at 21:00), tomorrow 08:00 stays")
+        << QList<QDateTime> { now.addSecs(-60), QDateTime(testDay.addDays(1), QTime(8, 0)) }
+        << QStringList { "task 2" };
+    QTest::newRow("every task in the past")
+        << QList<QDateTime> { now.addDays(-3), now.addSecs(-1), now.addMSecs(-1) } << QStringList {};
+    QTest::newRow("a task starting this moment stays")
+        << QList<QDateTime> { now, now.addSecs(-3600) } << QStringList { "task 1" };
+    QTest::newRow("past tasks between future ones")
+        << QList<QDateTime> { now.addSecs(60), now.addSecs(-60), now.addSecs(-120), now.addSecs(120), now.addDays(-1) }
+        << QStringList { "task 1", "task 4" };
+}
+
+void TestTaskList::deleteOld()
+{
+    QFETCH(QList<QDateTime>, starts);
+    QFETCH(QStringList, remaining);
+    std::vector<TTaskRecord> tasks;
+    for (int i = 0; i < starts.size(); ++i)
+        tasks.push_back(makeTask(QStringLiteral("task %1").arg(i + 1), starts[i], 60));
+    putTasks(tasks);
+
+    QTest::mouseClick(Form1->ui->Button5, Qt::LeftButton);
+
+    QCOMPARE(tableNames(), remaining);
+    QVERIFY(gridInStep());
+    if (remaining.isEmpty()) {
+        QCOMPARE(Form1->GridRowCount(), 2);
+        QCOMPARE(Form1->GridRow(), -1);
+    }
+}
+
+void TestTaskList::sortByColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("sortedNames");
+    QTest::newRow("by name, without regard to case")
+        << 0 << QStringList { "gamma", "alpha", "Beta" } << QStringList { "", "", "" }
+        << QStringList { "alpha", "Beta", "gamma" };
+    QTest::newRow("by name, equal but for case keep their order")
+        << 0 << QStringList { "b", "ALPHA", "alpha", "Alpha" } << QStringList { "", "", "", "" }
+        << QStringList { "ALPHA", "alpha", "Alpha", "b" };
+    QTest::newRow("by status: empty, then Done, then Rec")
+        << 4 << QStringList { "r", "e1", "d", "e2" } << QStringList { "Rec", "", "Done", "" }
+        << QStringList { "e1", "e2", "d", "r" };
+    QTest::newRow("by the empty sixth column: nothing moves")
+        << 5 << QStringList { "c", "a", "b" } << QStringList { "", "", "" } << QStringList { "c", "a", "b" };
+}
+
+void TestTaskList::sortByColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, sortedNames);
+    std::vector<TTaskRecord> tasks;
+    for (int i = 0; i < names.size(); ++i)
+        tasks.push_back(makeTask(names[i], QDateTime(testDay.addDays(1), QTime(8 + i, 0))));
+    putTasks(tasks);
+    for (int i = 1; i <= TaskCount; ++i)
+        Form1->SetGridCell(4, i, statuses[i - 1]);
+    Form1->SetGridRow(2);
+
+    clickHeader(column);
+
+    QCOMPARE(tableNames(), sortedNames);
+    QVERIFY(gridInStep());
+    for (int i = 1; i <= TaskCount; ++i)
+        QCOMPARE(Form1->GridCell(4, i), statuses[names.indexOf(taskName(i))]);
+    QCOMPARE(Form1->GridRow(), 2); // the current row keeps its number
+}
+
+void TestTaskList::sortByDateComparesTexts_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("firstDateText");
+    QTest::addColumn<QStringList>("sortedNames");
+    // "3 Jan 2032" sorts after "21 Jan 2032" and "21 Dec 2031": the texts decide, not the points in time.
+    QTest::newRow("C locale, d MMM yyyy")
+        << QLocale::c() << "3 Jan 2032" << QStringList { "december", "twentyfirst", "third" };
+    // Day first with dots: 3. 01. 32 after 21. 12. 31 and 21. 01. 32.
+    QTest::newRow("Slovenian, d. MM. yy") << QLocale(QLocale::Slovenian, QLocale::Slovenia) << "3. 01. 32"
+                                          << QStringList { "twentyfirst", "december", "third" };
+}
+
+void TestTaskList::sortByDateComparesTexts()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, firstDateText);
+    QFETCH(QStringList, sortedNames);
+    QLocale::setDefault(locale);
+    putTasks({ makeTask("third", QDateTime(QDate(2032, 1, 3), QTime(9, 0))),
+        makeTask("twentyfirst", QDateTime(QDate(2032, 1, 21), QTime(9, 0))),
+        makeTask("december", QDateTime(QDate(2031, 12, 21), QTime(9, 0))) });
+    const QString firstDate = Form1->GridCell(1, 1);
+    clickHeader(1);
+    const QStringList names = tableNames();
+    const bool inStep = gridInStep();
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(firstDate, firstDateText);
+    QCOMPARE(names, sortedNames);
+    QVERIFY(inStep);
+}
+
+void TestTaskList::sortUsesTheLocaleCollation()
+{
+    // Slovenian collation puts č between c and d (code points would put it after d).
+    QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+    putTasks({ makeTask("dom", QDateTime(testDay.addDays(1), QTime(8, 0))),
+        makeTask(QStringLiteral("čas"), QDateTime(testDay.addDays(1), QTime(9, 0))),
+        makeTask("cesta", QDateTime(testDay.addDays(1), QTime(10, 0))),
+        makeTask(QStringLiteral("Čebela"), QDateTime(testDay.addDays(1), QTime(11, 0))) });
+    Form1->SortTasksByColumn(0);
+    const bool inStep = gridInStep();
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(tableNames(), (QStringList { "cesta", QStringLiteral("čas"), QStringLiteral("Čebela"), "dom" }));
+    QVERIFY(inStep);
+}
+
+void TestTaskList::headerClickSorts()
+{
+    putTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
+        makeTask("a", QDateTime(testDay.addDays(1), QTime(9, 0))) });
+    // A click in a task row never sorts.
+    const QRect row1 = grid()->visualItemRect(grid()->item(0, 0));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, row1.center());
+    QCOMPARE(tableNames(), (QStringList { "b", "a" }));
+    QCOMPARE(Form1->GridRow(), 1);
+    clickHeader(0);
+    QCOMPARE(tableNames(), (QStringList { "a", "b" }));
+    QCOMPARE(Form1->GridRow(), 1);
+    QVERIFY(gridInStep());
+}
+
+void TestTaskList::clickOnNoColumnSortsNothing_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("before the first column") << -1;
+    QTest::newRow("past the sixth column") << 6;
+}
+
+void TestTaskList::clickOnNoColumnSortsNothing()
+{
+    QFETCH(int, column);
+    putTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
+        makeTask("a", QDateTime(testDay.addDays(1), QTime(9, 0))) });
+    Form1->StringGrid1HeaderClicked(column);
+    QCOMPARE(tableNames(), (QStringList { "b", "a" }));
+    QVERIFY(gridInStep());
+}
+
+void TestTaskList::emptyListLosesItsHighlight()
+{
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    const QPoint inRow = grid()->visualRect(grid()->model()->index(0, 0)).center();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, inRow);
+    QCOMPARE(Form1->GridRow(), 1); // the blank row can be highlighted
+    // Leaving the grid (for the Record button, say) takes the current row away first.
+    Form1->ui->Button2->setFocus();
+    QCOMPARE(Form1->GridRow(), -1);
+    QVERIFY(grid()->selectedItems().isEmpty());
+}
+
+void TestTaskList::schedulerFollowsTheRows()
+{
+    putTasks({ makeTask("late", QDateTime(testDay, QTime(23, 0))), makeTask("early", QDateTime(testDay, QTime(21, 0))),
+        makeTask("gone", QDateTime(testDay, QTime(19, 0))) });
+    ScheduleNextTask();
+    QCOMPARE(NextTask, 2);
+    // After a sort the next task is chosen again by the new rows.
+    clickHeader(0);
+    QCOMPARE(tableNames(), (QStringList { "early", "gone", "late" }));
+    QCOMPARE(NextTask, 1);
+    // After Delete old, too.
+    QTest::mouseClick(Form1->ui->Button5, Qt::LeftButton);
+    QCOMPARE(tableNames(), (QStringList { "early", "late" }));
+    QCOMPARE(NextTask, 1);
+
+    // While a recording runs, the recorded task stays NextTask through sorting and deleting.
+    Recording = true;
+    NextTask = 2; // "late" is being recorded
+    clickHeader(0);
+    QCOMPARE(tableNames(), (QStringList { "early", "late" }));
+    QCOMPARE(NextTask, 2);
+    TaskTable[1].FileName.assign("zzz"); // "late" sorts first now
+    Form1->FillTaskRow(1);
+    clickHeader(0);
+    QCOMPARE(taskName(NextTask), QStringLiteral("late"));
+    QCOMPARE(NextTask, 1);
+    Form1->SetGridRow(2);
+    QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton); // deletes "zzz", which stood after it
+    QCOMPARE(taskName(NextTask), QStringLiteral("late"));
+    Form1->SetGridRow(1);
+    QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton); // the recorded task itself
+    QCOMPARE(NextTask, 0);
+}
+
+QTEST_MAIN(TestTaskList)
+#include "tst_task_list.moc"

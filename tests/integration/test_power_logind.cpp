@@ -1,0 +1,342 @@
+// Power actions and the keep-awake lock against a stand-in logind
+// (python3-dbusmock's logind template) on a private bus that stands in for
+// the system bus. dbus-monitor shows each call as it went over the wire, with
+// its argument types (the stand-in itself accepts any types).
+#include "unit/SchedulerTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "core/ChannelList.h"
+#include "core/Settings.h"
+#include "platform/LogindInhibitor.h"
+#include "platform/LogindPower.h"
+#include "platform/WakeTimer.h"
+#include "sched/PlayerCommand.h"
+#include "sched/PowerActions.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
+
+// A private bus, a stand-in logind on it and a monitor of the calls to logind.
+class StandInLogind
+{
+public:
+    bool start(std::string* error)
+    {
+        daemon.setProgram(QStringLiteral("dbus-daemon"));
+        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address=1"),
+                             QStringLiteral("--address=unix:dir=") + dir.path()});
+        daemon.start();
+        if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) {
+            *error = "dbus-daemon did not start";
+            return false;
+        }
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8().constData(), 1);
+
+        monitor.setProgram(QStringLiteral("dbus-monitor"));
+        monitor.setArguments({QStringLiteral("--address"), address,
+                              QStringLiteral("type='method_call',interface='org.freedesktop.login1.Manager'")});
+        monitor.start();
+        if (!monitor.waitForStarted(5000)) {
+            *error = "dbus-monitor did not start";
+            return false;
+        }
+        return startMock(error);
+    }
+
+    bool startMock(std::string* error)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        mock.setProcessEnvironment(environment);
+        mock.setProgram(QStringLiteral("/usr/bin/python3"));
+        mock.setArguments({QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                           QStringLiteral("--template"), QStringLiteral("logind")});
+        mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mock.start();
+        const bool up = WaitUntil(
+            [] {
+                return QDBusConnection::systemBus().interface()->isServiceRegistered(
+                    QStringLiteral("org.freedesktop.login1"));
+            },
+            10000);
+        if (!up)
+            *error = "the stand-in logind did not come up";
+        // dbus-monitor needs a moment before it sees calls.
+        RunEventsFor(300);
+        return up;
+    }
+
+    void stopMock()
+    {
+        mock.terminate();
+        mock.waitForFinished(5000);
+    }
+
+    ~StandInLogind()
+    {
+        for (QProcess* p : {&mock, &monitor, &daemon}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+    // Replaces a logind method by one that notes the task file's size at the
+    // moment of the call (-1: missing), and optionally refuses.
+    void instrument(const QString& method, const std::string& taskFile, const std::string& note, bool refuse)
+    {
+        QString code = QStringLiteral("open('%1','a').write('%2 %d\\n' % (os.path.getsize('%3') if "
+                                      "os.path.exists('%3') else -1))")
+                           .arg(QString::fromStdString(note), method, QString::fromStdString(taskFile));
+        if (refuse)
+            code += QStringLiteral("\nraise dbus.exceptions.DBusException('Refused by policy', "
+                                   "name='org.freedesktop.DBus.Error.AccessDenied')");
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+        message << QStringLiteral("org.freedesktop.login1.Manager") << method << QStringLiteral("b") << QString()
+                << code;
+        const QDBusMessage reply = QDBusConnection::systemBus().call(message);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    // The calls seen so far: "Member arg-type arg-value ..." per call.
+    std::vector<std::string> calls()
+    {
+        monitorText += QString::fromUtf8(monitor.readAllStandardOutput()).toStdString();
+        std::vector<std::string> result;
+        std::istringstream lines(monitorText);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto member = line.find("member=");
+            if (line.rfind("method call", 0) == 0 && member != std::string::npos) {
+                result.push_back(line.substr(member + 7));
+            } else if (!result.empty() && line.rfind("   ", 0) == 0) {
+                std::string value = line.substr(line.find_first_not_of(' '));
+                result.back() += " " + value;
+            }
+        }
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QString address;
+    QProcess daemon;
+    QProcess monitor;
+    QProcess mock;
+    std::string monitorText;
+};
+
+StandInLogind* logind = nullptr;
+
+class LogindTest : public ProgramTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        logind = new StandInLogind;
+        std::string error;
+        if (!logind->start(&error))
+            startError = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete logind;
+        logind = nullptr;
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!startError.empty())
+            GTEST_SKIP() << startError;
+        notePath = env.root().toStdString() + "/calls";
+        SetPowerService(nullptr); // the real logind client
+    }
+    void TearDown() override { ReleaseScheduler(); }
+
+    std::vector<std::string> notes() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFileBytes(notePath));
+        std::string line;
+        while (std::getline(text, line))
+            lines.push_back(line);
+        return lines;
+    }
+
+    static inline std::string startError;
+    std::string notePath;
+};
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+TEST_F(LogindTest, PowerActionsCallLogindNonInteractivelyAfterTheTaskFileIsWritten)
+{
+    struct Case
+    {
+        int mode;
+        const char* method; // nullptr: no call
+    };
+    TaskTable[1] = EmptyTaskRecord();
+    TaskTable[1].FileName.assign("kept.ts");
+    TaskCount = 1;
+    const int64_t expectedSize = 308 * 2;
+    for (const Case& c : {Case{0, nullptr}, Case{1, "Suspend"}, Case{2, "Hibernate"}, Case{3, "PowerOff"}}) {
+        SCOPED_TRACE(c.mode);
+        QFile::remove(QString::fromStdString(TaskFilePath()));
+        QFile::remove(QString::fromStdString(notePath));
+        if (c.method)
+            logind->instrument(QString::fromLatin1(c.method), TaskFilePath(), notePath, false);
+        const size_t before = logind->calls().size();
+        SuspendMode = c.mode;
+        CreateSchedulerWakeTimer(CreatePlainWakeTimer());
+        PerformPowerAction();
+        EXPECT_EQ(static_cast<int64_t>(ReadFileBytes(TaskFilePath()).size()), expectedSize);
+        if (!c.method) {
+            RunEventsFor(300);
+            EXPECT_EQ(logind->calls().size(), before);
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return logind->calls().size() > before; }, 3000));
+        const auto calls = logind->calls();
+        EXPECT_TRUE(endsWith(calls.back(), std::string(c.method) + " boolean false")) << calls.back();
+        EXPECT_EQ(notes(), (std::vector<std::string>{std::string(c.method) + " " + std::to_string(expectedSize)}));
+    }
+}
+
+TEST_F(LogindTest, RefusedPowerOffArmsAFreshTimer)
+{
+    TaskTable[1] = EmptyTaskRecord();
+    TaskTable[1].StartTime = ToOleDate(QDateTime::currentDateTime().addSecs(3600));
+    TaskTable[1].EndTime = TaskTable[1].StartTime + 0.01;
+    TaskCount = 1;
+    RecordingView view;
+    AttachScheduler(&view, nullptr, nullptr);
+    CreateSchedulerWakeTimer(CreatePlainWakeTimer());
+    ScheduleNextTask();
+    logind->instrument(QStringLiteral("PowerOff"), TaskFilePath(), notePath, true);
+    SuspendMode = 3;
+    PerformPowerAction();
+    EXPECT_NE(LastPowerError().find("Refused by policy"), std::string::npos) << LastPowerError();
+    EXPECT_TRUE(WakeTimerExists());
+    EXPECT_TRUE(WakePending());
+    EXPECT_EQ(NextTask, 1);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("Refused by policy"), std::string::npos);
+    logind->instrument(QStringLiteral("PowerOff"), TaskFilePath(), notePath, false);
+}
+
+// The whole timed path: the recorder ends first, then logind is asked.
+TEST_F(LogindTest, TimedRecordingEndsInASuspendRequest)
+{
+    const std::string log = env.root().toStdString() + "/player.log";
+    ::setenv("VELNARO_FAKE_PLAYER_LOG", log.c_str(), 1);
+    ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", "200", 1);
+    VLCLocation = fakePlayer;
+    SetDefaultRecordFolderForTests(env.root().toStdString());
+    ChannelCount = 1;
+    ChannelTable[1] = {"Test", "udp://@127.0.0.1:1234"};
+    const QDateTime now = QDateTime::currentDateTime();
+    TaskTable[1] = EmptyTaskRecord();
+    TaskTable[1].FileName.assign("timed.ts");
+    TaskTable[1].FileType = 2;
+    TaskTable[1].Channel = 1;
+    TaskTable[1].AudioTrack = 1;
+    TaskTable[1].StartTime = ToOleDate(now.addMSecs(300));
+    TaskTable[1].EndTime = ToOleDate(now.addMSecs(800));
+    TaskCount = 1;
+    QFile::remove(QString::fromStdString(notePath));
+    logind->instrument(QStringLiteral("Suspend"), TaskFilePath(), notePath, false);
+
+    RecordingView view;
+    TAppRunner recorder;
+    recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
+    AttachScheduler(&view, &recorder, nullptr);
+    CreateSchedulerWakeTimer(CreateWakeTimer());
+    SuspendMode = 1;
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return !notes().empty(); }, 10000));
+    const auto runs = ReadFakePlayerLog(log);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NE(runs[0].exitNs, 0);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"Suspend 616"}));
+    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string>{"Rec", "Done"}));
+    ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
+    SetDefaultRecordFolderForTests({});
+}
+
+TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
+{
+    auto listInhibitors = [] {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+        const QDBusMessage reply = QDBusConnection::systemBus().call(message);
+        std::vector<std::string> result;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return result;
+        const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString what, who, why, mode;
+            uint uid = 0, pid = 0;
+            list.beginStructure();
+            list >> what >> who >> why >> mode >> uid >> pid;
+            list.endStructure();
+            result.push_back((what + QLatin1Char(' ') + who + QLatin1Char(' ') + mode).toStdString());
+        }
+        list.endArray();
+        return result;
+    };
+
+    auto inhibitCalls = [] {
+        std::vector<std::string> found;
+        for (const std::string& call : logind->calls())
+            if (call.rfind("Inhibit ", 0) == 0)
+                found.push_back(call);
+        return found;
+    };
+    LogindInhibitor inhibitor;
+    const size_t before = inhibitCalls().size();
+    ASSERT_TRUE(inhibitor.EnsureHeld());
+    EXPECT_TRUE(inhibitor.Held());
+    EXPECT_GE(inhibitor.fd(), 3);
+    EXPECT_EQ(listInhibitors(), (std::vector<std::string>{"idle Velnaro block"}));
+    ASSERT_TRUE(WaitUntil([&] { return inhibitCalls().size() > before; }, 3000));
+    const std::string call = inhibitCalls().back();
+    EXPECT_EQ(call.rfind("Inhibit string \"idle\" string \"Velnaro\" string ", 0), 0u) << call;
+    EXPECT_TRUE(endsWith(call, "string \"block\"")) << call;
+    // A second tick while held asks nothing.
+    EXPECT_TRUE(inhibitor.EnsureHeld());
+    RunEventsFor(200);
+    EXPECT_EQ(inhibitCalls().size(), before + 1);
+
+    inhibitor.Release();
+    EXPECT_TRUE(WaitUntil([&] { return listInhibitors().empty(); }, 3000));
+
+    // logind restarts: the lock is gone and the next tick takes it again.
+    ASSERT_TRUE(inhibitor.EnsureHeld());
+    logind->stopMock();
+    EXPECT_TRUE(WaitUntil([&] { return !inhibitor.Held(); }, 3000));
+    std::string error;
+    ASSERT_TRUE(logind->startMock(&error)) << error;
+    EXPECT_TRUE(inhibitor.EnsureHeld());
+    EXPECT_EQ(listInhibitors(), (std::vector<std::string>{"idle Velnaro block"}));
+}
