@@ -11,7 +11,10 @@ void SetVistaFont(QWidget& widget)
         return;
     if (!QFontDatabase::families().contains(segoe, Qt::CaseInsensitive))
         return;
-    font.setPointSizeF(font.pointSizeF() + 1);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
+    else
+        font.setPixelSize(font.pixelSize() + 1); // a font given in pixels
     font.setFamily(segoe);
     widget.setFont(font);
 }

@@ -24,16 +24,16 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 
 namespace {
 
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
 
-class QuietView : public SchedulerView
-{
+class QuietView : public SchedulerView {
 public:
-    void ShowTaskStatus(int, const std::string&) override {}
-    void ShowRecordCaption(const std::string&) override {}
+    void ShowTaskStatus(int, const std::string&) override { }
+    void ShowRecordCaption(const std::string&) override { }
     void TellUser(const std::string& message) override { std::fprintf(stderr, "message: %s\n", message.c_str()); }
 };
 
@@ -71,13 +71,43 @@ int threadCount()
     return n;
 }
 
+// Voluntary context switches per thread (id and name).
+std::map<std::string, long long> switchesByThread()
+{
+    std::map<std::string, long long> result;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        std::string name;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0)
+                name = line.substr(6);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                result[std::string(entry->d_name) + " " + name] = std::stoll(line.substr(24));
+        }
+    }
+    if (dir)
+        ::closedir(dir);
+    return result;
+}
+
 // Wake-ups per minute while the event loop runs undisturbed for seconds.
 double wakeupsPerMinute(int seconds)
 {
     const long long before = contextSwitches();
+    const auto threadsBefore = switchesByThread();
     QTimer::singleShot(seconds * 1000, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     const long long after = contextSwitches();
+    for (const auto& [thread, count] : switchesByThread()) {
+        const auto found = threadsBefore.find(thread);
+        const long long delta = count - (found == threadsBefore.end() ? 0 : found->second);
+        if (delta > 0)
+            std::printf("  thread %s: %lld\n", thread.c_str(), delta);
+    }
     // The single shot that ends the phase wakes the UI thread once: not counted.
     return static_cast<double>(after - before - 1) * 60.0 / seconds;
 }
@@ -109,11 +139,12 @@ TTaskRecord task(const std::string& name, int64_t startNs, int durationMs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int tasks = argc > 1 ? std::max(20, std::atoi(argv[1])) : 24;
     const int phaseSeconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 60;
 
     QTemporaryDir root;
-    for (const char* name : {"config", "data", "runtime", "videos"})
+    for (const char* name : { "config", "data", "runtime", "videos" })
         QDir(root.path()).mkpath(QString::fromLatin1(name));
     ::setenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8().constData(), 1);
     ::setenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8().constData(), 1);
@@ -128,7 +159,7 @@ int main(int argc, char** argv)
     SuspendMode = 0;
     SetDefaultRecordFolderForTests(root.path().toStdString() + "/videos");
     ChannelCount = 1;
-    ChannelTable[1] = {"Bench", "udp://@127.0.0.1:1234"};
+    ChannelTable[1] = { "Bench", "udp://@127.0.0.1:1234" };
 
     QuietView view;
     TAppRunner recorder;
@@ -143,7 +174,7 @@ int main(int argc, char** argv)
     std::string notice;
     CreateSchedulerWakeTimer(CreateWakeTimer(&notice));
     std::printf("wake timer: %s%s\n", CurrentWakeTimer()->Kind().c_str(),
-                CurrentWakeTimer()->WakesSystem() ? " (wakes the computer)" : "");
+        CurrentWakeTimer()->WakesSystem() ? " (wakes the computer)" : "");
     QTimer timer1;
     timer1.setInterval(60000);
     QObject::connect(&timer1, &QTimer::timeout, [] { KeepAwakeTick(); });
@@ -184,9 +215,9 @@ int main(int argc, char** argv)
     }
     std::printf("timed tasks: %d started, %zu recorded%s\n", tasks, startDelays.size(), finished ? "" : " (timed out)");
     std::printf("start delay (due time -> player start): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                percentile(startDelays, 0.5), percentile(startDelays, 0.99), percentile(startDelays, 1.0));
+        percentile(startDelays, 0.5), percentile(startDelays, 0.99), percentile(startDelays, 1.0));
     std::printf("end report (player exit -> AppRunner1Terminated): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                percentile(endDelays, 0.5), percentile(endDelays, 0.99), percentile(endDelays, 1.0));
+        percentile(endDelays, 0.5), percentile(endDelays, 0.99), percentile(endDelays, 1.0));
 
     // Let the last stop pauses run out, then measure an idle minute with a
     // task armed far ahead.
@@ -195,7 +226,7 @@ int main(int argc, char** argv)
     ScheduleNextTask();
     RunEventsFor(200);
     std::printf("idle (armed, %d threads): %.1f wake-ups a minute over %d s\n", threadCount(),
-                wakeupsPerMinute(phaseSeconds), phaseSeconds);
+        wakeupsPerMinute(phaseSeconds), phaseSeconds);
 
     // A timed recording that outlasts the phase.
     TaskTable[++TaskCount] = task("long", realtimeNs() + 500LL * 1000000, (phaseSeconds + 30) * 1000);
@@ -203,7 +234,7 @@ int main(int argc, char** argv)
     WaitUntil([] { return Recording; }, 3000);
     RunEventsFor(1000);
     std::printf("recording (%d threads): %.1f wake-ups a minute over %d s\n", threadCount(),
-                wakeupsPerMinute(phaseSeconds), phaseSeconds);
+        wakeupsPerMinute(phaseSeconds), phaseSeconds);
 
     RecordButtonPressed(NextTask); // Stop
     WaitUntil([] { return !Recording; }, 3000);

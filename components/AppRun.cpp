@@ -94,10 +94,9 @@ std::string ownFolder()
 
 // ---------------------------------------------------------------- watcher
 
-struct TAppRunnerSpyThread::Impl
-{
+struct TAppRunnerSpyThread::Impl {
     int wakeFd = -1;
-    std::atomic<bool> terminate{false};
+    std::atomic<bool> terminate { false };
     std::mutex doneMutex;
     std::condition_variable doneChanged;
     bool done = false;
@@ -165,11 +164,11 @@ void TAppRunnerSpyThread::Execute()
         }
 
         std::vector<pollfd> fds;
-        fds.push_back({d->wakeFd, POLLIN, 0});
+        fds.push_back({ d->wakeFd, POLLIN, 0 });
         if (pidFd >= 0)
-            fds.push_back({pidFd, POLLIN, 0});
+            fds.push_back({ pidFd, POLLIN, 0 });
         for (int orphan : orphans)
-            fds.push_back({orphan, POLLIN, 0});
+            fds.push_back({ orphan, POLLIN, 0 });
         // Without an idle handler nothing needs a look until something happens.
         const int timeout = pidFd >= 0 && idleWanted ? 100 : -1;
         const int ready = ::poll(fds.data(), fds.size(), timeout);
@@ -282,9 +281,8 @@ std::string TAppRunner::GuardProgram()
 {
     // Beside the executable (a build tree), else where the package puts it.
     const std::string folder = ownFolder();
-    for (const std::string& guard :
-         {folder.empty() ? std::string() : folder + "/velnaro-player-guard",
-          std::string("/usr/libexec/velnaro/velnaro-player-guard")})
+    for (const std::string& guard : { folder.empty() ? std::string() : folder + "/velnaro-player-guard",
+             std::string("/usr/libexec/velnaro/velnaro-player-guard") })
         if (!guard.empty() && ::access(guard.c_str(), X_OK) == 0)
             return guard;
     return {};
@@ -306,7 +304,7 @@ bool TAppRunner::Run()
 
     std::vector<std::string> argvText;
     if (!guard.empty()) {
-        argvText = {guard, std::to_string(::getpid()), std::to_string(ParentDeathSignal), program};
+        argvText = { guard, std::to_string(::getpid()), std::to_string(ParentDeathSignal), program };
         argvText.insert(argvText.end(), Arguments.begin(), Arguments.end());
     } else {
         argvText = Arguments;
@@ -327,7 +325,7 @@ bool TAppRunner::Run()
     }
 
     // The guard reports a failed exec through this pipe (EOF: it worked).
-    int status[2] = {-1, -1};
+    int status[2] = { -1, -1 };
     if (!guard.empty() && ::pipe2(status, O_CLOEXEC) != 0) {
         LastError = std::strerror(errno);
         return false;
@@ -351,7 +349,7 @@ bool TAppRunner::Run()
     sigemptyset(&none);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT})
+    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT })
         sigaddset(&defaults, signalNumber);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);

@@ -10,10 +10,10 @@
 // SIGKILL through the pidfd. With no OnIdle handler the watcher sleeps in
 // poll() until the process ends: it never polls on a timer.
 //
-// Where the small guard program velnaro-player-guard lies beside the
-// executable (or in /usr/libexec/velnaro), the child is started through it: it asks the kernel to send the
-// child a signal (SIGTERM) should this process die, then execs the program, so
-// a recorder is asked to finish its file even after a crash of Velnaro.
+// Where the small guard program velnaro-player-guard is found (beside the
+// executable, else in /usr/libexec/velnaro), the child starts through it: it
+// asks the kernel to send the child SIGTERM should this process die, then
+// execs the program, so a recorder finishes its file even after a crash.
 
 #include <QObject>
 
@@ -30,14 +30,13 @@
 class TAppRunner;
 
 // The watcher: one per runner, dormant between processes.
-class TAppRunnerSpyThread
-{
+class TAppRunnerSpyThread {
 public:
     explicit TAppRunnerSpyThread(TAppRunner* runner);
     ~TAppRunnerSpyThread(); // ends and joins the thread (see TAppRunner::~TAppRunner)
 
     TAppRunner* Runner;
-    std::atomic<uint32_t> ExitCode{259};
+    std::atomic<uint32_t> ExitCode { 259 };
 
     // Wakes the thread so that it re-reads what it must watch.
     void Nudge();
@@ -51,14 +50,12 @@ private:
 };
 
 // What Run started: the process id and its pidfd (-1 when none).
-struct TProcessInfo
-{
+struct TProcessInfo {
     pid_t ProcessId = 0;
     int ProcessFd = -1;
 };
 
-class TAppRunner : public QObject
-{
+class TAppRunner : public QObject {
     Q_OBJECT
 
 public:
@@ -107,7 +104,6 @@ public:
     // The guard program used for the children, or empty when none is found.
     static std::string GuardProgram();
 
-
 protected:
     virtual void DoIdle();
     virtual void DoTerminated();
@@ -116,8 +112,7 @@ private:
     friend class TAppRunnerSpyThread;
 
     // State shared with the watcher, under m_mutex.
-    struct Watch
-    {
+    struct Watch {
         int pidFd = -1;
         pid_t pid = 0;
         uint64_t generation = 0;
@@ -133,6 +128,6 @@ private:
     std::function<void(TAppRunner*)> m_onIdle;
     uint32_t m_killExitCode = 0;
     bool m_killRequested = false;
-    std::atomic<bool> m_destroying{false};
+    std::atomic<bool> m_destroying { false };
     std::unique_ptr<TAppRunnerSpyThread> SpyThread;
 };

@@ -132,7 +132,7 @@ std::string TShortcutLink::DesktopEntryText() const
                        "Type=Application\n"
                        "Version=1.4\n"
                        "Name="
-                       + EscapeDesktopValue(entryName(ShortcutFile)) + "\n" + "Exec=" + EscapeDesktopValue(exec) + "\n";
+        + EscapeDesktopValue(entryName(ShortcutFile)) + "\n" + "Exec=" + EscapeDesktopValue(exec) + "\n";
     if (!WorkingDir.empty())
         text += "Path=" + EscapeDesktopValue(WorkingDir) + "\n";
     if (!Description.empty())
@@ -154,8 +154,7 @@ void TShortcutLink::CreateLink()
     if (!file.open(QIODevice::WriteOnly))
         throw EShortcutError(createError);
     const std::string text = DesktopEntryText();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-        || !file.commit())
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
         throw EShortcutError(createError);
 }
 

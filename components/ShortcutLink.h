@@ -13,28 +13,25 @@
 // ShowCmd have no standard key; they are kept as X-Velnaro- keys so the
 // entry says what was asked for.
 
-class EShortcutError : public std::runtime_error
-{
+class EShortcutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-enum TShowCmd
-{
+enum TShowCmd {
     scShowMaximized = 0,
     scShowMinimized = 1,
     scShowNormal = 2,
 };
 
-class TShortcutLink : public QObject
-{
+class TShortcutLink : public QObject {
     Q_OBJECT
 
 public:
     explicit TShortcutLink(QObject* owner = nullptr);
 
     std::string ShortcutFile; // the .desktop file to write
-    std::string Target;       // the program it starts
+    std::string Target; // the program it starts
     std::string WorkingDir;
     std::string Description;
     std::string Arguments; // appended to the quoted Target as they stand

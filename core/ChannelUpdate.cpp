@@ -28,7 +28,7 @@ namespace {
 
 std::mutex questionMutex;
 UpdateQuestion updateQuestion;
-std::atomic<bool> updateRunning{false};
+std::atomic<bool> updateRunning { false };
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
 std::string firstCharacters(const std::string& text, size_t count)
@@ -111,7 +111,7 @@ void readNotes(const std::string& notesAddress, std::string& notes)
             bytes.append(data, size);
             return true;
         },
-        MaxNotesBytes, OverLimit::Truncate);
+        MaxNotesBytes, OverLimit::Truncate, SmallTransferSeconds);
     // A broken read keeps what arrived, as a read that delivers nothing more.
     (void)result;
     notes = notesAsUtf8(bytes, bytes.size() >= MaxNotesBytes);
@@ -150,9 +150,9 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
         // named it cannot overwrite another file of the data folder.
         QTemporaryDir unpacked(folder + QStringLiteral("/.velnaro-unzip-XXXXXX"));
         if (unpacked.isValid()
-            && ExtractZipMember(download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName,
-                                MaxChannelListBytes)
-                   > 0) {
+            && ExtractZipMember(
+                   download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName, MaxChannelListBytes)
+                > 0) {
             replaceLocalCopy(unpacked.path() + QLatin1Char('/') + QString::fromStdString(ZipMemberName), localPath);
             return true;
         }

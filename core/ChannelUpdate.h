@@ -22,8 +22,7 @@ int32_t GetUrlKind(const std::string& text);
 
 // ChannelFile taken apart: the notes after the last "|", then the member
 // after the last ":" beyond the scheme's colon.
-struct ChannelFileParts
-{
+struct ChannelFileParts {
     std::string listAddress;
     std::string member;
     std::string notes;

@@ -19,15 +19,13 @@ bool globalInitDone()
     return ok;
 }
 
-struct CurlDeleter
-{
+struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 // What the write callback sees of one transfer.
-struct WriteState
-{
+struct WriteState {
     const ByteSink* sink = nullptr; // nullptr: discard everything (queries)
     uint64_t maxBytes = 0;
     OverLimit overLimit = OverLimit::Fail;
@@ -87,9 +85,9 @@ CurlHandle newHandle(const std::string& url, WriteState& state)
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    // Less than one byte a second for the stall time ends the transfer; FTP
-    // replies on the control connection have the same bound.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // A trickle below the stall rate for the stall time ends the transfer;
+    // FTP replies on the control connection have the same bound.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 1L);
@@ -129,6 +127,8 @@ RemoteFileInfo QueryRemoteFile(const std::string& url)
     if (!handle)
         return info;
     CURL* h = handle.get();
+    // Headers dripped slowly enough to pass the stall check still end here.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, SmallTransferSeconds);
     const bool ftpAddress = url.size() >= 6 && curl_strnequal(url.c_str(), "ftp://", 6);
     if (ftpAddress) {
         // MDTM and SIZE on the control connection: a missing file fails SIZE.
@@ -149,7 +149,8 @@ RemoteFileInfo QueryRemoteFile(const std::string& url)
     return info;
 }
 
-TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_t maxBytes, OverLimit overLimit)
+TransferResult DownloadUrl(
+    const std::string& url, const ByteSink& sink, uint64_t maxBytes, OverLimit overLimit, long totalSeconds)
 {
     TransferResult result;
     WriteState state;
@@ -163,6 +164,7 @@ TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_
     }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_FILETIME, 0L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, totalSeconds);
     // An HTTP error page is not the file.
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     const CURLcode code = curl_easy_perform(h);
@@ -193,10 +195,10 @@ TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_
 std::string FormatStamp(int64_t secondsSinceEpoch)
 {
     const std::time_t time = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm parts{};
+    std::tm parts {};
     gmtime_r(&time, &parts);
     char text[64];
     std::snprintf(text, sizeof text, "%4d-%.2d-%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return text;
 }

@@ -15,14 +15,17 @@
 
 constexpr long ConnectTimeoutSeconds = 10;
 constexpr long StallTimeoutSeconds = 20;
+// Below this many bytes a second for StallTimeoutSeconds a transfer counts as stalled.
+constexpr long StallBytesPerSecond = 64;
+// Small things (a query, the notes) get this long in all.
+constexpr long SmallTransferSeconds = 30;
 
 // False when libcurl could not be initialised (no transfer is possible).
 bool TransferAvailable();
 
-struct RemoteFileInfo
-{
-    bool exists = false;              // HTTP status 200, or the FTP file found
-    std::optional<int64_t> modified;  // Last-Modified or MDTM, seconds since 1970 (UTC)
+struct RemoteFileInfo {
+    bool exists = false; // HTTP status 200, or the FTP file found
+    std::optional<int64_t> modified; // Last-Modified or MDTM, seconds since 1970 (UTC)
 };
 
 // Asks the server whether the address names a file and when it was changed.
@@ -32,22 +35,21 @@ RemoteFileInfo QueryRemoteFile(const std::string& url);
 // Receives the body block by block; false stops the transfer as failed.
 using ByteSink = std::function<bool(const char* data, size_t size)>;
 
-enum class OverLimit
-{
-    Fail,     // a body longer than maxBytes fails the transfer
+enum class OverLimit {
+    Fail, // a body longer than maxBytes fails the transfer
     Truncate, // the first maxBytes are delivered and the transfer ends well
 };
 
-struct TransferResult
-{
+struct TransferResult {
     bool ok = false;
     std::string error; // why it failed, for tests and diagnostics
 };
 
 // Streams the file at the address into the sink. Fails on a transport error,
 // an HTTP status other than 200, or a sink that refuses a block.
+// totalSeconds bounds the whole transfer (0: only the stall bound).
 TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_t maxBytes,
-                           OverLimit overLimit = OverLimit::Fail);
+    OverLimit overLimit = OverLimit::Fail, long totalSeconds = 0);
 
 // "YYYY-MM-DD hh:mm:ss" of a time in seconds since 1970, in UTC.
 std::string FormatStamp(int64_t secondsSinceEpoch);

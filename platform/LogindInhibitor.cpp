@@ -17,7 +17,7 @@ bool LogindInhibitor::Held() const
 {
     if (m_fd < 0)
         return false;
-    pollfd fd{m_fd, 0, 0};
+    pollfd fd { m_fd, 0, 0 };
     // POLLHUP/POLLERR: logind's end of the pipe is gone and so is the lock.
     return ::poll(&fd, 1, 0) == 0 || !(fd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
@@ -30,11 +30,11 @@ bool LogindInhibitor::EnsureHeld()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    message << QStringLiteral("idle") << QStringLiteral("Velnaro")
-            << QStringLiteral("Recordings are scheduled") << QStringLiteral("block");
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("Inhibit"));
+    message << QStringLiteral("idle") << QStringLiteral("Velnaro") << QStringLiteral("Recordings are scheduled")
+            << QStringLiteral("block");
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;

@@ -6,8 +6,7 @@
 // long as Velnaro keeps the file descriptor that logind hands back. Without
 // logind nothing happens. A lock whose other end logind has closed (logind
 // restarted) counts as lost and is taken again by EnsureHeld.
-class LogindInhibitor : public SleepInhibitor
-{
+class LogindInhibitor : public SleepInhibitor {
 public:
     LogindInhibitor() = default;
     ~LogindInhibitor() override;

@@ -3,8 +3,7 @@
 #include <string>
 
 // Putting the computer to sleep or switching it off.
-class PowerService
-{
+class PowerService {
 public:
     virtual ~PowerService() = default;
     // Each returns once the request was accepted (the system then acts on

@@ -1,8 +1,7 @@
 #pragma once
 
 // Keeps the system from going to sleep by itself (idle) while Velnaro runs.
-class SleepInhibitor
-{
+class SleepInhibitor {
 public:
     virtual ~SleepInhibitor() = default;
     // Takes the lock unless it is held and alive; true when held afterwards.

@@ -6,11 +6,10 @@
 // The user's special folders by their shell numbers, mapped to the XDG user
 // directories, and the program's own location.
 
-enum class SpecialFolder
-{
+enum class SpecialFolder {
     Documents = 5, // CSIDL_PERSONAL
-    Startup = 7,   // CSIDL_STARTUP: $XDG_CONFIG_HOME/autostart
-    Videos = 14,   // CSIDL_MYVIDEO
+    Startup = 7, // CSIDL_STARTUP: $XDG_CONFIG_HOME/autostart
+    Videos = 14, // CSIDL_MYVIDEO
 };
 
 // The folder's path without a trailing "/", or nothing when this machine has

@@ -9,7 +9,7 @@
 
 int64_t RealtimeNowNs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
@@ -69,16 +69,16 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
     std::string helperError = "no wake helper installed";
     const std::string helper = WakeHelperPath();
     if (!helper.empty())
-        if (auto timer = CreateHelperWakeTimer({helper}, &helperError))
+        if (auto timer = CreateHelperWakeTimer({ helper }, &helperError))
             return timer;
     std::string plainError;
     auto timer = CreatePlainWakeTimer(&plainError);
     if (notice) {
-        *notice = "Velnaro cannot wake the computer from sleep for a recording (alarm timer: " + alarmError
-                  + "; " + helperError
-                  + "). Recordings start on time while the computer is awake. To allow waking, run: sudo setcap "
-                    "cap_wake_alarm+ep "
-                  + (helper.empty() ? std::string("/usr/libexec/velnaro/velnaro-wake-helper") : helper);
+        *notice = "Velnaro cannot wake the computer from sleep for a recording (alarm timer: " + alarmError + "; "
+            + helperError
+            + "). Recordings start on time while the computer is awake. To allow waking, run: sudo setcap "
+              "cap_wake_alarm+ep "
+            + (helper.empty() ? std::string("/usr/libexec/velnaro/velnaro-wake-helper") : helper);
         if (!timer)
             *notice += ". No timer at all is available: " + plainError;
     }

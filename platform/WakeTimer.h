@@ -19,15 +19,13 @@
 #include <string>
 #include <vector>
 
-class WakeTimer
-{
+class WakeTimer {
 public:
-    enum class Event
-    {
-        Nothing,      // woken for something that was not for the current arming
-        Fired,        // the armed instant has come
+    enum class Event {
+        Nothing, // woken for something that was not for the current arming
+        Fired, // the armed instant has come
         ClockChanged, // the clock jumped: arm again
-        Failed        // the timer cannot be waited on any more
+        Failed // the timer cannot be waited on any more
     };
 
     virtual ~WakeTimer() = default;
@@ -49,8 +47,7 @@ public:
 std::unique_ptr<WakeTimer> CreateAlarmWakeTimer(std::string* error = nullptr);
 // The helper started with this command (program and arguments); nullptr
 // when it cannot be started or reports that it has no alarm timer.
-std::unique_ptr<WakeTimer> CreateHelperWakeTimer(const std::vector<std::string>& command,
-                                                 std::string* error = nullptr);
+std::unique_ptr<WakeTimer> CreateHelperWakeTimer(const std::vector<std::string>& command, std::string* error = nullptr);
 // The plain CLOCK_REALTIME timerfd.
 std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error = nullptr);
 

@@ -23,7 +23,7 @@ bool WakeTimerFd::Arm(int64_t realtimeNs)
 {
     if (m_fd < 0)
         return false;
-    itimerspec spec{};
+    itimerspec spec {};
     // 0 would disarm: an instant at the epoch still has to fire.
     if (realtimeNs <= 0)
         realtimeNs = 1;
@@ -37,7 +37,7 @@ void WakeTimerFd::Disarm()
 {
     if (m_fd < 0)
         return;
-    itimerspec spec{};
+    itimerspec spec {};
     ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
     // A firing that was not taken yet belongs to the old arming.
     uint64_t count;

@@ -5,8 +5,7 @@
 #include <ctime>
 
 // A timerfd on CLOCK_REALTIME_ALARM or CLOCK_REALTIME, in this process.
-class WakeTimerFd : public WakeTimer
-{
+class WakeTimerFd : public WakeTimer {
 public:
     // Opens the timerfd; valid() tells whether that worked (errno in error()).
     explicit WakeTimerFd(clockid_t clock);

@@ -56,7 +56,7 @@ WakeTimerHelper::WakeTimerHelper(const std::vector<std::string>& command)
 
     // The first line says whether the helper holds an alarm timer.
     for (int waited = 0; waited < 50 && m_input.find('\n') == std::string::npos; ++waited) {
-        pollfd fd{m_socket, POLLIN, 0};
+        pollfd fd { m_socket, POLLIN, 0 };
         if (::poll(&fd, 1, 100) > 0 && !readAvailable())
             break;
     }
@@ -68,7 +68,7 @@ WakeTimerHelper::WakeTimerHelper(const std::vector<std::string>& command)
         m_ready = true;
     } else {
         m_error = first.rfind("error ", 0) == 0 ? std::strerror(std::atoi(first.c_str() + 6))
-                                                 : "the wake helper did not answer";
+                                                : "the wake helper did not answer";
     }
 }
 

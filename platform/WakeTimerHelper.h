@@ -11,8 +11,7 @@
 //                    "fired SEQ", "changed SEQ" (the clock jumped)
 // The helper ends when the socket closes, so it never outlives Velnaro.
 // Reports for an older SEQ are stale and dropped.
-class WakeTimerHelper : public WakeTimer
-{
+class WakeTimerHelper : public WakeTimer {
 public:
     // Starts the helper and waits (briefly) for its first line.
     explicit WakeTimerHelper(const std::vector<std::string>& command);

@@ -12,12 +12,10 @@
 
 namespace {
 
-struct ArchiveCloser
-{
+struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-struct MemberCloser
-{
+struct MemberCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
@@ -43,8 +41,8 @@ bool IsSafeMemberName(const std::string& member)
     return true;
 }
 
-int ExtractZipMember(const std::string& archivePath, const std::string& targetFolder, const std::string& member,
-                     uint64_t maxBytes)
+int ExtractZipMember(
+    const std::string& archivePath, const std::string& targetFolder, const std::string& member, uint64_t maxBytes)
 {
     if (!IsSafeMemberName(member))
         return 0;
@@ -75,7 +73,8 @@ int ExtractZipMember(const std::string& archivePath, const std::string& targetFo
     if (realFolder.isEmpty() || (realParent != realFolder && !realParent.startsWith(realFolder + QLatin1Char('/'))))
         return 0;
 
-    std::unique_ptr<zip_file_t, MemberCloser> input(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    std::unique_ptr<zip_file_t, MemberCloser> input(
+        zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
     if (!input)
         return 0;
     QSaveFile output(path);

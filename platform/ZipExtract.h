@@ -15,5 +15,5 @@ bool IsSafeMemberName(const std::string& member);
 // extracted: 1, or 0 when the archive cannot be read, does not hold the
 // member, names it unsafely, or it is larger than maxBytes. The file appears
 // only when it is complete.
-int ExtractZipMember(const std::string& archivePath, const std::string& targetFolder, const std::string& member,
-                     uint64_t maxBytes);
+int ExtractZipMember(
+    const std::string& archivePath, const std::string& targetFolder, const std::string& member, uint64_t maxBytes);

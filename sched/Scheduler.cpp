@@ -28,8 +28,7 @@
 namespace {
 
 // An eventfd that one side signals once and the other polls.
-struct Signal
-{
+struct Signal {
     int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ~Signal() { ::close(fd); }
     Signal() = default;
@@ -45,9 +44,9 @@ struct Signal
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
-                                                                                     - std::chrono::steady_clock::now());
-            pollfd p{fd, POLLIN, 0};
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p { fd, POLLIN, 0 };
             const int n = ::poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, left.count())));
             if (n > 0)
                 return true;
@@ -60,8 +59,7 @@ struct Signal
 };
 
 // One per arming: CancelWake raises it and marks it cancelled.
-struct WaitHandle
-{
+struct WaitHandle {
     Signal cancel;
     bool cancelled = false; // under waitLock
 };
@@ -73,8 +71,8 @@ QObject* uiContext = nullptr; // on the UI thread: the target of every hand-over
 std::unique_ptr<SleepInhibitor> inhibitor;
 bool wakeNoticeGiven = false;
 // Bumped by ReleaseScheduler: hand-overs of an earlier run do nothing.
-std::atomic<uint64_t> schedulerEpoch{1};
-std::atomic<int> threadsAlive{0};
+std::atomic<uint64_t> schedulerEpoch { 1 };
+std::atomic<int> threadsAlive { 0 };
 
 // The only lock: the timer and the pair WaitThreadRunning / WaitThread.
 std::mutex waitLock;
@@ -109,8 +107,7 @@ std::string taskName(int32_t task)
 }
 
 // Runs a step on the UI thread while the calling (wait) thread blocks.
-template <typename Step>
-void handOver(uint64_t epoch, Step&& step)
+template <typename Step> void handOver(uint64_t epoch, Step&& step)
 {
     if (!uiContext)
         return;
@@ -180,7 +177,7 @@ void recorderFailedToStart(const std::string& reason)
         view->ShowRecordCaption(recordCaption());
     }
     tellUser("The recording of \"" + taskName(task) + "\" could not start: " + reason
-             + ". Check the VLC location in the settings.");
+        + ". Check the VLC location in the settings.");
     ScheduleNextTask();
 }
 
@@ -197,6 +194,12 @@ void AttachScheduler(SchedulerView* schedulerView, TAppRunner* recordingRunner, 
         uiContext = new QObject; // lives for the whole process: late hand-overs find it
     if (QCoreApplication::instance())
         uiContext->moveToThread(QCoreApplication::instance()->thread());
+}
+
+void DetachScheduler(SchedulerView* schedulerView)
+{
+    if (view == schedulerView && view)
+        ReleaseScheduler();
 }
 
 void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
@@ -312,8 +315,7 @@ void CancelWake()
 
 void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t epoch)
 {
-    struct Alive
-    {
+    struct Alive {
         ~Alive() { --threadsAlive; }
     } alive;
 
@@ -326,7 +328,7 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
             if (wakeTimer)
                 timerFd = wakeTimer->EventFd();
         }
-        pollfd fds[2] = {{handle->cancel.fd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+        pollfd fds[2] = { { handle->cancel.fd, POLLIN, 0 }, { timerFd, POLLIN, 0 } };
         const int ready = ::poll(fds, timerFd >= 0 ? 2 : 1, -1);
         bool failed = ready < 0 && errno != EINTR;
         if (ready < 0 && !failed)

@@ -23,8 +23,7 @@
 class TAppRunner;
 
 // What the scheduler needs of the main window. TForm1 implements it.
-class SchedulerView
-{
+class SchedulerView {
 public:
     virtual ~SchedulerView() = default;
     // The status column (4) of a task's row (1-based).
@@ -54,6 +53,9 @@ void AttachScheduler(SchedulerView* view, TAppRunner* recorder, TAppRunner* view
 // The wake timer (start-up): the three steps of WakeTimer.h. The user is told
 // once when it cannot wake the computer. Replaces the timer when given one.
 void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer = nullptr);
+// Lets go of a view that goes away: as ReleaseScheduler when it is the attached one.
+void DetachScheduler(SchedulerView* view);
+
 // Drops the pending wake and the timer itself (close, power-off).
 void ReleaseWakeTimer();
 bool WakeTimerExists();
@@ -87,12 +89,12 @@ TAppRunner* FindPlayerWindow();
 void RequestRecorderClose();
 
 // The main window's handlers, without the window.
-void RecordButtonPressed(int row);  // Button2: Record / Stop
-void ViewButtonPressed(int row);    // Button1: View
-void SuspendButtonPressed();        // Button6: Suspend
-void RecorderTerminated();          // AppRunner1's end report
-void ViewerTerminated();            // AppRunner2's end report
-void KeepAwakeTick();               // Timer1, every 60000 ms
+void RecordButtonPressed(int row); // Button2: Record / Stop
+void ViewButtonPressed(int row); // Button1: View
+void SuspendButtonPressed(); // Button6: Suspend
+void RecorderTerminated(); // AppRunner1's end report
+void ViewerTerminated(); // AppRunner2's end report
+void KeepAwakeTick(); // Timer1, every 60000 ms
 
 // Window close, after Closing was set: the live view ends, the recorder is
 // asked to finish its file (it is never killed).

@@ -30,7 +30,7 @@ namespace {
 
 long long nowNs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
@@ -70,7 +70,7 @@ long envNumber(const char* name, long fallback)
 
 timespec fromMs(long ms)
 {
-    timespec t{};
+    timespec t {};
     t.tv_sec = ms / 1000;
     t.tv_nsec = (ms % 1000) * 1000000L;
     return t;

@@ -30,14 +30,14 @@ int main(int argc, char* argv[])
         // The parent may have died before the request took effect.
         if (::getppid() != parent) {
             const int error = ESRCH;
-            if (reporting)
-                [[maybe_unused]] ssize_t n = ::write(3, &error, sizeof error);
+            if (reporting) [[maybe_unused]]
+                ssize_t n = ::write(3, &error, sizeof error);
             return 127;
         }
     }
     ::execv(argv[3], argv + 4);
     const int error = errno;
-    if (reporting)
-        [[maybe_unused]] ssize_t n = ::write(3, &error, sizeof error);
+    if (reporting) [[maybe_unused]]
+        ssize_t n = ::write(3, &error, sizeof error);
     return 127;
 }

@@ -59,7 +59,7 @@ int main()
     bool armed = false;
     int64_t instant = 0;
     for (;;) {
-        pollfd fds[2] = {{0, POLLIN, 0}, {timer, POLLIN, 0}};
+        pollfd fds[2] = { { 0, POLLIN, 0 }, { timer, POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,7 +89,7 @@ int main()
             while ((end = input.find('\n')) != std::string::npos) {
                 const std::string line = input.substr(0, end);
                 input.erase(0, end + 1);
-                itimerspec spec{};
+                itimerspec spec {};
                 unsigned long long seq = 0;
                 long long ns = 0;
                 if (std::sscanf(line.c_str(), "arm %llu %lld", &seq, &ns) == 2) {
@@ -97,8 +97,7 @@ int main()
                     instant = ns > 0 ? ns : 1;
                     spec.it_value.tv_sec = static_cast<time_t>(instant / 1000000000LL);
                     spec.it_value.tv_nsec = static_cast<long>(instant % 1000000000LL);
-                    armed = ::timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr)
-                            == 0;
+                    armed = ::timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
                 } else if (line == "disarm") {
                     armed = false;
                     ::timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayKind.h"
 #include "sched/SchedulerState.h"
@@ -111,8 +112,9 @@ void TForm1::FormCreate(const QStringList& arguments)
     // A step that fails must not keep the window or the icon from coming up.
     QStringList problems;
     if (!LastSettingsWarning().empty())
-        problems << QStringLiteral("These settings had a value of the wrong type and take their defaults: %1")
-                        .arg(QString::fromStdString(LastSettingsWarning()));
+        problems << QStringLiteral("The settings file %1 holds values of the wrong type, which take their defaults "
+                                   "for this run: %2")
+                        .arg(QString::fromStdString(SettingsFilePath()), QString::fromStdString(LastSettingsWarning()));
     try {
         SettleChannelList(UpdatePlaylist);
     } catch (const std::exception& error) {
@@ -130,7 +132,11 @@ void TForm1::FormCreate(const QStringList& arguments)
     else
         SetGridRow(1);
 
-    StartScheduler();
+    try {
+        StartScheduler();
+    } catch (const std::exception& error) {
+        problems << QString::fromStdString(error.what());
+    }
 
     const bool trayReallyAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_trayAvailable = m_trayOverride.value_or(trayReallyAvailable);

@@ -27,6 +27,11 @@ void TForm1::CreateRecordingComponents()
     Timer1->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler(this, [this] { Timer1Timer(); }); });
     Timer1->start();
+
+    // A window destroyed without its close sequence (tests) must not stay the
+    // scheduler's view: let go of the scheduler with the runner.
+    connect(AppRunner1, &QObject::destroyed, AppRunner1,
+        [view = static_cast<SchedulerView*>(this)] { DetachScheduler(view); });
 }
 
 void TForm1::StartScheduler()
@@ -93,7 +98,7 @@ void TForm1::TellUser(const std::string& message)
 {
     // Non-modal: an unattended schedule goes on while the message waits.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velnaro"), QString::fromStdString(message),
-                                QMessageBox::Ok, isVisible() ? this : nullptr);
+        QMessageBox::Ok, isVisible() ? this : nullptr);
     box->setObjectName(QStringLiteral("SchedulerMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

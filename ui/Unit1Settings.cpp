@@ -22,8 +22,8 @@ bool askForUpdate(const std::string& caption, const std::string& text)
         owner = Form1;
     QString message = QString::fromStdString(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), message,
-                    QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(
+        QMessageBox::Information, QString::fromStdString(caption), message, QMessageBox::Yes | QMessageBox::No, owner);
     // The notes come from a server: shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);

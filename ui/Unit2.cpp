@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
@@ -220,8 +221,10 @@ void TForm2::OpenForAdding()
     exec();
 }
 
-void TForm2::PrepareForEditing(int row)
+bool TForm2::PrepareForEditing(int row)
 {
+    if (row < 1 || row > TaskCount)
+        return false;
     const TTaskRecord& task = TaskTable[static_cast<size_t>(row)];
     EditingTask = true;
     m_editRow = row;
@@ -257,11 +260,13 @@ void TForm2::PrepareForEditing(int row)
     SettleFilterIndex();
 
     ApplyModeRules();
+    return true;
 }
 
 void TForm2::OpenForEditing(int row)
 {
-    PrepareForEditing(row);
+    if (!PrepareForEditing(row))
+        return;
     ui->Button2->setFocus();
     exec();
 }
@@ -287,6 +292,9 @@ void TForm2::DateTimePicker3Change()
 
 void TForm2::Button1Click()
 {
+    // A name without a folder is recorded into the default record folder: the dialog shows that one.
+    const std::string recordFolder = GetDefaultRecordFolder();
+    ESaveDialog1->InitialDir = recordFolder.empty() ? QStringLiteral("/") : QString::fromStdString(recordFolder);
     ESaveDialog1->SetFileName(ui->Edit1->text());
     if (ESaveDialog1->Execute()) {
         ui->Edit1->setText(ESaveDialog1->FileName());

@@ -57,9 +57,9 @@ public:
     // Opening: the main window's Add and Edit buttons. Each fills the dialog and shows it modally.
     void OpenForAdding();
     void OpenForEditing(int row);
-    // The same fillings without showing the dialog.
+    // The same fillings without showing the dialog; editing refuses a row that holds no task.
     void PrepareForAdding();
-    void PrepareForEditing(int row);
+    bool PrepareForEditing(int row);
 
     // Handlers.
     void Button1Click(); // browse

@@ -15,12 +15,15 @@
 #include "ui_Unit1.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 TForm3* Form3 = nullptr;
 
@@ -43,9 +46,12 @@ TForm3::TForm3(QWidget* parent)
     , ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);
+    m_designSize = size();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_designGeometry.insert(child, child->geometry());
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::MSWindowsFixedSizeDialogHint);
 
     OpenDialog1 = new QFileDialog(this);
     // Qt's own dialog, the same on every desktop and reachable by tests.
@@ -95,19 +101,64 @@ void TForm3::GUILocalize()
 {
     if (tagOf(this) != 0)
         setWindowTitle(langText(tagOf(this)));
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (tagOf(label) != 0) {
+    for (QLabel* label : findChildren<QLabel*>())
+        if (tagOf(label) != 0)
             label->setText(langText(tagOf(label)));
-            // Labels size themselves to their text, as designed.
-            label->adjustSize();
-        }
-    }
     for (QPushButton* button : findChildren<QPushButton*>())
         if (tagOf(button) != 0)
             button->setText(langText(tagOf(button)));
     for (QCheckBox* box : findChildren<QCheckBox*>())
         if (tagOf(box) != 0)
             box->setText(langText(tagOf(box)));
+    FitLayoutToCaptions();
+}
+
+void TForm3::FitLayoutToCaptions()
+{
+    // The room each caption has in design units: a label up to the boxes'
+    // column, a check box up to the next control or the right margin.
+    const int labelRoom = m_designGeometry.value(ui->Edit1).x() - 4 - m_designGeometry.value(ui->Label2).x();
+    auto checkBoxRoom = [&](QCheckBox* box) {
+        const QRect design = m_designGeometry.value(box);
+        const int right
+            = box == ui->CheckBox1 ? m_designGeometry.value(ui->CheckBox2).x() - 2 : m_designSize.width() - 7;
+        return right - design.x();
+    };
+    double scale = 1.0;
+    auto need = [&](int wanted, int room) {
+        if (room > 0)
+            scale = std::max(scale, double(wanted) / room);
+    };
+    for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 })
+        need(label->sizeHint().width(), labelRoom);
+    for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 })
+        need(box->sizeHint().width(), checkBoxRoom(box));
+    for (QPushButton* button : { ui->Button3, ui->Button4 })
+        need(button->sizeHint().width(), m_designGeometry.value(button).width());
+    for (QComboBox* list : { ui->ComboBox1, ui->ComboBox2 })
+        need(list->sizeHint().width(), m_designGeometry.value(list).width());
+    for (QLineEdit* edit : { ui->Edit1, ui->Edit2 })
+        need(edit->sizeHint().height(), m_designGeometry.value(edit).height());
+
+    auto scaled = [scale](const QRect& r) {
+        return QRect(
+            qRound(r.x() * scale), qRound(r.y() * scale), qRound(r.width() * scale), qRound(r.height() * scale));
+    };
+    for (auto it = m_designGeometry.constBegin(); it != m_designGeometry.constEnd(); ++it)
+        it.key()->setGeometry(scaled(it.value()));
+    // Labels size themselves to their text, centred on their designed line.
+    for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 }) {
+        const QRect design = scaled(m_designGeometry.value(label));
+        const QSize hint = label->sizeHint();
+        label->setGeometry(design.x(), design.center().y() - hint.height() / 2, hint.width(), hint.height());
+    }
+    for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 }) {
+        QRect r = box->geometry();
+        r.setWidth(qRound(checkBoxRoom(box) * scale));
+        r.setHeight(std::max(r.height(), box->sizeHint().height()));
+        box->setGeometry(r);
+    }
+    setFixedSize(qRound(m_designSize.width() * scale), qRound(m_designSize.height() * scale));
 }
 
 QString TForm3::BrowseFile(const QString& filter, const QString& current)
@@ -199,8 +250,7 @@ void TForm3::Button3Click()
     m_okRunning = true;
     ui->Button3->setEnabled(false);
     ui->Button4->setEnabled(false);
-    struct Release
-    {
+    struct Release {
         TForm3* form;
         ~Release()
         {
@@ -208,7 +258,7 @@ void TForm3::Button3Click()
             form->ui->Button3->setEnabled(true);
             form->ui->Button4->setEnabled(true);
         }
-    } release{this};
+    } release { this };
 
     VLCLocation = ui->Edit1->text().toStdString();
     ChannelFile = ui->Edit2->text().toStdString();

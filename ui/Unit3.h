@@ -16,6 +16,8 @@
 //   ShortcutLink1            writes the autostart entry
 
 #include <QDialog>
+#include <QHash>
+#include <QRect>
 
 #include <memory>
 
@@ -26,8 +28,7 @@ namespace Ui {
 class TForm3;
 }
 
-class TForm3 : public QDialog
-{
+class TForm3 : public QDialog {
     Q_OBJECT
 
 public:
@@ -62,8 +63,14 @@ private:
     QString BrowseFile(const QString& filter, const QString& current);
     // Step 6 of OK: the autostart entry follows StartMinimized.
     void KeepStartupEntryInStep();
+    // Lays the controls out at the designed positions, scaled up as a whole
+    // when the captions of this font and language need more room than the
+    // design gave them (the design assumed a narrower font).
+    void FitLayoutToCaptions();
 
     bool m_okRunning = false;
+    QHash<QWidget*, QRect> m_designGeometry;
+    QSize m_designSize;
 };
 
 extern TForm3* Form3;

@@ -77,6 +77,7 @@ private slots:
     void minimizingWithoutTrayStaysMinimized();
     void minimizingWithTrayHides();
     void closeWritesTheTaskFile();
+    void closeWhileHiddenInTheTrayWritesTheTaskFile();
     void aFailedSaveKeepsTheWindowOpen();
     void startUpGoesOnAfterAWrongTypeSetting();
     void startUpGoesOnAfterACutOffTaskFile();
@@ -387,6 +388,18 @@ void MainWindowTest::closeWritesTheTaskFile()
     QCOMPARE(TaskTable[2].FileName.str(), std::string("/video/b.ts"));
 }
 
+// The end of the session closes the window while it hides in the tray.
+void MainWindowTest::closeWhileHiddenInTheTrayWritesTheTaskFile()
+{
+    writeSettings();
+    TForm1* form = createForm({QStringLiteral("/MIN")}, true);
+    QVERIFY(!form->isVisible());
+    QVERIFY(!QFile::exists(m_env->dataFolder() + QStringLiteral("velnaro.dat")));
+    QVERIFY(form->close());
+    QVERIFY(form->HasClosed());
+    QCOMPARE(QFile(m_env->dataFolder() + QStringLiteral("velnaro.dat")).size(), 308);
+}
+
 // The close stops when the task file cannot be written: the error is shown,
 // the window stays open and the program goes on.
 void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
@@ -404,6 +417,7 @@ void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
     });
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
+    QVERIFY(!form->HasClosed());
     QVERIFY2(shown.startsWith(QStringLiteral("Velnaro|")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("velnaro.dat")), qPrintable(shown));
     QVERIFY(shown.endsWith(QLatin1Char('.')));

@@ -197,12 +197,14 @@ void TestSaveDialog::confirmedDialogCommitsTypeAndPath()
         fieldShown = nameField(fileDialog)->text();
         pickFromList(typeList(fileDialog), 9); // MP3
         pickFromList(typeList(fileDialog), 1); // MPEG-TS
+        // A name typed without extension gets the selected type's one on confirmation.
+        nameField(fileDialog)->setText(QStringLiteral("clip"));
         saveButton(fileDialog)->click();
     });
     QVERIFY(dialog.Execute());
     QCOMPARE(fieldShown, QStringLiteral("news"));
     QCOMPARE(dialog.FilterIndex, 2);
-    QCOMPARE(dialog.FileName(), m_folder.filePath(QStringLiteral("news.ts")));
+    QCOMPARE(dialog.FileName(), m_folder.filePath(QStringLiteral("clip.ts")));
 }
 
 void TestSaveDialog::cancelledDialogKeepsFilterIndex()

@@ -99,13 +99,12 @@ QStringList wrongCaptions(QWidget* window, int base)
     return wrong;
 }
 
-class SilentServer
-{
+class SilentServer {
 public:
     SilentServer()
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -124,8 +123,7 @@ private:
 
 } // namespace
 
-class TestSettings : public QObject
-{
+class TestSettings : public QObject {
     Q_OBJECT
 
 private slots:
@@ -233,8 +231,8 @@ void TestSettings::firstStartOpensTheDialogAndCancelLeavesSettingsEmpty()
 
 void TestSettings::okWithAnEmptyFieldDoesNothing()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile } });
     startProgram();
     for (int emptyField = 0; emptyField < 2; ++emptyField) {
         bool stayedOpen = false;
@@ -252,12 +250,11 @@ void TestSettings::okWithAnEmptyFieldDoesNothing()
 
 void TestSettings::channelListBoxEnablesUpdateCheck()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/tv.m3u")},
-                   {QStringLiteral("UpdatePlaylist"), 0}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/tv.m3u") },
+        { QStringLiteral("UpdatePlaylist"), 0 } });
     startProgram();
-    struct Step
-    {
+    struct Step {
         QString typed;
         bool enabled;
     };
@@ -266,20 +263,20 @@ void TestSettings::channelListBoxEnablesUpdateCheck()
     withDialog([&](Ui::TForm3* ui) {
         initiallyEnabled = ui->CheckBox4->isEnabled();
         ui->CheckBox4->setChecked(true);
-        for (const QString& text : {QStringLiteral("c:\\lists\\tv.m3u"), QStringLiteral("HTTP://host/tv.m3u"),
-                                    QStringLiteral("/home/u/tv.m3u"), QStringLiteral("Ftp://host/tv.m3u"),
-                                    QStringLiteral("https://host/tv.m3u")}) {
+        for (const QString& text : { QStringLiteral("c:\\lists\\tv.m3u"), QStringLiteral("HTTP://host/tv.m3u"),
+                 QStringLiteral("/home/u/tv.m3u"), QStringLiteral("Ftp://host/tv.m3u"),
+                 QStringLiteral("https://host/tv.m3u") }) {
             ui->Edit2->clear();
             QTest::keyClicks(ui->Edit2, text);
-            seen.append({text, ui->CheckBox4->isEnabled()});
+            seen.append({ text, ui->CheckBox4->isEnabled() });
             // Enabling never checks the box.
             if (ui->CheckBox4->isChecked())
-                seen.append({QStringLiteral("checked after ") + text, true});
+                seen.append({ QStringLiteral("checked after ") + text, true });
         }
     });
     QVERIFY(initiallyEnabled);
     QCOMPARE(seen.size(), 5);
-    const bool expected[] = {false, true, false, true, false};
+    const bool expected[] = { false, true, false, true, false };
     for (int i = 0; i < 5; ++i)
         QVERIFY2(seen[i].enabled == expected[i], qPrintable(seen[i].typed));
 
@@ -298,9 +295,8 @@ void TestSettings::channelListBoxEnablesUpdateCheck()
 
 void TestSettings::languageShowsAtOnceInEveryWindow()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile},
-                   {QStringLiteral("GUILng"), QStringLiteral("ENU")}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile }, { QStringLiteral("GUILng"), QStringLiteral("ENU") } });
     startProgram();
     QCOMPARE(Form3->windowTitle(), QStringLiteral("Settings"));
     QStringList items;
@@ -320,7 +316,8 @@ void TestSettings::languageShowsAtOnceInEveryWindow()
     QCOMPARE(UpdatePromptCaption, std::string("Informacija"));
     for (int i = 0; i < Form3->ui->ComboBox1->count(); ++i)
         items << Form3->ui->ComboBox1->itemText(i);
-    QCOMPARE(items, QStringList({QStringLiteral("English"), QStringLiteral("Slovenski"), QStringLiteral("Hrvatski")}));
+    QCOMPARE(
+        items, QStringList({ QStringLiteral("English"), QStringLiteral("Slovenski"), QStringLiteral("Hrvatski") }));
 
     // Reopened, the dialog shows the stored choice; English again undoes it all.
     int shownIndex = -1;
@@ -337,9 +334,8 @@ void TestSettings::languageShowsAtOnceInEveryWindow()
 
 void TestSettings::autostartEntryFollowsTheBox()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile},
-                   {QStringLiteral("StartMinimized"), 0}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile }, { QStringLiteral("StartMinimized"), 0 } });
     startProgram();
     const QString entry = m_env->root() + QStringLiteral("/config/autostart/Velnaro.desktop");
     QCOMPARE(TForm3::StartupEntryPath(), entry);
@@ -357,12 +353,12 @@ void TestSettings::autostartEntryFollowsTheBox()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
-    QVERIFY2(text.contains(QStringLiteral("\nExec=") + QString::fromStdString(OwnExecutablePath())
-                           + QStringLiteral(" /min\n")),
-             qPrintable(text));
+    QVERIFY2(text.contains(
+                 QStringLiteral("\nExec=") + QString::fromStdString(OwnExecutablePath()) + QStringLiteral(" /min\n")),
+        qPrintable(text));
     QCOMPARE(storedValue("StartMinimized"), QStringLiteral("1"));
     QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    validate.start(QStringLiteral("desktop-file-validate"), { entry });
     QVERIFY(validate.waitForFinished(30000));
     QCOMPARE(validate.exitCode(), 0);
 
@@ -388,9 +384,8 @@ void TestSettings::autostartEntryFollowsTheBox()
 
 void TestSettings::suspendModeNoneDisablesSuspend()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile},
-                   {QStringLiteral("SuspendMode"), 2}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile }, { QStringLiteral("SuspendMode"), 2 } });
     startProgram();
     QVERIFY(Form1->ui->Button6->isEnabled());
     int shown = -1;
@@ -402,7 +397,7 @@ void TestSettings::suspendModeNoneDisablesSuspend()
     QCOMPARE(shown, 2);
     QVERIFY(!Form1->ui->Button6->isEnabled());
     QCOMPARE(storedValue("SuspendMode"), QStringLiteral("0"));
-    for (int mode : {1, 3}) {
+    for (int mode : { 1, 3 }) {
         withDialog([&](Ui::TForm3* ui) {
             ui->ComboBox2->setCurrentIndex(mode);
             ui->Button3->click();
@@ -416,27 +411,29 @@ void TestSettings::suspendModeNoneDisablesSuspend()
 
 void TestSettings::browseFillsTheLocation()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile } });
     startProgram();
     QString chosen;
     QStringList filters;
     withDialog([&](Ui::TForm3* ui) {
         ui->Edit2->clear();
         WhenShown([](QWidget* w) { return w == Form3->OpenDialog1; },
-                  [&](QWidget*) {
-                      filters = Form3->OpenDialog1->nameFilters();
-                      Form3->OpenDialog1->selectFile(m_channelFile);
-                      // As the user would: the name typed, then Enter.
-                      auto* name = Form3->OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                      if (name)
-                          QTest::keyClick(name, Qt::Key_Return);
-                  });
+            [&](QWidget*) {
+                filters = Form3->OpenDialog1->nameFilters();
+                QFileDialog* dialog = Form3->OpenDialog1;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name)
+                    name->setText(m_channelFile);
+                QMetaObject::invokeMethod(dialog, "accept");
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
         ui->Button2->click();
         chosen = ui->Edit2->text();
     });
     QCOMPARE(chosen, m_channelFile);
-    QCOMPARE(filters, QStringList({QStringLiteral("Playlists (*.m3u)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(filters, QStringList({ QStringLiteral("Playlists (*.m3u)"), QStringLiteral("All Files (*)") }));
 }
 
 void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
@@ -446,19 +443,18 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     QDir().mkpath(root);
     // Zipped: an address with an explicit port needs a member part.
     QVERIFY(WriteZipArchive((root + QStringLiteral("/tv.zip")).toStdString(),
-                            {{"tv.m3u", "#EXTM3U\n#EXTINF:0,Fresh\nudp://239.1.1.9:1234\n"}}));
+        { { "tv.m3u", "#EXTM3U\n#EXTINF:0,Fresh\nudp://239.1.1.9:1234\n" } }));
     QProcess server;
     server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"),
-                  root});
+        { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"), root });
     QVERIFY(server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const int port = server.readLine().trimmed().mid(5).toInt();
     QVERIFY(port > 0);
     const QString address = QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(port);
 
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), m_channelFile}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile } });
     startProgram();
 
     bool questionSeen = false;
@@ -469,17 +465,17 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     withDialog([&](Ui::TForm3* ui) {
         ui->Edit2->setText(address);
         WhenShown([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                  [&](QWidget* w) {
-                      auto* box = static_cast<QMessageBox*>(w);
-                      questionSeen = true;
-                      caption = box->windowTitle();
-                      yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
-                      okDisabledMeanwhile = !ui->Button3->isEnabled() && ChannelUpdateRunning();
-                      // A second OK, as a click would bring it, while the first waits.
-                      Form3->Button3Click();
-                      secondOkStartedNothing = ChannelUpdateRunning() && Form3->isVisible();
-                      QTest::keyClick(box, Qt::Key_Return);
-                  });
+            [&](QWidget* w) {
+                auto* box = static_cast<QMessageBox*>(w);
+                questionSeen = true;
+                caption = box->windowTitle();
+                yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+                okDisabledMeanwhile = !ui->Button3->isEnabled() && ChannelUpdateRunning();
+                // A second OK, as a click would bring it, while the first waits.
+                Form3->Button3Click();
+                secondOkStartedNothing = ChannelUpdateRunning() && Form3->isVisible();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
         ui->Button3->click();
     });
     QVERIFY(questionSeen);
@@ -501,9 +497,9 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
 void TestSettings::startupWithASilentServerCompletes()
 {
     SilentServer silent;
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(silent.port())},
-                   {QStringLiteral("UpdatePlaylist"), 1}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(silent.port()) },
+        { QStringLiteral("UpdatePlaylist"), 1 } });
     QElapsedTimer timer;
     timer.start();
     startProgram();
@@ -516,19 +512,43 @@ void TestSettings::startupWithASilentServerCompletes()
 
 void TestSettings::screenshots()
 {
-    writeSettings({{QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc")},
-                   {QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/lists/tv.zip:tv.m3u|news.txt")},
-                   {QStringLiteral("UpdatePlaylist"), 1},
-                   {QStringLiteral("SuspendMode"), 1}});
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), QStringLiteral("http://example.invalid/lists/tv.zip:tv.m3u|news.txt") },
+        { QStringLiteral("UpdatePlaylist"), 1 }, { QStringLiteral("SuspendMode"), 1 } });
     startProgram();
-    for (const char* language : {"ENU", "SLV", "HRV"}) {
+    for (const char* language : { "ENU", "SLV", "HRV" }) {
         GUILng = language;
         Form1->GUILocalize();
         Form3->GUILocalize();
-        withDialog([&](Ui::TForm3*) {
+        QStringList clipped;
+        withDialog([&](Ui::TForm3* ui) {
             QTest::qWait(50);
+            ui->Edit1->deselect();
             SaveScreenshot(Form3, QStringLiteral("settings_%1").arg(QLatin1String(language)));
+            // Every caption fits the room the layout gives it: a label up to
+            // the box beside it, a check box within its own width.
+            for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 })
+                if (label->x() + label->sizeHint().width() > ui->Edit1->x())
+                    clipped << label->text();
+            for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 })
+                if (box->sizeHint().width() > box->width())
+                    clipped << box->text();
+            for (QPushButton* button : { ui->Button3, ui->Button4 })
+                if (button->sizeHint().width() > button->width())
+                    clipped << button->text();
+            // Nothing overlaps another control or leaves the window.
+            const QList<QWidget*> controls = Form3->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            for (QWidget* a : controls) {
+                if (!a->isVisibleTo(Form3) || a->isWindow())
+                    continue;
+                if (!Form3->rect().contains(a->geometry()))
+                    clipped << a->objectName() + QStringLiteral(" outside");
+                for (QWidget* b : controls)
+                    if (a < b && b->isVisibleTo(Form3) && !b->isWindow() && a->geometry().intersects(b->geometry()))
+                        clipped << a->objectName() + QStringLiteral(" overlaps ") + b->objectName();
+            }
         });
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
     }
     QVERIFY(QFile::exists(QStringLiteral(VELNARO_BINARY_DIR "/screens/settings_HRV.png")));
 }

@@ -12,6 +12,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
+#include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 #include "ui/Unit1.h"
@@ -223,6 +224,7 @@ private slots:
     void simpleModeKeepsTypeWithoutSimpleIndex();
     void carriedOverBetweenOpenings();
     void cancelledBrowseReappliesRules();
+    void browseNameWithoutFolder();
     void editLoadsAndKeepsTask();
     void editNeedsACurrentTask();
     void okStoresEverywhere();
@@ -842,6 +844,29 @@ void TestTaskEditor::cancelledBrowseReappliesRules()
     });
     QVERIFY(shown);
     QCOMPARE(TaskCount, 0);
+}
+
+void TestTaskEditor::browseNameWithoutFolder()
+{
+    // A name without a folder is recorded into the default record folder, so the save dialog opens there;
+    // confirming gives the full path with the type's extension.
+    SetDefaultRecordFolderForTests(m_recordings.path().toStdString());
+    QString folderShown;
+    const bool shown = withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("news"));
+        WhenShown answer(isFileDialog, [&](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            folderShown = dialog->directory().absolutePath();
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        });
+        QTest::mouseClick(editorUi().Button1, Qt::LeftButton);
+        QVERIFY(answer.seen);
+        QCOMPARE(editorUi().Edit1->text(), QDir(m_recordings.path()).filePath(QStringLiteral("news.mpg")));
+        QTest::mouseClick(editorUi().Button3, Qt::LeftButton);
+    });
+    SetDefaultRecordFolderForTests({});
+    QVERIFY(shown);
+    QCOMPARE(folderShown, QDir(m_recordings.path()).absolutePath());
 }
 
 void TestTaskEditor::editLoadsAndKeepsTask()

@@ -36,15 +36,14 @@ const std::string oldStamp = "2008-03-05 14:07:09";
 const std::string newStamp = "2024-01-01 00:00:00";
 
 // One of the servers of channel_servers.py; it ends when this object does.
-class TestServer
-{
+class TestServer {
 public:
     TestServer(const char* kind, const QString& root)
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"),
-                         QString::fromLatin1(kind), root});
+            { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QString::fromLatin1(kind),
+                root });
         if (!m_process.waitForStarted(10000))
             return;
         QElapsedTimer timer;
@@ -72,13 +71,12 @@ private:
 
 // A server that accepts connections (the kernel does, from the backlog) and
 // never says a word.
-class SilentServer
-{
+class SilentServer {
 public:
     SilentServer()
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
@@ -96,15 +94,13 @@ private:
     int m_port = 0;
 };
 
-struct Question
-{
+struct Question {
     std::string caption;
     std::string text;
     bool onMainThread = false;
 };
 
-class ChannelUpdateTest : public ProgramTest
-{
+class ChannelUpdateTest : public ProgramTest {
 protected:
     void SetUp() override
     {
@@ -117,7 +113,7 @@ protected:
         GUILng = "ENU";
         ApplyLanguageSetting();
         SetUpdateQuestion([this](const std::string& caption, const std::string& text) {
-            questions.push_back({caption, text, QThread::currentThread() == qApp->thread()});
+            questions.push_back({ caption, text, QThread::currentThread() == qApp->thread() });
             return answer;
         });
     }
@@ -135,7 +131,7 @@ protected:
         setModified(path, modified);
     }
     void serveZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
-                  int64_t modified = oldTime)
+        int64_t modified = oldTime)
     {
         const QString path = serverRoot + QLatin1Char('/') + QString::fromStdString(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -144,7 +140,7 @@ protected:
     }
     static void setModified(const QString& path, int64_t modified)
     {
-        utimbuf times{static_cast<time_t>(modified), static_cast<time_t>(modified)};
+        utimbuf times { static_cast<time_t>(modified), static_cast<time_t>(modified) };
         ASSERT_EQ(::utime(path.toLocal8Bit().constData(), &times), 0);
     }
 
@@ -229,7 +225,7 @@ TEST_F(ChannelUpdateTest, HttpNewStampAsksOnTheUiThreadAndYesDownloads)
     EXPECT_EQ(storedPlaylistDate(), newStamp);
     // Nothing of the download is left beside the copy.
     EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("velnaro.m3u")}));
+        QStringList({ QStringLiteral("velnaro.m3u") }));
 
     // The question comes in the language of the moment.
     GUILng = "HRV";
@@ -298,10 +294,10 @@ TEST_F(ChannelUpdateTest, MissingFilesAndRefusedRedirectsDoNothing)
     writeLocalCopy(listV1);
     PlaylistDate = oldStamp;
     const std::string addresses[] = {
-        http(server.port(), "/missing.m3u"),        // 404
+        http(server.port(), "/missing.m3u"), // 404
         http(server.port(), "/redirect/missing.m3u"), // a redirect to a 404
-        http(server.port(), "/redirect-ftp"),       // a redirect to FTP is not followed
-        "http://127.0.0.1:1/tv.m3u",                // nobody listens
+        http(server.port(), "/redirect-ftp"), // a redirect to FTP is not followed
+        "http://127.0.0.1:1/tv.m3u", // nobody listens
     };
     for (const std::string& address : addresses) {
         runUpdate(address);
@@ -348,8 +344,8 @@ TEST_F(ChannelUpdateTest, NotesPresentMissingAndOversized)
 TEST_F(ChannelUpdateTest, ZipWithTheMemberWithoutItAndEscaping)
 {
     TestServer server("http", serverRoot);
-    serveZip("tv.zip", {{"tv.m3u", listV2}, {"velnaro.dat", "not a task file"}, {"../escape.m3u", "evil"}},
-             newTime);
+    serveZip(
+        "tv.zip", { { "tv.m3u", listV2 }, { "velnaro.dat", "not a task file" }, { "../escape.m3u", "evil" } }, newTime);
     const std::string archive = ReadFileBytes((serverRoot + QStringLiteral("/tv.zip")).toStdString());
     const std::string taskFile = env.writeFile("data/Velnaro/velnaro.dat", "tasks");
 
@@ -375,8 +371,9 @@ TEST_F(ChannelUpdateTest, ZipWithTheMemberWithoutItAndEscaping)
     EXPECT_EQ(localCopy(), archive);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(env.dataHome() + "/escape.m3u")));
     EXPECT_EQ(questions.size(), 4u);
-    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({QStringLiteral("velnaro.dat"), QStringLiteral("velnaro.m3u")}));
+    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ QStringLiteral("velnaro.dat"), QStringLiteral("velnaro.m3u") }));
 }
 
 TEST_F(ChannelUpdateTest, BrokenDownloadKeepsTheOldCopyAndStamp)
@@ -393,7 +390,7 @@ TEST_F(ChannelUpdateTest, BrokenDownloadKeepsTheOldCopyAndStamp)
     EXPECT_EQ(PlaylistDate, oldStamp);
     EXPECT_EQ(storedPlaylistDate(), oldStamp);
     EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("velnaro.m3u")}));
+        QStringList({ QStringLiteral("velnaro.m3u") }));
 }
 
 TEST_F(ChannelUpdateTest, ByteLimitHoldsForChunkedReplies)
@@ -465,7 +462,7 @@ TEST_F(ChannelUpdateTest, FtpMissingFileDoesNothing)
 TEST_F(ChannelUpdateTest, FtpExplicitPortWithMemberAndNotes)
 {
     TestServer server("ftp", serverRoot);
-    serveZip("lists/tv.zip", {{"tv.m3u", listV2}}, newTime);
+    serveZip("lists/tv.zip", { { "tv.m3u", listV2 } }, newTime);
     serve("lists/news.txt", "FTP notes");
     writeLocalCopy(listV1);
 
@@ -483,7 +480,7 @@ TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)
     SilentServer silent;
     writeLocalCopy(listV1);
     PlaylistDate = oldStamp;
-    for (const std::string& address : {http(silent.port(), "/tv.zip:tv.m3u"), ftp(silent.port(), "/tv.zip:tv.m3u")}) {
+    for (const std::string& address : { http(silent.port(), "/tv.zip:tv.m3u"), ftp(silent.port(), "/tv.zip:tv.m3u") }) {
         QElapsedTimer timer;
         timer.start();
         runWorker(address);

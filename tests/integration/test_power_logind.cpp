@@ -2,8 +2,8 @@
 // (python3-dbusmock's logind template) on a private bus that stands in for
 // the system bus. dbus-monitor shows each call as it went over the wire, with
 // its argument types (the stand-in itself accepts any types).
-#include "unit/SchedulerTestSupport.h"
 #include "TestEnvironment.h"
+#include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
 #include "core/Settings.h"
@@ -25,15 +25,13 @@ namespace {
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
 
 // A private bus, a stand-in logind on it and a monitor of the calls to logind.
-class StandInLogind
-{
+class StandInLogind {
 public:
     bool start(std::string* error)
     {
         daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address=1"),
-                             QStringLiteral("--address=unix:dir=") + dir.path()});
+        daemon.setArguments({ QStringLiteral("--session"), QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:dir=") + dir.path() });
         daemon.start();
         if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) {
             *error = "dbus-daemon did not start";
@@ -43,8 +41,8 @@ public:
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8().constData(), 1);
 
         monitor.setProgram(QStringLiteral("dbus-monitor"));
-        monitor.setArguments({QStringLiteral("--address"), address,
-                              QStringLiteral("type='method_call',interface='org.freedesktop.login1.Manager'")});
+        monitor.setArguments({ QStringLiteral("--address"), address,
+            QStringLiteral("type='method_call',interface='org.freedesktop.login1.Manager'") });
         monitor.start();
         if (!monitor.waitForStarted(5000)) {
             *error = "dbus-monitor did not start";
@@ -59,8 +57,8 @@ public:
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
         mock.setProcessEnvironment(environment);
         mock.setProgram(QStringLiteral("/usr/bin/python3"));
-        mock.setArguments({QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                           QStringLiteral("--template"), QStringLiteral("logind")});
+        mock.setArguments({ QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+            QStringLiteral("--template"), QStringLiteral("logind") });
         mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mock.start();
         const bool up = WaitUntil(
@@ -84,7 +82,7 @@ public:
 
     ~StandInLogind()
     {
-        for (QProcess* p : {&mock, &monitor, &daemon}) {
+        for (QProcess* p : { &mock, &monitor, &daemon }) {
             p->terminate();
             if (!p->waitForFinished(3000)) {
                 p->kill();
@@ -103,9 +101,9 @@ public:
         if (refuse)
             code += QStringLiteral("\nraise dbus.exceptions.DBusException('Refused by policy', "
                                    "name='org.freedesktop.DBus.Error.AccessDenied')");
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("AddMethod"));
         message << QStringLiteral("org.freedesktop.login1.Manager") << method << QStringLiteral("b") << QString()
                 << code;
         const QDBusMessage reply = QDBusConnection::systemBus().call(message);
@@ -141,8 +139,7 @@ public:
 
 StandInLogind* logind = nullptr;
 
-class LogindTest : public ProgramTest
-{
+class LogindTest : public ProgramTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -189,8 +186,7 @@ bool endsWith(const std::string& text, const std::string& tail)
 
 TEST_F(LogindTest, PowerActionsCallLogindNonInteractivelyAfterTheTaskFileIsWritten)
 {
-    struct Case
-    {
+    struct Case {
         int mode;
         const char* method; // nullptr: no call
     };
@@ -198,7 +194,8 @@ TEST_F(LogindTest, PowerActionsCallLogindNonInteractivelyAfterTheTaskFileIsWritt
     TaskTable[1].FileName.assign("kept.ts");
     TaskCount = 1;
     const int64_t expectedSize = 308 * 2;
-    for (const Case& c : {Case{0, nullptr}, Case{1, "Suspend"}, Case{2, "Hibernate"}, Case{3, "PowerOff"}}) {
+    for (const Case& c :
+        { Case { 0, nullptr }, Case { 1, "Suspend" }, Case { 2, "Hibernate" }, Case { 3, "PowerOff" } }) {
         SCOPED_TRACE(c.mode);
         QFile::remove(QString::fromStdString(TaskFilePath()));
         QFile::remove(QString::fromStdString(notePath));
@@ -217,7 +214,7 @@ TEST_F(LogindTest, PowerActionsCallLogindNonInteractivelyAfterTheTaskFileIsWritt
         ASSERT_TRUE(WaitUntil([&] { return logind->calls().size() > before; }, 3000));
         const auto calls = logind->calls();
         EXPECT_TRUE(endsWith(calls.back(), std::string(c.method) + " boolean false")) << calls.back();
-        EXPECT_EQ(notes(), (std::vector<std::string>{std::string(c.method) + " " + std::to_string(expectedSize)}));
+        EXPECT_EQ(notes(), (std::vector<std::string> { std::string(c.method) + " " + std::to_string(expectedSize) }));
     }
 }
 
@@ -252,7 +249,7 @@ TEST_F(LogindTest, TimedRecordingEndsInASuspendRequest)
     VLCLocation = fakePlayer;
     SetDefaultRecordFolderForTests(env.root().toStdString());
     ChannelCount = 1;
-    ChannelTable[1] = {"Test", "udp://@127.0.0.1:1234"};
+    ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
     const QDateTime now = QDateTime::currentDateTime();
     TaskTable[1] = EmptyTaskRecord();
     TaskTable[1].FileName.assign("timed.ts");
@@ -276,8 +273,8 @@ TEST_F(LogindTest, TimedRecordingEndsInASuspendRequest)
     const auto runs = ReadFakePlayerLog(log);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_NE(runs[0].exitNs, 0);
-    EXPECT_EQ(notes(), (std::vector<std::string>{"Suspend 616"}));
-    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(notes(), (std::vector<std::string> { "Suspend 616" }));
+    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string> { "Rec", "Done" }));
     ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
     SetDefaultRecordFolderForTests({});
 }
@@ -285,9 +282,9 @@ TEST_F(LogindTest, TimedRecordingEndsInASuspendRequest)
 TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
 {
     auto listInhibitors = [] {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("ListInhibitors"));
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("ListInhibitors"));
         const QDBusMessage reply = QDBusConnection::systemBus().call(message);
         std::vector<std::string> result;
         if (reply.type() != QDBusMessage::ReplyMessage)
@@ -318,7 +315,7 @@ TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
     ASSERT_TRUE(inhibitor.EnsureHeld());
     EXPECT_TRUE(inhibitor.Held());
     EXPECT_GE(inhibitor.fd(), 3);
-    EXPECT_EQ(listInhibitors(), (std::vector<std::string>{"idle Velnaro block"}));
+    EXPECT_EQ(listInhibitors(), (std::vector<std::string> { "idle Velnaro block" }));
     ASSERT_TRUE(WaitUntil([&] { return inhibitCalls().size() > before; }, 3000));
     const std::string call = inhibitCalls().back();
     EXPECT_EQ(call.rfind("Inhibit string \"idle\" string \"Velnaro\" string ", 0), 0u) << call;
@@ -338,5 +335,5 @@ TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
     std::string error;
     ASSERT_TRUE(logind->startMock(&error)) << error;
     EXPECT_TRUE(inhibitor.EnsureHeld());
-    EXPECT_EQ(listInhibitors(), (std::vector<std::string>{"idle Velnaro block"}));
+    EXPECT_EQ(listInhibitors(), (std::vector<std::string> { "idle Velnaro block" }));
 }

@@ -2,10 +2,10 @@
 // root): two timed tasks record a live test stream, one into MPEG-TS and one
 // transcoded into MP4; the real wake timer starts them and the scheduler's
 // close request ends them. ffprobe checks both files.
-#include "unit/SchedulerTestSupport.h"
 #include "LiveStream.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
+#include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
 #include "core/Settings.h"
@@ -37,9 +37,7 @@ TTaskRecord timedTask(const std::string& fileName, int32_t fileType, const QDate
 
 } // namespace
 
-class RecordingOnVlc : public ProgramTest
-{
-};
+class RecordingOnVlc : public ProgramTest { };
 
 TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
 {
@@ -50,16 +48,16 @@ TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
 
     QTemporaryDir output;
     // The player may run as the test user: it must be able to write here.
-    QFile::setPermissions(output.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                             | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                             | QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(output.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const std::string folder = output.path().toStdString();
 
     VLCLocation = std::string(VELNARO_SOURCE_DIR) + "/tools/vlc-as-test-user.sh";
     DisplayRec = false;
     SuspendMode = 0;
     ChannelCount = 1;
-    ChannelTable[1] = {"Test", stream.url()};
+    ChannelTable[1] = { "Test", stream.url() };
 
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime tsStart = now.addSecs(3);
@@ -84,25 +82,27 @@ TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
     ASSERT_EQ(NextTask, 1);
 
     const bool done = WaitUntil(
-        [&] { return view.rowTexts(2) == std::vector<std::string>{"Rec", "Done"}; }, (2 * RecordSeconds + 30) * 1000);
+        [&] {
+            return view.rowTexts(2) == std::vector<std::string> { "Rec", "Done" };
+        },
+        (2 * RecordSeconds + 30) * 1000);
     // The timed stop's power action (here: only the task file) follows its pause.
     RunEventsFor(3500);
     ReleaseScheduler();
     ASSERT_TRUE(done) << "messages: " << (view.messages.empty() ? "" : view.messages[0]);
-    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_TRUE(view.rowTexts(3).empty());
     EXPECT_EQ(NextTask, 3); // the next task was armed after the last recording
     EXPECT_TRUE(view.messages.empty()) << view.messages[0];
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(TaskFilePath())));
 
-    struct Expected
-    {
+    struct Expected {
         std::string path;
         std::string video;
         std::string audio;
     };
-    for (const Expected& e : {Expected{folder + "/e2e-ts.ts", "mpeg2video", "mp2"},
-                              Expected{folder + "/e2e-mp4.mp4", "mpeg4", "aac"}}) {
+    for (const Expected& e : { Expected { folder + "/e2e-ts.ts", "mpeg2video", "mp2" },
+             Expected { folder + "/e2e-mp4.mp4", "mpeg4", "aac" } }) {
         SCOPED_TRACE(e.path);
         const ProbedMedia media = ProbeMedia(e.path);
         ASSERT_TRUE(media.readable) << media.summary();

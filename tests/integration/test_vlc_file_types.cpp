@@ -17,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -331,6 +334,60 @@ TEST_F(VlcFileTypes, FileNamesWithChainSyntaxRecordIntoThatFile)
         EXPECT_TRUE(file.endsWith(".log") || QFileInfo::exists(m_dir.path() + "/" + file)) << file.toStdString();
     EXPECT_EQ(files.size() - static_cast<int>(recordings.size()), static_cast<int>(recordings.size()) + 1)
         << files.join(" | ").toStdString();
+}
+
+// A private X display (Xvfb picks a free number); open to every local user so
+// that the player, run as the test user, can show its window there.
+class VirtualDisplay {
+public:
+    bool start()
+    {
+        m_process.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24") });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) { }
+        const QByteArray number = m_process.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        m_display = ":" + number.toStdString();
+        return true;
+    }
+    ~VirtualDisplay()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    std::string m_display;
+};
+
+// Shown while recording, on a display: the player gets the arguments as built
+// (no --intf=dummy), keeps the display, shows the picture and still writes the file.
+TEST_F(VlcFileTypes, ShownRecordingOnADisplay)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.display().c_str(), 1);
+    DisplayRec = true;
+    std::vector<Recording> recordings;
+    recordings.push_back(Expect("ts_shown", Task("shown", 2, 0, 0, 2), 1, 1, "mpeg2video", "mp2", 1));
+    recordings.push_back(Expect("mp4_shown_transcoded", Task("shown4", 5, 3, 3), 1, 1, "mpeg4", "aac", 0));
+    RecordAll(recordings);
+    ::unsetenv("DISPLAY");
+    for (const Recording& r : recordings) {
+        EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "--intf=dummy"), 0) << Describe(r);
+        EXPECT_NE(r.argv.back().find("duplicate{dst=display,"), std::string::npos) << Describe(r);
+        Check(r, r.outputPath);
+    }
 }
 
 // The survey of codec and container pairs (run on demand).

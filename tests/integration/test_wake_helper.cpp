@@ -20,8 +20,7 @@ const QString builtHelper = QStringLiteral(VELNARO_BINARY_DIR "/velnaro-wake-hel
 const char* testUser = "velnaro-test";
 constexpr int64_t ms = 1000000;
 
-class WakeHelperTest : public ::testing::Test
-{
+class WakeHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,21 +28,23 @@ protected:
             GTEST_SKIP() << "needs root to grant the capability and to switch to the test user";
         if (!::getpwnam(testUser))
             GTEST_SKIP() << "no user " << testUser << " (scripts/prepare-test-user.sh)";
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(dir.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
         plain = dir.path() + QStringLiteral("/plain-helper");
         capable = dir.path() + QStringLiteral("/velnaro-wake-helper");
         ASSERT_TRUE(QFile::copy(builtHelper, plain));
         ASSERT_TRUE(QFile::copy(builtHelper, capable));
-        const int setcap = QProcess::execute(QStringLiteral("setcap"), {QStringLiteral("cap_wake_alarm+ep"), capable});
+        const int setcap
+            = QProcess::execute(QStringLiteral("setcap"), { QStringLiteral("cap_wake_alarm+ep"), capable });
         if (setcap != 0)
             GTEST_SKIP() << "setcap is not possible here (file system without capabilities?)";
     }
 
     static std::vector<std::string> asTestUser(const QString& program)
     {
-        return {"/usr/bin/setpriv", "--reuid", testUser, "--regid", testUser, "--init-groups", "--",
-                program.toStdString()};
+        return { "/usr/bin/setpriv", "--reuid", testUser, "--regid", testUser, "--init-groups", "--",
+            program.toStdString() };
     }
 
     static WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
@@ -53,7 +54,7 @@ protected:
             const int64_t left = (deadline - RealtimeNowNs()) / ms;
             if (left <= 0)
                 return WakeTimer::Event::Nothing;
-            pollfd fd{timer.EventFd(), POLLIN, 0};
+            pollfd fd { timer.EventFd(), POLLIN, 0 };
             if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
                 const WakeTimer::Event event = timer.TakeEvent();
                 if (event != WakeTimer::Event::Nothing)
@@ -112,8 +113,7 @@ TEST_F(WakeHelperTest, EndsWhenItsInputCloses)
     ASSERT_TRUE(process.waitForStarted(3000));
     ASSERT_TRUE(process.waitForReadyRead(3000));
     EXPECT_EQ(process.readLine().trimmed(), "ready");
-    process.write(QByteArray("arm 7 ") + QByteArray::number(static_cast<qlonglong>(RealtimeNowNs() + 100 * ms))
-                  + "\n");
+    process.write(QByteArray("arm 7 ") + QByteArray::number(static_cast<qlonglong>(RealtimeNowNs() + 100 * ms)) + "\n");
     ASSERT_TRUE(process.waitForReadyRead(3000));
     EXPECT_EQ(process.readLine().trimmed(), "fired 7");
     process.write("arm 8 " + QByteArray::number(static_cast<qlonglong>(RealtimeNowNs() + 3600 * 1000 * ms)) + "\n");

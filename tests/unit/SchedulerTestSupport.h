@@ -46,8 +46,7 @@ inline void RunEventsFor(int ms)
 }
 
 // One start of the fake player, from its log.
-struct FakePlayerRun
-{
+struct FakePlayerRun {
     long pid = 0;
     int64_t startNs = 0;
     int64_t termNs = 0; // 0: never asked to stop
@@ -125,11 +124,9 @@ inline std::vector<FakePlayerRun> ReadFakePlayerLog(const std::string& path)
 }
 
 // What the scheduler showed in the window.
-class RecordingView : public SchedulerView
-{
+class RecordingView : public SchedulerView {
 public:
-    struct Status
-    {
+    struct Status {
         int row;
         std::string text;
         int64_t realtimeNs;
@@ -140,9 +137,9 @@ public:
 
     void ShowTaskStatus(int row, const std::string& text) override
     {
-        timespec t{};
+        timespec t {};
         clock_gettime(CLOCK_REALTIME, &t);
-        statuses.push_back({row, text, static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec});
+        statuses.push_back({ row, text, static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec });
     }
     void ShowRecordCaption(const std::string& caption) override { captions.push_back(caption); }
     void TellUser(const std::string& message) override { messages.push_back(message); }
@@ -159,11 +156,9 @@ public:
 };
 
 // What the power service was asked, and the state of things at that moment.
-class RecordingPower : public PowerService
-{
+class RecordingPower : public PowerService {
 public:
-    struct Call
-    {
+    struct Call {
         std::string method;
         int64_t realtimeNs;
         bool taskFileExists;
@@ -182,10 +177,10 @@ public:
 private:
     bool record(const char* method, std::string* error)
     {
-        timespec t{};
+        timespec t {};
         clock_gettime(CLOCK_REALTIME, &t);
-        calls.push_back({method, static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec,
-                         QFile::exists(QString::fromStdString(TaskFilePath())), NextTask, WakePending(), Recording});
+        calls.push_back({ method, static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec,
+            QFile::exists(QString::fromStdString(TaskFilePath())), NextTask, WakePending(), Recording });
         if (refuse && error)
             *error = "Access denied";
         return !refuse;

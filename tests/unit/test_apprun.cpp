@@ -15,8 +15,7 @@ namespace {
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
 const std::string guard = std::string(VELNARO_BINARY_DIR) + "/velnaro-player-guard";
 
-class AppRunTest : public ::testing::Test
-{
+class AppRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +33,7 @@ protected:
 
     std::string shell(const std::string& script)
     {
-        runner.Arguments = {"/bin/sh", "-c", script};
+        runner.Arguments = { "/bin/sh", "-c", script };
         return script;
     }
 
@@ -51,12 +50,11 @@ protected:
 
 TEST_F(AppRunTest, ReportsTheEndOnceWithTheExitCode)
 {
-    struct Case
-    {
+    struct Case {
         const char* script;
         uint32_t code;
     };
-    for (const Case& c : {Case{"exit 0", 0}, Case{"exit 7", 7}, Case{"kill -9 $$", 128 + 9}}) {
+    for (const Case& c : { Case { "exit 0", 0 }, Case { "exit 7", 7 }, Case { "kill -9 $$", 128 + 9 } }) {
         SCOPED_TRACE(c.script);
         ends = 0;
         shell(c.script);
@@ -76,7 +74,7 @@ TEST_F(AppRunTest, ReportsTheEndOnceWithTheExitCode)
 
 TEST_F(AppRunTest, TerminateProcessReadsItsExitCode)
 {
-    runner.Arguments = {fakePlayer};
+    runner.Arguments = { fakePlayer };
     ASSERT_TRUE(runner.Run());
     ASSERT_TRUE(WaitUntil([&] { return !ReadFakePlayerLog(logPath).empty(); }, 3000));
     ASSERT_TRUE(runner.TerminateProcess(0));
@@ -90,7 +88,7 @@ TEST_F(AppRunTest, TerminateProcessReadsItsExitCode)
 TEST_F(AppRunTest, SigtermLetsThePlayerFinish)
 {
     ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", "300", 1);
-    runner.Arguments = {fakePlayer};
+    runner.Arguments = { fakePlayer };
     ASSERT_TRUE(runner.Run());
     ASSERT_TRUE(WaitUntil([&] { return !ReadFakePlayerLog(logPath).empty(); }, 3000));
     ASSERT_TRUE(runner.SendSignal(SIGTERM));
@@ -104,16 +102,15 @@ TEST_F(AppRunTest, SigtermLetsThePlayerFinish)
 
 TEST_F(AppRunTest, RunFailsWithoutAProgramOrWithAMissingOne)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
-        {"no arguments", {}},
-        {"empty program", {""}},
-        {"missing program", {dir.path().toStdString() + "/missing"}},
-        {"not executable", {logPath}},
+        { "no arguments", {} },
+        { "empty program", { "" } },
+        { "missing program", { dir.path().toStdString() + "/missing" } },
+        { "not executable", { logPath } },
     };
     QFile(QString::fromStdString(logPath)).open(QIODevice::WriteOnly);
     for (const Case& c : cases) {
@@ -135,7 +132,7 @@ TEST_F(AppRunTest, ChildGetsOnlyTheStandardDescriptorsAndNullInput)
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 0);
     const std::string out = dir.path().toStdString() + "/fds";
-    for (int viaGuard : {1, 0}) {
+    for (int viaGuard : { 1, 0 }) {
         SCOPED_TRACE(viaGuard ? "through the guard" : "without the guard");
         ends = 0;
         runner.ParentDeathSignal = viaGuard ? SIGTERM : 0;
@@ -153,7 +150,7 @@ TEST_F(AppRunTest, EnvironmentAndWorkingFolderAsGiven)
 {
     const std::string out = dir.path().toStdString() + "/env";
     runner.InheritEnvironment = false;
-    runner.Environment = {"ONLY=this", "PATH=/usr/bin:/bin"};
+    runner.Environment = { "ONLY=this", "PATH=/usr/bin:/bin" };
     runner.CurrentDirectory = dir.path().toStdString();
     shell("{ env | grep -v '^PWD=' | grep -v '^SHLVL=' | grep -v '^_=' | sort; pwd; } > " + out);
     ASSERT_TRUE(runner.Run());
@@ -164,7 +161,7 @@ TEST_F(AppRunTest, EnvironmentAndWorkingFolderAsGiven)
 TEST_F(AppRunTest, IdleReportsOnlyWhileAHandlerIsSet)
 {
     int idles = 0;
-    runner.Arguments = {fakePlayer};
+    runner.Arguments = { fakePlayer };
     ASSERT_TRUE(runner.Run());
     RunEventsFor(400);
     EXPECT_FALSE(runner.ProcessIdle); // no handler: not even looked at
@@ -182,7 +179,7 @@ TEST_F(AppRunTest, IdleReportsOnlyWhileAHandlerIsSet)
 // process is never reported, the new one's is.
 TEST_F(AppRunTest, RunReplacesTheWatchedProcess)
 {
-    runner.Arguments = {fakePlayer};
+    runner.Arguments = { fakePlayer };
     ASSERT_TRUE(runner.Run());
     const pid_t first = runner.ProcessInfo.ProcessId;
     runner.TerminateProcess(0);
@@ -212,14 +209,14 @@ TEST_F(AppRunTest, DestroyWhileAReportIsPending)
     auto doomed = std::make_unique<TAppRunner>();
     int reports = 0;
     doomed->OnTerminated = [&](TAppRunner*) { ++reports; };
-    doomed->Arguments = {"/bin/true"};
+    doomed->Arguments = { "/bin/true" };
     ASSERT_TRUE(doomed->Run());
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the watcher now waits on us
     doomed.reset();
     EXPECT_EQ(reports, 0);
 
     auto leaving = std::make_unique<TAppRunner>();
-    leaving->Arguments = {fakePlayer};
+    leaving->Arguments = { fakePlayer };
     ASSERT_TRUE(leaving->Run());
     const pid_t pid = leaving->ProcessInfo.ProcessId;
     leaving.reset();

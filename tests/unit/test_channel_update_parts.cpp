@@ -7,16 +7,25 @@
 
 TEST(ChannelUpdateParts, GetUrlKind)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int32_t kind;
     };
     const Case cases[] = {
-        {"http://x/a.m3u", 1},   {"HTTP://x/a.m3u", 1},  {"hTtP://x", 1},       {"Ftp://x/a.m3u", 2},
-        {"FTP://x", 2},          {"https://x/a.m3u", 0}, {" http://x/a.m3u", 0}, {"c:\\tv.m3u", 0},
-        {"/home/u/tv.m3u", 0},   {"http:/x", 0},         {"ftp:/", 0},          {"", 0},
-        {"http://", 1},          {"ftps://x", 0},
+        { "http://x/a.m3u", 1 },
+        { "HTTP://x/a.m3u", 1 },
+        { "hTtP://x", 1 },
+        { "Ftp://x/a.m3u", 2 },
+        { "FTP://x", 2 },
+        { "https://x/a.m3u", 0 },
+        { " http://x/a.m3u", 0 },
+        { "c:\\tv.m3u", 0 },
+        { "/home/u/tv.m3u", 0 },
+        { "http:/x", 0 },
+        { "ftp:/", 0 },
+        { "", 0 },
+        { "http://", 1 },
+        { "ftps://x", 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetUrlKind(c.text), c.kind) << c.text;
@@ -24,30 +33,29 @@ TEST(ChannelUpdateParts, GetUrlKind)
 
 TEST(ChannelUpdateParts, SplitChannelFile)
 {
-    struct Case
-    {
+    struct Case {
         const char* channelFile;
         const char* address;
         const char* member;
         const char* notes;
     };
     const Case cases[] = {
-        {"http://host/tv.m3u", "http://host/tv.m3u", "", ""},
-        {"http://host/tv.zip:tv.m3u|news.txt", "http://host/tv.zip", "tv.m3u", "news.txt"},
-        {"http://host/tv.zip:tv.m3u", "http://host/tv.zip", "tv.m3u", ""},
-        {"http://host/tv.m3u|news.txt", "http://host/tv.m3u", "", "news.txt"},
+        { "http://host/tv.m3u", "http://host/tv.m3u", "", "" },
+        { "http://host/tv.zip:tv.m3u|news.txt", "http://host/tv.zip", "tv.m3u", "news.txt" },
+        { "http://host/tv.zip:tv.m3u", "http://host/tv.zip", "tv.m3u", "" },
+        { "http://host/tv.m3u|news.txt", "http://host/tv.m3u", "", "news.txt" },
         // The port's colon is the last one: an explicit port needs a member part.
-        {"ftp://host:2121/tv.m3u", "ftp://host", "2121/tv.m3u", ""},
-        {"ftp://host:2121/tv.zip:tv.m3u", "ftp://host:2121/tv.zip", "tv.m3u", ""},
+        { "ftp://host:2121/tv.m3u", "ftp://host", "2121/tv.m3u", "" },
+        { "ftp://host:2121/tv.zip:tv.m3u", "ftp://host:2121/tv.zip", "tv.m3u", "" },
         // The notes are split off first, so their colon does not count.
-        {"http://host/tv.m3u|a:b", "http://host/tv.m3u", "", "a:b"},
+        { "http://host/tv.m3u|a:b", "http://host/tv.m3u", "", "a:b" },
         // The scheme's colon (position 5 or 4) is never taken.
-        {"http:", "http:", "", ""},
-        {"ftp:x", "ftp:x", "", ""},
+        { "http:", "http:", "", "" },
+        { "ftp:x", "ftp:x", "", "" },
         // Position 7 is beyond the scheme.
-        {"http:/:m", "http:/", "m", ""},
-        {"http://h/a|b|c", "http://h/a|b", "", "c"},
-        {"http://h/a.zip:", "http://h/a.zip", "", ""},
+        { "http:/:m", "http:/", "m", "" },
+        { "http://h/a|b|c", "http://h/a|b", "", "c" },
+        { "http://h/a.zip:", "http://h/a.zip", "", "" },
     };
     for (const Case& c : cases) {
         const ChannelFileParts parts = SplitChannelFile(c.channelFile);

@@ -1,8 +1,8 @@
 // The scheduler against a real process: the fake player, started through the
 // real runner, armed by the real wake timer.
+#include "MockClock.h"
 #include "SchedulerTestSupport.h"
 #include "TestEnvironment.h"
-#include "MockClock.h"
 
 #include "core/ChannelList.h"
 #include "core/OleDate.h"
@@ -22,8 +22,7 @@ namespace {
 
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
 
-class SchedulerTest : public ProgramTest
-{
+class SchedulerTest : public ProgramTest {
 protected:
     void SetUp() override
     {
@@ -38,7 +37,7 @@ protected:
         SuspendMode = 1;
         SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
         ChannelCount = 1;
-        ChannelTable[1] = {"Test", "udp://@127.0.0.1:1234"};
+        ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
         recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
         viewer.OnTerminated = [](TAppRunner*) { ViewerTerminated(); };
         auto ownedPower = std::make_unique<RecordingPower>();
@@ -120,23 +119,24 @@ TEST_F(SchedulerTest, SelectsTheEarliestStartStrictlyAfterNow)
     MockClock clock(now);
     const TDateTime t = ToOleDate(now);
     const double minute = 1.0 / 1440;
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<std::pair<TDateTime, TDateTime>> tasks;
         int expected;
     };
     const Case cases[] = {
-        {"same start: the lower index", {{t + 10 * minute, t + 20 * minute}, {t + 10 * minute, t + 30 * minute}}, 1},
-        {"earlier start wins over order", {{t + 20 * minute, t + 30 * minute}, {t + 10 * minute, t + 11 * minute}}, 2},
-        {"start now is not chosen", {{t, t + 30 * minute}}, 0},
-        {"start in the past, end ahead", {{t - minute, t + 30 * minute}}, 0},
-        {"on 11 November 2099 never", {{FarFuture, FarFuture + 1}}, 0},
-        {"after 11 November 2099 never", {{FarFuture + 100, FarFuture + 101}}, 0},
-        {"just before 11 November 2099", {{FarFuture - minute, FarFuture}}, 1},
-        {"zero length is armed", {{t + minute, t + minute}}, 1},
-        {"end plays no part", {{t + 2 * minute, t + 1 * minute}, {t + 3 * minute, t + 4 * minute}}, 1},
-        {"no tasks", {}, 0},
+        { "same start: the lower index", { { t + 10 * minute, t + 20 * minute }, { t + 10 * minute, t + 30 * minute } },
+            1 },
+        { "earlier start wins over order",
+            { { t + 20 * minute, t + 30 * minute }, { t + 10 * minute, t + 11 * minute } }, 2 },
+        { "start now is not chosen", { { t, t + 30 * minute } }, 0 },
+        { "start in the past, end ahead", { { t - minute, t + 30 * minute } }, 0 },
+        { "on 11 November 2099 never", { { FarFuture, FarFuture + 1 } }, 0 },
+        { "after 11 November 2099 never", { { FarFuture + 100, FarFuture + 101 } }, 0 },
+        { "just before 11 November 2099", { { FarFuture - minute, FarFuture } }, 1 },
+        { "zero length is armed", { { t + minute, t + minute } }, 1 },
+        { "end plays no part", { { t + 2 * minute, t + 1 * minute }, { t + 3 * minute, t + 4 * minute } }, 1 },
+        { "no tasks", {}, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,17 +181,17 @@ TEST_F(SchedulerTest, TwoTasksWithTheSameStartRecordTheFirstOnly)
     const auto all = runs();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_TRUE(all[0].argContains("first.ts"));
-    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_TRUE(view.rowTexts(second).empty());
     EXPECT_EQ(NextTask, 0); // the second start has passed
 }
 
 TEST_F(SchedulerTest, BackToBackAndOverlappingTasksAreSkipped)
 {
-    const int a = addTask(400, 600, "a");        // 400..1000
-    const int b = addTask(1000, 500, "b");       // starts as a ends
-    const int c = addTask(700, 500, "c");        // starts during a
-    const int d = addTask(2200, 300, "d");       // well after a's end
+    const int a = addTask(400, 600, "a"); // 400..1000
+    const int b = addTask(1000, 500, "b"); // starts as a ends
+    const int c = addTask(700, 500, "c"); // starts during a
+    const int d = addTask(2200, 300, "d"); // well after a's end
     ScheduleNextTask();
     ASSERT_TRUE(waitForEndedRuns(2, 8000));
     RunEventsFor(200);
@@ -199,10 +199,10 @@ TEST_F(SchedulerTest, BackToBackAndOverlappingTasksAreSkipped)
     ASSERT_EQ(all.size(), 2u);
     EXPECT_TRUE(runFor(all, "a.ts"));
     EXPECT_TRUE(runFor(all, "d.ts"));
-    EXPECT_EQ(view.rowTexts(a), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(a), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_TRUE(view.rowTexts(b).empty());
     EXPECT_TRUE(view.rowTexts(c).empty());
-    EXPECT_EQ(view.rowTexts(d), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(d), (std::vector<std::string> { "Rec", "Done" }));
 }
 
 // A timed end: the close request at the end time, then at least 3000 ms and
@@ -210,12 +210,11 @@ TEST_F(SchedulerTest, BackToBackAndOverlappingTasksAreSkipped)
 // with the next task already armed.
 TEST_F(SchedulerTest, TimedEndWaitsAndArmsTheNextTaskBeforeThePowerAction)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int termDelayMs; // how long the recorder takes to finish its file
     };
-    for (const Case c : {Case{"quick recorder", 0}, Case{"recorder slower than the pause", 4500}}) {
+    for (const Case c : { Case { "quick recorder", 0 }, Case { "recorder slower than the pause", 4500 } }) {
         SCOPED_TRACE(c.name);
         ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", std::to_string(c.termDelayMs).c_str(), 1);
         QFile::remove(QString::fromStdString(logPath));
@@ -256,7 +255,7 @@ TEST_F(SchedulerTest, ZeroLengthTaskStopsRightAfterItsStart)
     const int task = addTask(300, 0, "zero");
     ScheduleNextTask();
     ASSERT_TRUE(WaitUntil([&] { return !power->calls.empty(); }, 8000));
-    ASSERT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done"}));
+    ASSERT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_GE(nsToMs(power->calls[0].realtimeNs - view.statuses[0].realtimeNs), 3000);
     EXPECT_FALSE(recorder.Running());
     for (const auto& run : runs())
@@ -289,7 +288,7 @@ TEST_F(SchedulerTest, RecordByHandTheArmedTaskThenStop)
     EXPECT_GE(all[1].startNs, WakeInstantNs(TaskTable[task].StartTime));
     // Only the timed end of the second recording performs the power action.
     EXPECT_EQ(power->calls.size(), 1u);
-    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done", "Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done", "Rec", "Done" }));
 }
 
 TEST_F(SchedulerTest, SuspendAsksTheRecorderToCloseAndActsAtOnce)
@@ -305,18 +304,17 @@ TEST_F(SchedulerTest, SuspendAsksTheRecorderToCloseAndActsAtOnce)
     EXPECT_TRUE(power->calls[0].recording); // the recorder is still finishing
     ASSERT_TRUE(waitForEndedRuns(1, 3000));
     EXPECT_NE(runs()[0].termNs, 0);
-    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
 }
 
 TEST_F(SchedulerTest, PowerActionByMode)
 {
-    struct Case
-    {
+    struct Case {
         int mode;
         std::vector<std::string> methods;
     };
-    for (const Case& c : {Case{0, {}}, Case{1, {"Suspend"}}, Case{2, {"Hibernate"}}, Case{3, {"PowerOff"}},
-                          Case{4, {}}}) {
+    for (const Case& c : { Case { 0, {} }, Case { 1, { "Suspend" } }, Case { 2, { "Hibernate" } },
+             Case { 3, { "PowerOff" } }, Case { 4, {} } }) {
         SCOPED_TRACE(c.mode);
         power->calls.clear();
         QFile::remove(QString::fromStdString(TaskFilePath()));
@@ -425,7 +423,7 @@ TEST_F(SchedulerTest, ClosingDuringARecordingAsksTheRecorderToFinishAndArmsNothi
     RunEventsFor(100);
     ReleaseScheduler();
     EXPECT_NE(runs()[0].termNs, 0);
-    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string>{"Rec"})); // "Done" is never written
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec" })); // "Done" is never written
     EXPECT_FALSE(WakePending());
     EXPECT_TRUE(power->calls.empty());
 }
@@ -437,10 +435,10 @@ TEST_F(SchedulerTest, PlayerThatEndsByItselfIsDoneAndTheNextTaskRecords)
     const int second = addTask(1500, 300, "second");
     ScheduleNextTask();
     ASSERT_TRUE(waitForEndedRuns(1, 3000));
-    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_EQ(NextTask, second); // the left-over end wake was replaced
     ASSERT_TRUE(waitForEndedRuns(2, 4000));
-    EXPECT_EQ(view.rowTexts(second), (std::vector<std::string>{"Rec", "Done"}));
+    EXPECT_EQ(view.rowTexts(second), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_EQ(runs()[0].termNs, 0);
 }
 
@@ -452,7 +450,7 @@ TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext
     ScheduleNextTask();
     ASSERT_TRUE(WaitUntil([&] { return !view.messages.empty(); }, 3000));
     EXPECT_FALSE(Recording);
-    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string>{"Rec", "Failed"}));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Failed" }));
     EXPECT_NE(view.messages[0].find("first"), std::string::npos);
     EXPECT_EQ(view.captions.back(), "Record");
     EXPECT_EQ(NextTask, second);
@@ -478,13 +476,13 @@ TEST_F(SchedulerTest, DoneFollowsTheRecordedTaskWhenRowsMove)
     // Delete row 1: the recorded task moves from row 2 to row 1.
     TaskTable[1] = TaskTable[2];
     TaskCount = 1;
-    TaskRowsMoved({0, 0, 1});
+    TaskRowsMoved({ 0, 0, 1 });
     ScheduleNextTask();
     EXPECT_EQ(NextTask, 1);
     RecordButtonPressed(1);
     ASSERT_TRUE(waitForEndedRuns(1, 3000));
     EXPECT_EQ(view.rowTexts(1).back(), "Done");
-    EXPECT_EQ(view.rowTexts(2), (std::vector<std::string>{"Rec"}));
+    EXPECT_EQ(view.rowTexts(2), (std::vector<std::string> { "Rec" }));
 }
 
 // With TZ in a zone that changes to summer time, a wake armed in winter for a
@@ -495,21 +493,20 @@ TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
     const std::string savedTz = oldTz ? oldTz : "";
     ::setenv("TZ", "Europe/Ljubljana", 1);
     ::tzset();
-    struct Case
-    {
+    struct Case {
         const char* name;
         QDateTime local;
         QDateTime utc;
     };
     const Case cases[] = {
-        {"summer moment armed in winter", QDateTime(QDate(2031, 3, 30), QTime(3, 30)),
-         QDateTime(QDate(2031, 3, 30), QTime(1, 30), QTimeZone::utc())},
-        {"just before the spring change", QDateTime(QDate(2031, 3, 30), QTime(1, 59, 59)),
-         QDateTime(QDate(2031, 3, 30), QTime(0, 59, 59), QTimeZone::utc())},
-        {"winter moment armed in summer", QDateTime(QDate(2031, 10, 26), QTime(4, 0)),
-         QDateTime(QDate(2031, 10, 26), QTime(3, 0), QTimeZone::utc())},
-        {"summer evening", QDateTime(QDate(2031, 7, 1), QTime(21, 0)),
-         QDateTime(QDate(2031, 7, 1), QTime(19, 0), QTimeZone::utc())},
+        { "summer moment armed in winter", QDateTime(QDate(2031, 3, 30), QTime(3, 30)),
+            QDateTime(QDate(2031, 3, 30), QTime(1, 30), QTimeZone::utc()) },
+        { "just before the spring change", QDateTime(QDate(2031, 3, 30), QTime(1, 59, 59)),
+            QDateTime(QDate(2031, 3, 30), QTime(0, 59, 59), QTimeZone::utc()) },
+        { "winter moment armed in summer", QDateTime(QDate(2031, 10, 26), QTime(4, 0)),
+            QDateTime(QDate(2031, 10, 26), QTime(3, 0), QTimeZone::utc()) },
+        { "summer evening", QDateTime(QDate(2031, 7, 1), QTime(21, 0)),
+            QDateTime(QDate(2031, 7, 1), QTime(19, 0), QTimeZone::utc()) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,7 +523,7 @@ TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
     CreateSchedulerWakeTimer(std::move(plain));
     ScheduleNextTask();
     ASSERT_EQ(NextTask, 1);
-    itimerspec left{};
+    itimerspec left {};
     ASSERT_EQ(timerfd_gettime(fd, &left), 0);
     const int64_t dueNs = RealtimeNowNs() + left.it_value.tv_sec * 1000000000LL + left.it_value.tv_nsec;
     EXPECT_NEAR(static_cast<double>(dueNs), static_cast<double>(cases[0].utc.toMSecsSinceEpoch() * 1000000LL), 5e7);

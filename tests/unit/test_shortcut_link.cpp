@@ -11,15 +11,21 @@
 
 TEST(ShortcutLink, HotKeyConversion)
 {
-    struct Case
-    {
+    struct Case {
         std::string written;
         std::string read;
         uint16_t code;
     };
     const Case cases[] = {
-        {"a", "A", 'A'}, {"xyz", "X", 'X'}, {"", " ", 32}, {" ", " ", 32}, {"7", "7", '7'},
-        {"\t", " ", 32}, {"\x01", " ", 32}, {"\xC4\x8D", " ", 32}, {"Z", "Z", 'Z'},
+        { "a", "A", 'A' },
+        { "xyz", "X", 'X' },
+        { "", " ", 32 },
+        { " ", " ", 32 },
+        { "7", "7", '7' },
+        { "\t", " ", 32 },
+        { "\x01", " ", 32 },
+        { "\xC4\x8D", " ", 32 },
+        { "Z", "Z", 'Z' },
     };
     for (const Case& c : cases) {
         TShortcutLink link;
@@ -38,8 +44,8 @@ TEST(ShortcutLink, ShowCmdConversion)
     TShortcutLink link;
     EXPECT_EQ(link.ShowCmd(), scShowNormal);
     EXPECT_EQ(link.ShowCode(), 9);
-    const std::pair<TShowCmd, int32_t> cases[] = {
-        {scShowMinimized, 7}, {scShowMaximized, 3}, {scShowNormal, 9}};
+    const std::pair<TShowCmd, int32_t> cases[]
+        = { { scShowMinimized, 7 }, { scShowMaximized, 3 }, { scShowNormal, 9 } };
     for (const auto& [value, code] : cases) {
         link.SetShowCmd(value);
         EXPECT_EQ(link.ShowCmd(), value);
@@ -53,21 +59,20 @@ TEST(ShortcutLink, ShowCmdConversion)
 
 TEST(ShortcutLink, ExecArgumentQuoting)
 {
-    struct Case
-    {
+    struct Case {
         std::string argument;
         std::string quoted;
     };
     const Case cases[] = {
-        {"/usr/bin/velnaro", "/usr/bin/velnaro"},
-        {"/opt/my apps/velnaro", "\"/opt/my apps/velnaro\""},
-        {"/opt/a\"b/v", "\"/opt/a\\\"b/v\""},
-        {"/opt/$HOME/v", "\"/opt/\\$HOME/v\""},
-        {"/opt/a`b`/v", "\"/opt/a\\`b\\`/v\""},
-        {"/opt/a\\b/v", "\"/opt/a\\\\b/v\""},
-        {"/opt/100%/v", "/opt/100%%/v"},
-        {"/opt/it's/v", "\"/opt/it's/v\""},
-        {"", "\"\""},
+        { "/usr/bin/velnaro", "/usr/bin/velnaro" },
+        { "/opt/my apps/velnaro", "\"/opt/my apps/velnaro\"" },
+        { "/opt/a\"b/v", "\"/opt/a\\\"b/v\"" },
+        { "/opt/$HOME/v", "\"/opt/\\$HOME/v\"" },
+        { "/opt/a`b`/v", "\"/opt/a\\`b\\`/v\"" },
+        { "/opt/a\\b/v", "\"/opt/a\\\\b/v\"" },
+        { "/opt/100%/v", "/opt/100%%/v" },
+        { "/opt/it's/v", "\"/opt/it's/v\"" },
+        { "", "\"\"" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuoteExecArgument(c.argument), c.quoted) << c.argument;
@@ -83,13 +88,14 @@ TEST(ShortcutLink, DesktopEntryText)
     link.Target = "/usr/bin/velnaro";
     link.Arguments = "/min";
     link.SetHotKey(" ");
-    EXPECT_EQ(link.DesktopEntryText(), "[Desktop Entry]\n"
-                                       "Type=Application\n"
-                                       "Version=1.4\n"
-                                       "Name=Velnaro\n"
-                                       "Exec=/usr/bin/velnaro /min\n"
-                                       "Terminal=false\n"
-                                       "X-Velnaro-ShowCmd=9\n");
+    EXPECT_EQ(link.DesktopEntryText(),
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Version=1.4\n"
+        "Name=Velnaro\n"
+        "Exec=/usr/bin/velnaro /min\n"
+        "Terminal=false\n"
+        "X-Velnaro-ShowCmd=9\n");
 
     link.Target = "/opt/TV tools/velnaro";
     link.WorkingDir = "/opt/TV tools";
@@ -117,14 +123,14 @@ TEST(ShortcutLink, CreateLinkWritesAValidEntry)
     const std::string folder = link.GetStartupFolder();
     EXPECT_EQ(folder, env.configHome() + "/autostart");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    const std::string targets[] = {OwnExecutablePath(), env.root().toStdString() + "/a b/$x \"q\" 50% \\v"};
+    const std::string targets[] = { OwnExecutablePath(), env.root().toStdString() + "/a b/$x \"q\" 50% \\v" };
     for (const std::string& target : targets) {
         link.ShortcutFile = folder + "/Velnaro.desktop";
         link.Target = target;
         link.Arguments = "/min";
         link.CreateLink();
         QProcess check;
-        check.start(validator, {QString::fromStdString(link.ShortcutFile)});
+        check.start(validator, { QString::fromStdString(link.ShortcutFile) });
         ASSERT_TRUE(check.waitForFinished(30000));
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
                                        << check.readAllStandardError().toStdString();
@@ -137,7 +143,7 @@ TEST(ShortcutLink, MissingFolderRaisesShortcutError)
     TestEnvironment env;
     TShortcutLink link;
     link.Target = "/usr/bin/velnaro";
-    for (const std::string& file : {env.root().toStdString() + "/no/such/folder/Velnaro.desktop", std::string()}) {
+    for (const std::string& file : { env.root().toStdString() + "/no/such/folder/Velnaro.desktop", std::string() }) {
         link.ShortcutFile = file;
         try {
             link.CreateLink();

@@ -14,8 +14,7 @@ namespace {
 const std::string helper = std::string(VELNARO_BINARY_DIR) + "/velnaro-wake-helper";
 constexpr int64_t ms = 1000000;
 
-struct Backend
-{
+struct Backend {
     const char* name;
     std::function<std::unique_ptr<WakeTimer>(std::string*)> create;
 };
@@ -28,9 +27,9 @@ void PrintTo(const Backend& backend, std::ostream* out)
 std::vector<Backend> backends()
 {
     return {
-        {"alarm", [](std::string* e) { return CreateAlarmWakeTimer(e); }},
-        {"helper", [](std::string* e) { return CreateHelperWakeTimer({helper}, e); }},
-        {"plain", [](std::string* e) { return CreatePlainWakeTimer(e); }},
+        { "alarm", [](std::string* e) { return CreateAlarmWakeTimer(e); } },
+        { "helper", [](std::string* e) { return CreateHelperWakeTimer({ helper }, e); } },
+        { "plain", [](std::string* e) { return CreatePlainWakeTimer(e); } },
     };
 }
 
@@ -42,7 +41,7 @@ WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
         const int64_t left = (deadline - RealtimeNowNs()) / ms;
         if (left <= 0)
             return WakeTimer::Event::Nothing;
-        pollfd fd{timer.EventFd(), POLLIN, 0};
+        pollfd fd { timer.EventFd(), POLLIN, 0 };
         if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
             const WakeTimer::Event event = timer.TakeEvent();
             if (event != WakeTimer::Event::Nothing)
@@ -51,8 +50,7 @@ WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
     }
 }
 
-class WakeTimerTest : public ::testing::TestWithParam<Backend>
-{
+class WakeTimerTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
@@ -105,7 +103,7 @@ TEST_P(WakeTimerTest, ClockSetIsAChangeNotAFiring)
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 3600 * 1000 * ms));
     // The helper arms once it has read the request.
     EXPECT_EQ(waitEvent(*timer, 100), WakeTimer::Event::Nothing);
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     if (clock_settime(CLOCK_REALTIME, &now) != 0)
         GTEST_SKIP() << "cannot set the clock: " << std::strerror(errno);
@@ -116,7 +114,7 @@ TEST_P(WakeTimerTest, ClockSetIsAChangeNotAFiring)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WakeTimerTest, ::testing::ValuesIn(backends()),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Backend>& info) { return std::string(info.param.name); });
 
 TEST(WakeTimerFactory, TakesTheAlarmTimerWhereItIsAllowed)
 {
@@ -137,7 +135,7 @@ TEST(WakeTimerFactory, TakesTheAlarmTimerWhereItIsAllowed)
 TEST(WakeTimerHelperProcess, MissingHelperIsNoTimer)
 {
     std::string error;
-    EXPECT_FALSE(CreateHelperWakeTimer({"/nonexistent/velnaro-wake-helper"}, &error));
+    EXPECT_FALSE(CreateHelperWakeTimer({ "/nonexistent/velnaro-wake-helper" }, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(CreateHelperWakeTimer({"/bin/true"}, &error)); // says nothing: not a helper
+    EXPECT_FALSE(CreateHelperWakeTimer({ "/bin/true" }, &error)); // says nothing: not a helper
 }

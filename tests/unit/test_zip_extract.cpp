@@ -24,16 +24,27 @@ QStringList filesUnder(const QString& root)
 
 TEST(ZipExtract, SafeMemberNames)
 {
-    struct Case
-    {
+    struct Case {
         std::string name;
         bool safe;
     };
     const Case cases[] = {
-        {"tv.m3u", true},       {"dir/tv.m3u", true},     {"..tv.m3u", true},  {"a..b", true},
-        {"", false},            {"../tv.m3u", false},     {"/tv.m3u", false},  {"dir/../../tv.m3u", false},
-        {"dir/..", false},      {"..", false},            {".", false},        {"./tv.m3u", false},
-        {"dir//tv.m3u", false}, {"dir/", false},          {"..\\tv.m3u", false}, {std::string("a\0b", 3), false},
+        { "tv.m3u", true },
+        { "dir/tv.m3u", true },
+        { "..tv.m3u", true },
+        { "a..b", true },
+        { "", false },
+        { "../tv.m3u", false },
+        { "/tv.m3u", false },
+        { "dir/../../tv.m3u", false },
+        { "dir/..", false },
+        { "..", false },
+        { ".", false },
+        { "./tv.m3u", false },
+        { "dir//tv.m3u", false },
+        { "dir/", false },
+        { "..\\tv.m3u", false },
+        { std::string("a\0b", 3), false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSafeMemberName(c.name), c.safe) << c.name;
@@ -43,7 +54,8 @@ TEST(ZipExtract, ExtractsExactlyTheNamedMember)
 {
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/list.zip";
-    ASSERT_TRUE(WriteZipArchive(archive, {{"tv.m3u", "#EXTM3U\n"}, {"other.m3u", "other"}, {"dir/in.m3u", "inner"}}));
+    ASSERT_TRUE(
+        WriteZipArchive(archive, { { "tv.m3u", "#EXTM3U\n" }, { "other.m3u", "other" }, { "dir/in.m3u", "inner" } }));
     const QString target = env.root() + QStringLiteral("/out");
     QDir().mkpath(target);
 
@@ -51,14 +63,14 @@ TEST(ZipExtract, ExtractsExactlyTheNamedMember)
     EXPECT_EQ(ReadFileBytes((target + QStringLiteral("/tv.m3u")).toStdString()), "#EXTM3U\n");
     EXPECT_EQ(ExtractZipMember(archive, target.toStdString() + "/", "dir/in.m3u", 1 << 20), 1);
     EXPECT_EQ(ReadFileBytes((target + QStringLiteral("/dir/in.m3u")).toStdString()), "inner");
-    EXPECT_EQ(filesUnder(target), QStringList({QStringLiteral("dir/in.m3u"), QStringLiteral("tv.m3u")}));
+    EXPECT_EQ(filesUnder(target), QStringList({ QStringLiteral("dir/in.m3u"), QStringLiteral("tv.m3u") }));
 }
 
 TEST(ZipExtract, NothingExtractedGivesZero)
 {
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/list.zip";
-    ASSERT_TRUE(WriteZipArchive(archive, {{"tv.m3u", "content"}}));
+    ASSERT_TRUE(WriteZipArchive(archive, { { "tv.m3u", "content" } }));
     const std::string notZip = env.writeFile("plain.m3u", "#EXTM3U\n");
     const QString target = env.root() + QStringLiteral("/out");
     QDir().mkpath(target);
@@ -78,16 +90,15 @@ TEST(ZipExtract, MemberNamedToEscapeTheFolderIsRefused)
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/evil.zip";
     const std::string absolute = env.root().toStdString() + "/absolute.m3u";
-    ASSERT_TRUE(WriteZipArchive(archive, {{"../escaped.m3u", "evil"},
-                                          {"sub/../../escaped2.m3u", "evil"},
-                                          {absolute, "evil"},
-                                          {"ok.m3u", "fine"}}));
+    ASSERT_TRUE(WriteZipArchive(archive,
+        { { "../escaped.m3u", "evil" }, { "sub/../../escaped2.m3u", "evil" }, { absolute, "evil" },
+            { "ok.m3u", "fine" } }));
     const QString target = env.root() + QStringLiteral("/deep/out");
     QDir().mkpath(target);
-    for (const std::string& member : {std::string("../escaped.m3u"), std::string("sub/../../escaped2.m3u"), absolute})
+    for (const std::string& member : { std::string("../escaped.m3u"), std::string("sub/../../escaped2.m3u"), absolute })
         EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), member, 1 << 20), 0) << member;
     EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "ok.m3u", 1 << 20), 1);
-    EXPECT_EQ(filesUnder(env.root() + QStringLiteral("/deep")), QStringList({QStringLiteral("out/ok.m3u")}));
+    EXPECT_EQ(filesUnder(env.root() + QStringLiteral("/deep")), QStringList({ QStringLiteral("out/ok.m3u") }));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(absolute)));
 }
 
@@ -95,7 +106,7 @@ TEST(ZipExtract, FolderOfTheNameThatLinksOutsideIsRefused)
 {
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/list.zip";
-    ASSERT_TRUE(WriteZipArchive(archive, {{"link/tv.m3u", "evil"}}));
+    ASSERT_TRUE(WriteZipArchive(archive, { { "link/tv.m3u", "evil" } }));
     const QString target = env.root() + QStringLiteral("/out");
     const QString outside = env.root() + QStringLiteral("/outside");
     QDir().mkpath(target);
