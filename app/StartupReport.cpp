@@ -8,8 +8,7 @@
 
 namespace {
 
-class FirstPaintReporter : public QObject
-{
+class FirstPaintReporter : public QObject {
 public:
     FirstPaintReporter(QWidget* window, QString path)
         : QObject(window)

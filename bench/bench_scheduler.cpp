@@ -181,11 +181,12 @@ int main(int argc, char** argv)
     timer1.start();
     KeepAwakeTick();
 
-    // Timed tasks, 700 ms each, one every 1500 ms.
+    // Timed tasks, 700 ms each, one every 2000 ms: a task's end never falls on
+    // the moment the task before it writes the task file (its stop pause).
     const int64_t first = realtimeNs() + 1500LL * 1000000;
     TaskCount = 0;
     for (int i = 0; i < tasks; ++i)
-        TaskTable[++TaskCount] = task("bench" + std::to_string(i), first + i * 1500LL * 1000000, 700);
+        TaskTable[++TaskCount] = task("bench" + std::to_string(i), first + i * 2000LL * 1000000, 700);
     ScheduleNextTask();
     // The real event loop serves the hand-overs; a slow check ends the phase.
     bool finished = false;
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
         for (const auto& run : ReadFakePlayerLog(log))
             ended += run.exitNs != 0 && reportedNs.count(run.pid);
         finished = ended >= tasks;
-        if (finished || realtimeNs() > first + (tasks * 1500LL + 10000) * 1000000)
+        if (finished || realtimeNs() > first + (tasks * 2000LL + 10000) * 1000000)
             QCoreApplication::exit(0);
     });
     check.start(1000);

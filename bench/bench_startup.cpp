@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -50,11 +50,11 @@ void prepareProfile(const QString& root)
 {
     QByteArray list = "#EXTM3U\n";
     for (int i = 1; i <= 100; ++i)
-        list += "#EXTINF:-1," + QByteArray("Channel ") + QByteArray::number(i) + "\nudp://@239.0.0." +
-                QByteArray::number(i) + ":1234\n";
+        list += "#EXTINF:-1," + QByteArray("Channel ") + QByteArray::number(i) + "\nudp://@239.0.0."
+            + QByteArray::number(i) + ":1234\n";
     writeFile(root + QStringLiteral("/list.m3u"), list);
     writeFile(root + QStringLiteral("/config/Velnaro/Velnaro.conf"),
-              "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + root.toUtf8() + "/list.m3u\nGUILng=SLV\n");
+        "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + root.toUtf8() + "/list.m3u\nGUILng=SLV\n");
 
     QByteArray tasks(308, '\0');
     tasks[0] = 9;
@@ -71,8 +71,8 @@ void prepareProfile(const QString& root)
     }
     writeFile(root + QStringLiteral("/data/Velnaro/velnaro.dat"), tasks);
     QDir().mkpath(root + QStringLiteral("/runtime"));
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A figure of /proc/PID/status in kB, such as "VmRSS" (all resident pages,
@@ -88,8 +88,7 @@ long statusKb(pid_t pid, const QByteArray& field)
     return -1;
 }
 
-struct Result
-{
+struct Result {
     double shownMs = -1;
     double residentMb = -1;
     double anonymousMb = -1;
@@ -105,8 +104,8 @@ Result runOnce(const std::string& program)
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
-        if (text.rfind("XDG_", 0) == 0 || text.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
-            text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0)
+        if (text.rfind("XDG_", 0) == 0 || text.rfind("QT_QPA_PLATFORM=", 0) == 0
+            || text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0)
             continue;
         variables.push_back(text);
     }
@@ -120,7 +119,7 @@ Result runOnce(const std::string& program)
         envp.push_back(text.data());
     envp.push_back(nullptr);
     std::string argument0 = program;
-    char* argv[] = {argument0.data(), nullptr};
+    char* argv[] = { argument0.data(), nullptr };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -180,7 +179,7 @@ int main(int argc, char** argv)
     for (int round = 1; round <= rounds; ++round) {
         const Result result = runOnce(program);
         std::printf("  run %2d: window shown after %7.1f ms, resident %6.1f MB when idle (%.1f MB anonymous)\n", round,
-                    result.shownMs, result.residentMb, result.anonymousMb);
+            result.shownMs, result.residentMb, result.anonymousMb);
         if (result.shownMs < 0)
             return 1;
         shown.push_back(result.shownMs);
@@ -189,9 +188,8 @@ int main(int argc, char** argv)
     const double shownMedian = median(shown);
     const double residentMedian = median(resident);
     std::printf("start to window shown: median %.1f ms, min %.1f ms, max %.1f ms (target < %.0f ms)\n", shownMedian,
-                *std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end()),
-                targetMs);
+        *std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end()), targetMs);
     std::printf("resident memory idle:  median %.1f MB, max %.1f MB (target < %.0f MB)\n", residentMedian,
-                *std::max_element(resident.begin(), resident.end()), targetMb);
+        *std::max_element(resident.begin(), resident.end()), targetMb);
     return 0;
 }

@@ -30,7 +30,7 @@ set(CPACK_PACKAGE_VERSION ${VELNARO_VERSION_TEXT})
 set(CPACK_PACKAGE_CONTACT "Velnaro developers <dev@velnaro.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Records television channels from network streams on a schedule")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Velnaro keeps a list of scheduled recordings of television channels that arrive\n as network streams. For each it starts the VLC media player with a stream-output\n command line, wakes the computer for the start, stops the player at the end and\n may then suspend, hibernate or power off the computer.")
+    "Velnaro keeps a list of scheduled recordings of television channels that arrive\nas network streams. For each it starts the VLC media player with a stream-output\ncommand line, wakes the computer for the start, stops the player at the end and\nmay then suspend, hibernate or power off the computer.")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -276,7 +276,10 @@ bool RunChannelUpdate(const std::function<void()>& body)
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    if (!worker->isFinished())
+    // The application quitting ends every event loop, this one too; the
+    // worker may then be waiting for the answer on this thread, so keep
+    // serving it rather than block in wait().
+    while (!worker->isFinished())
         loop.exec();
     worker->wait();
     delete worker;

@@ -6,15 +6,15 @@
 // The nine settings of the current user, read once at start-up into these
 // process-wide variables. Stored in the [General] section of
 // $XDG_CONFIG_HOME/Velnaro/Velnaro.conf under the same names.
-extern std::string VLCLocation;   // the player's executable
-extern std::string ChannelFile;   // local M3U path, or an HTTP/FTP address
-extern bool DisplayRec;           // show the picture while recording
-extern bool StartMinimized;       // autostart entry with "/min"
-extern bool AdvancedMode;         // the editor offers all types and transcoding
-extern bool UpdatePlaylist;       // check a remote channel list at start-up
-extern std::string PlaylistDate;  // server stamp of the fetched channel list
-extern int32_t SuspendMode;       // 0 none, 1 standby, 2 hibernate, 3 power off
-extern std::string GUILng;        // "ENU", "SLV" or "HRV"
+extern std::string VLCLocation; // the player's executable
+extern std::string ChannelFile; // local M3U path, or an HTTP/FTP address
+extern bool DisplayRec; // show the picture while recording
+extern bool StartMinimized; // autostart entry with "/min"
+extern bool AdvancedMode; // the editor offers all types and transcoding
+extern bool UpdatePlaylist; // check a remote channel list at start-up
+extern std::string PlaylistDate; // server stamp of the fetched channel list
+extern int32_t SuspendMode; // 0 none, 1 standby, 2 hibernate, 3 power off
+extern std::string GUILng; // "ENU", "SLV" or "HRV"
 
 // Fills the nine variables from the settings file, with the defaults for
 // missing values. A value of the wrong type takes its default too and is

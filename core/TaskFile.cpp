@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <cstring>
 
-std::array<TTaskRecord, MaxTasks + 1> TaskTable{};
+std::array<TTaskRecord, MaxTasks + 1> TaskTable {};
 int32_t TaskCount = 0;
 
 namespace {
@@ -97,7 +97,7 @@ void LoadTaskFile()
     if (isForeignFile(path)) {
         if (moveAside(path))
             loadWarning = "The file " + path + " is not a Velnaro task file. It was kept as " + badPath(path)
-                          + " and the task list starts empty";
+                + " and the task list starts empty";
         else
             loadWarning = "The file " + path + " is not a Velnaro task file and the task list starts empty";
         return;
@@ -117,7 +117,7 @@ void LoadTaskFile()
     while (!file.atEnd()) {
         if (TaskCount == MaxTasks) {
             problem = "holds more than " + std::to_string(MaxTasks) + " tasks; the first " + std::to_string(MaxTasks)
-                      + " were read";
+                + " were read";
             break;
         }
         TTaskRecord record;
@@ -140,13 +140,14 @@ void SaveTaskFile()
     const std::string path = TaskFilePath();
     // Never replace a file that is not ours (put there while we ran).
     if (isForeignFile(path) && !moveAside(path))
-        throw EInOutError("Cannot move the file " + path + " aside to " + badPath(path)
-                          + ", which is not a Velnaro task file");
+        throw EInOutError(
+            "Cannot move the file " + path + " aside to " + badPath(path) + ", which is not a Velnaro task file");
     QSaveFile file(qPath(path));
     auto fail = [&](const QString& what) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw EInOutError(QStringLiteral("Cannot %1 the task file %2: %3").arg(what, qPath(path), reason).toStdString());
+        throw EInOutError(
+            QStringLiteral("Cannot %1 the task file %2: %3").arg(what, qPath(path), reason).toStdString());
     };
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("create"));

@@ -9,8 +9,7 @@
 #include <string>
 
 // A length-prefixed string of at most 255 bytes (UTF-8), as stored on disk.
-struct ShortString255
-{
+struct ShortString255 {
     uint8_t length;
     char chars[255];
 
@@ -22,20 +21,19 @@ struct ShortString255
 #pragma pack(push, 1)
 // One scheduled recording, exactly as it lies in the task file (308 bytes,
 // little-endian, no padding).
-struct TTaskRecord
-{
+struct TTaskRecord {
     ShortString255 FileName; // output file as entered
-    int32_t FileType;        // 1..12, index into the full file-type list
-    int32_t Channel;         // 1-based position in ChannelTable
-    int32_t AudioTrack;      // as entered; the player gets AudioTrack - 1
-    TDateTime StartTime;     // local OLE date
+    int32_t FileType; // 1..12, index into the full file-type list
+    int32_t Channel; // 1-based position in ChannelTable
+    int32_t AudioTrack; // as entered; the player gets AudioTrack - 1
+    TDateTime StartTime; // local OLE date
     TDateTime EndTime;
-    int32_t VideoCodec;      // 0 none, 1..13 a codec, 14 drop the video
-    int32_t AudioCodec;      // 0 none, 1..9 a codec, 10 drop the audio
-    int32_t VideoBitrate;    // kbit/s
-    int32_t AudioBitrate;    // kbit/s
+    int32_t VideoCodec; // 0 none, 1..13 a codec, 14 drop the video
+    int32_t AudioCodec; // 0 none, 1..9 a codec, 10 drop the audio
+    int32_t VideoBitrate; // kbit/s
+    int32_t AudioBitrate; // kbit/s
     int32_t AudioChannels;
-    uint8_t Deinterlace;     // 0 false, anything else true
+    uint8_t Deinterlace; // 0 false, anything else true
     uint8_t Reserved[3];
 };
 #pragma pack(pop)
@@ -54,8 +52,7 @@ extern std::array<TTaskRecord, MaxTasks + 1> TaskTable;
 extern int32_t TaskCount;
 
 // An input/output error of the task file, with a message for the user.
-class EInOutError : public std::runtime_error
-{
+class EInOutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -11,8 +11,7 @@ class QSocketNotifier;
 // The handlers are installed at construction; requests are delivered only
 // after startDelivery(), and one that arrives earlier waits in the pipe (so a
 // close cannot run in the middle of start-up, before the task list is read).
-class TerminationSignals : public QObject
-{
+class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:

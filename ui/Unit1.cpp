@@ -30,7 +30,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int gridColumns = 6;
-const int columnWidths[gridColumns] = {160, 64, 64, 64, 64, 160};
+const int columnWidths[gridColumns] = { 160, 64, 64, 64, 64, 160 };
 
 int tagOf(const QObject* object)
 {
@@ -51,9 +51,9 @@ TForm1::TForm1(QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QIcon icon;
-    for (int size : {16, 22, 32, 48, 64})
+    for (int size : { 16, 22, 32, 48, 64 })
         icon.addFile(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 
@@ -89,7 +89,7 @@ void TForm1::ConnectHandlers()
     connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
     connect(ui->StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { RunHandler(this, [&] { StringGrid1HeaderClicked(column); }); });
+        [this](int column) { RunHandler(this, [&] { StringGrid1HeaderClicked(column); }); });
 }
 
 void TForm1::FormCreate(const QStringList& arguments)
@@ -142,9 +142,8 @@ void TForm1::FormCreate(const QStringList& arguments)
     m_trayAvailable = m_trayOverride.value_or(trayReallyAvailable);
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        TrayActivated(static_cast<int>(reason));
-    });
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
     if (trayReallyAvailable)
         m_tray->show();
 
@@ -184,8 +183,8 @@ void TForm1::GUILocalize()
     if (Recording)
         ui->Button2->setText(langText(80));
     for (int column = 0; column <= 4; ++column)
-        ui->StringGrid1->setHorizontalHeaderItem(column,
-                                                 new QTableWidgetItem(langText(tagOf(ui->StringGrid1) + column)));
+        ui->StringGrid1->setHorizontalHeaderItem(
+            column, new QTableWidgetItem(langText(tagOf(ui->StringGrid1) + column)));
 }
 
 QString TForm1::GridCell(int column, int row) const
@@ -282,8 +281,8 @@ void TForm1::TrayActivated(int reason)
 {
     // An XEmbed tray reports double clicks; a StatusNotifierItem tray only
     // its primary activation. Single clicks on an XEmbed tray are ignored.
-    const bool toggle = reason == QSystemTrayIcon::DoubleClick
-                        || (reason == QSystemTrayIcon::Trigger && StatusNotifierTrayInUse());
+    const bool toggle
+        = reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && StatusNotifierTrayInUse());
     if (!toggle)
         return;
     if (isVisible() && !isMinimized())
@@ -296,7 +295,8 @@ void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable)
-        QMetaObject::invokeMethod(this, [this] { AppMinimize(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { AppMinimize(); }, Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

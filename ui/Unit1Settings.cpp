@@ -14,6 +14,10 @@
 
 namespace {
 
+// Notes longer than this are cut in the question and shown whole under "details".
+constexpr int shownNoteLines = 25;
+constexpr int shownNoteCharacters = 2000;
+
 // The update question, on the UI thread: Yes is the default, so Enter answers Yes.
 bool askForUpdate(const std::string& caption, const std::string& text)
 {
@@ -22,10 +26,20 @@ bool askForUpdate(const std::string& caption, const std::string& text)
         owner = Form1;
     QString message = QString::fromStdString(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString details;
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    // The question is the first two lines, the notes follow a blank line.
+    if (lines.size() > shownNoteLines + 3 || message.size() > shownNoteCharacters) {
+        details = lines.mid(3).join(QLatin1Char('\n'));
+        message = lines.mid(0, shownNoteLines + 3).join(QLatin1Char('\n')).left(shownNoteCharacters)
+            + QStringLiteral("\n\u2026");
+    }
     QMessageBox box(
         QMessageBox::Information, QString::fromStdString(caption), message, QMessageBox::Yes | QMessageBox::No, owner);
     // The notes come from a server: shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -11,11 +11,11 @@
 
 GuiTestEnvironment::GuiTestEnvironment()
 {
-    for (const char* folder : {"config", "data", "runtime"})
+    for (const char* folder : { "config", "data", "runtime" })
         QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
     // As XDG requires of a runtime directory (Qt warns otherwise).
     QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
     ::setenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", (m_dir.path() + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);

@@ -56,8 +56,7 @@ constexpr TDateTime hour = 1.0 / 24.0;
 
 } // namespace
 
-class MainWindowTest : public QObject
-{
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,7 +115,7 @@ void MainWindowTest::cleanup()
 void MainWindowTest::writeSettings(const QByteArray& extra)
 {
     writeText(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
-              "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + m_env->root().toUtf8() + "/list.m3u\n" + extra);
+        "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + m_env->root().toUtf8() + "/list.m3u\n" + extra);
 }
 
 void MainWindowTest::writeTasks(const std::vector<TTaskRecord>& tasks)
@@ -145,27 +144,25 @@ void MainWindowTest::captionsInEachLanguage_data()
     QTest::addColumn<QString>("label1");
     QTest::addColumn<QStringList>("headers");
 
-    const QStringList englishButtons = {"Add", "Edit", "Delete", "Delete old", "Suspend", "Settings", "View", "Record"};
-    const QStringList englishHeaders = {"Name:", "Date:", "Start:", "End:", "Status:", ""};
+    const QStringList englishButtons
+        = { "Add", "Edit", "Delete", "Delete old", "Suspend", "Settings", "View", "Record" };
+    const QStringList englishHeaders = { "Name:", "Date:", "Start:", "End:", "Status:", "" };
     QTest::newRow("ENU") << QByteArray("ENU") << englishButtons << "Scheduled tasks:" << englishHeaders;
-    QTest::newRow("SLV") << QByteArray("SLV")
-                         << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Nastavitve", "Ogled",
-                                        "Snemaj"}
+    QTest::newRow("SLV") << QByteArray(
+        "SLV") << QStringList { "Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Nastavitve", "Ogled", "Snemaj" }
                          << "Nastavljena snemanja:"
-                         << QStringList{"Ime:", "Datum:", "Začetek:", "Konec:", "Status:", ""};
-    QTest::newRow("HRV") << QByteArray("HRV")
-                         << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke", "Prikaz",
-                                        "Snimaj"}
+                         << QStringList { "Ime:", "Datum:", "Začetek:", "Konec:", "Status:", "" };
+    QTest::newRow("HRV") << QByteArray(
+        "HRV") << QStringList { "Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke", "Prikaz", "Snimaj" }
                          << "Postavljena snimanja:"
-                         << QStringList{"Ime:", "Datum:", "Početak:", "Kraj:", "Status:", ""};
+                         << QStringList { "Ime:", "Datum:", "Početak:", "Kraj:", "Status:", "" };
     QTest::newRow("slv is English") << QByteArray("slv") << englishButtons << "Scheduled tasks:" << englishHeaders;
     QTest::newRow("DEU is English") << QByteArray("DEU") << englishButtons << "Scheduled tasks:" << englishHeaders;
     QTest::newRow("empty is English") << QByteArray("") << englishButtons << "Scheduled tasks:" << englishHeaders;
-    QTest::newRow("HRB is Croatian") << QByteArray("HRB")
-                                     << QStringList{"Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke",
-                                                    "Prikaz", "Snimaj"}
+    QTest::newRow("HRB is Croatian") << QByteArray(
+        "HRB") << QStringList { "Dodaj", "Uredi", "Briši", "Briši stara", "Mirovanje", "Postavke", "Prikaz", "Snimaj" }
                                      << "Postavljena snimanja:"
-                                     << QStringList{"Ime:", "Datum:", "Početak:", "Kraj:", "Status:", ""};
+                                     << QStringList { "Ime:", "Datum:", "Početak:", "Kraj:", "Status:", "" };
 }
 
 void MainWindowTest::captionsInEachLanguage()
@@ -178,8 +175,8 @@ void MainWindowTest::captionsInEachLanguage()
     TForm1* form = createForm({});
 
     QCOMPARE(form->windowTitle(), QStringLiteral("Velnaro 1.6a"));
-    const QList<QPushButton*> order = {form->ui->Add,     form->ui->Button4, form->ui->Remove,  form->ui->Button5,
-                                       form->ui->Button6, form->ui->Button3, form->ui->Button1, form->ui->Button2};
+    const QList<QPushButton*> order = { form->ui->Add, form->ui->Button4, form->ui->Remove, form->ui->Button5,
+        form->ui->Button6, form->ui->Button3, form->ui->Button1, form->ui->Button2 };
     for (int i = 0; i < order.size(); ++i)
         QCOMPARE(order[i]->text(), buttons[i]);
     QCOMPARE(form->ui->Label1->text(), label1);
@@ -188,33 +185,31 @@ void MainWindowTest::captionsInEachLanguage()
         QCOMPARE(form->GridCell(column, 0), headers[column]);
     // Every caption fits its control.
     for (QPushButton* button : order)
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
-                 qPrintable(button->text()));
+        QVERIFY2(
+            button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(), qPrintable(button->text()));
     QVERIFY(form->ui->Label1->geometry().right() < form->width());
 }
 
 void MainWindowTest::gridFilledFromTheTaskFile()
 {
     writeSettings();
-    writeTasks({task("/video/News.mpg", day + 20 * hour, day + 20.5 * hour),
-                task("/video/my.show.mpeg", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour),
-                task("Film", day + 2 + 8 * hour, day + 2 + 9 * hour)});
+    writeTasks({ task("/video/News.mpg", day + 20 * hour, day + 20.5 * hour),
+        task("/video/my.show.mpeg", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour),
+        task("Film", day + 2 + 8 * hour, day + 2 + 9 * hour) });
     TForm1* form = createForm({});
 
     QCOMPARE(TaskCount, 3);
     QCOMPARE(form->GridRowCount(), 4);
     QCOMPARE(form->ui->StringGrid1->columnCount(), 6);
-    struct Row
-    {
+    struct Row {
         const char* name;
         const char* date;
         const char* start;
         const char* end;
     };
     // The tests run in the C locale: "d MMM yyyy" and "HH:mm:ss".
-    const Row rows[] = {{"News", "31 Mar 2024", "20:00:00", "20:30:00"},
-                        {"my.showg", "31 Mar 2024", "23:30:15", "01:15:00"},
-                        {"Film", "2 Apr 2024", "08:00:00", "09:00:00"}};
+    const Row rows[] = { { "News", "31 Mar 2024", "20:00:00", "20:30:00" },
+        { "my.showg", "31 Mar 2024", "23:30:15", "01:15:00" }, { "Film", "2 Apr 2024", "08:00:00", "09:00:00" } };
     for (int i = 1; i <= 3; ++i) {
         const Row& row = rows[i - 1];
         QCOMPARE(form->GridCell(0, i), QString::fromLatin1(row.name));
@@ -238,10 +233,18 @@ void MainWindowTest::gridUsesTheUserLocale_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("start");
-    QTest::newRow("sl_SI") << "sl_SI" << "31. 03. 24" << "23:30:15";
-    QTest::newRow("hr_HR") << "hr_HR" << "31. 03. 2024." << "23:30:15";
-    QTest::newRow("en_US") << "en_US" << "3/31/24" << "11:30:15 PM";
-    QTest::newRow("de_DE") << "de_DE" << "31.03.24" << "23:30:15";
+    QTest::newRow("sl_SI") << "sl_SI"
+                           << "31. 03. 24"
+                           << "23:30:15";
+    QTest::newRow("hr_HR") << "hr_HR"
+                           << "31. 03. 2024."
+                           << "23:30:15";
+    QTest::newRow("en_US") << "en_US"
+                           << "3/31/24"
+                           << "11:30:15 PM";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "31.03.24"
+                           << "23:30:15";
 }
 
 void MainWindowTest::gridUsesTheUserLocale()
@@ -251,7 +254,7 @@ void MainWindowTest::gridUsesTheUserLocale()
     QFETCH(QString, start);
     QLocale::setDefault(QLocale(locale));
     writeSettings();
-    writeTasks({task("/video/late.ts", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour)});
+    writeTasks({ task("/video/late.ts", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour) });
     TForm1* form = createForm({});
     QCOMPARE(form->GridCell(1, 1), date);
     QCOMPARE(form->GridCell(2, 1), start);
@@ -271,7 +274,7 @@ void MainWindowTest::emptyListHasNoSelection()
 
 void MainWindowTest::suspendButtonFollowsTheSetting()
 {
-    for (int mode : {0, 1, 2, 3}) {
+    for (int mode : { 0, 1, 2, 3 }) {
         init();
         writeSettings("SuspendMode=" + QByteArray::number(mode) + "\n");
         TForm1* form = createForm({});
@@ -284,16 +287,16 @@ void MainWindowTest::minArgument_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("startsHidden");
-    QTest::newRow("/MIN") << QStringList{"/MIN"} << true;
-    QTest::newRow("/min") << QStringList{"/min"} << true;
-    QTest::newRow("/Min") << QStringList{"/Min"} << true;
-    QTest::newRow("/mIn with more after") << QStringList{"/mIn", "x"} << true;
-    QTest::newRow("none") << QStringList{} << false;
-    QTest::newRow("second argument") << QStringList{"x", "/MIN"} << false;
-    QTest::newRow("dash") << QStringList{"-MIN"} << false;
-    QTest::newRow("dash lower case") << QStringList{"-min"} << false;
-    QTest::newRow("longer") << QStringList{"/MINI"} << false;
-    QTest::newRow("empty first") << QStringList{"", "/MIN"} << false;
+    QTest::newRow("/MIN") << QStringList { "/MIN" } << true;
+    QTest::newRow("/min") << QStringList { "/min" } << true;
+    QTest::newRow("/Min") << QStringList { "/Min" } << true;
+    QTest::newRow("/mIn with more after") << QStringList { "/mIn", "x" } << true;
+    QTest::newRow("none") << QStringList {} << false;
+    QTest::newRow("second argument") << QStringList { "x", "/MIN" } << false;
+    QTest::newRow("dash") << QStringList { "-MIN" } << false;
+    QTest::newRow("dash lower case") << QStringList { "-min" } << false;
+    QTest::newRow("longer") << QStringList { "/MINI" } << false;
+    QTest::newRow("empty first") << QStringList { "", "/MIN" } << false;
 }
 
 // Without a tray (offscreen has none) "/MIN" leaves the window minimized, so
@@ -321,7 +324,7 @@ void MainWindowTest::minArgument()
 void MainWindowTest::trayDoubleClickToggles()
 {
     writeSettings();
-    TForm1* form = createForm({QStringLiteral("/min")}, true);
+    TForm1* form = createForm({ QStringLiteral("/min") }, true);
     QSystemTrayIcon* tray = form->findChild<QSystemTrayIcon*>();
     QVERIFY(tray);
     QCOMPARE(tray->toolTip(), QStringLiteral("Velnaro"));
@@ -372,7 +375,7 @@ void MainWindowTest::minimizingWithTrayHides()
 void MainWindowTest::closeWritesTheTaskFile()
 {
     writeSettings();
-    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour)});
+    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
     TForm1* form = createForm({});
     QCOMPARE(TaskCount, 1);
     TaskTable[2] = task("/video/b.ts", day + 22 * hour, day + 23 * hour);
@@ -392,7 +395,7 @@ void MainWindowTest::closeWritesTheTaskFile()
 void MainWindowTest::closeWhileHiddenInTheTrayWritesTheTaskFile()
 {
     writeSettings();
-    TForm1* form = createForm({QStringLiteral("/MIN")}, true);
+    TForm1* form = createForm({ QStringLiteral("/MIN") }, true);
     QVERIFY(!form->isVisible());
     QVERIFY(!QFile::exists(m_env->dataFolder() + QStringLiteral("velnaro.dat")));
     QVERIFY(form->close());
@@ -426,7 +429,7 @@ void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
 void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()
 {
     writeSettings("GUILng=SLV\nSuspendMode=standby\n");
-    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour)});
+    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
     QString shown;
     WhenModalShown([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -446,8 +449,8 @@ void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()
 void MainWindowTest::startUpGoesOnAfterACutOffTaskFile()
 {
     writeSettings();
-    writeTasks({task("/video/a.ts", day + 20 * hour, day + 21 * hour),
-                task("/video/b.ts", day + 22 * hour, day + 23 * hour)});
+    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour),
+        task("/video/b.ts", day + 22 * hour, day + 23 * hour) });
     const QString path = m_env->dataFolder() + QStringLiteral("velnaro.dat");
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
@@ -461,7 +464,7 @@ void MainWindowTest::startUpGoesOnAfterACutOffTaskFile()
             box->accept();
         }
     });
-    TForm1* form = createForm({QStringLiteral("/MIN")});
+    TForm1* form = createForm({ QStringLiteral("/MIN") });
     QVERIFY(form->isVisible() || form->TrayAvailable());
     QVERIFY2(shown.contains(QStringLiteral("velnaro.dat.bad")), qPrintable(shown));
     QCOMPARE(TaskCount, 2);
@@ -472,20 +475,19 @@ void MainWindowTest::startUpGoesOnAfterACutOffTaskFile()
 // Pictures of the main window with three tasks, one recorded, one recording.
 void MainWindowTest::screenshots()
 {
-    struct Language
-    {
+    struct Language {
         QByteArray code;
         const char* name;
         const char* locale;
     };
-    for (const Language& language : {Language{"ENU", "english", "en_GB"}, Language{"SLV", "slovenian", "sl_SI"},
-                                     Language{"HRV", "croatian", "hr_HR"}}) {
+    for (const Language& language : { Language { "ENU", "english", "en_GB" }, Language { "SLV", "slovenian", "sl_SI" },
+             Language { "HRV", "croatian", "hr_HR" } }) {
         init();
         QLocale::setDefault(QLocale(QString::fromLatin1(language.locale)));
         writeSettings("GUILng=" + language.code + "\nSuspendMode=1\n");
-        writeTasks({task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
-                    task("/home/ana/Videos/Film night.mp4", day + 21 * hour, day + 1 + 0.75 * hour),
-                    task("/home/ana/Videos/Dokumentarni program.mpg", day + 2 + 8 * hour, day + 2 + 9 * hour)});
+        writeTasks({ task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
+            task("/home/ana/Videos/Film night.mp4", day + 21 * hour, day + 1 + 0.75 * hour),
+            task("/home/ana/Videos/Dokumentarni program.mpg", day + 2 + 8 * hour, day + 2 + 9 * hour) });
         TForm1* form = createForm({});
         form->SetGridCell(4, 1, QStringLiteral("Done"));
         form->SetGridCell(4, 2, QStringLiteral("Rec"));

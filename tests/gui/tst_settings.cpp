@@ -451,7 +451,13 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
     const int port = server.readLine().trimmed().mid(5).toInt();
     QVERIFY(port > 0);
-    const QString address = QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u").arg(port);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/tv.zip:tv.m3u|news.txt").arg(port);
+    // Long notes: the box shows their start, the details all of them.
+    QFile notes(root + QStringLiteral("/news.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    for (int line = 1; line <= 100; ++line)
+        notes.write(QStringLiteral("Note line %1: <b>not markup</b>\r\n").arg(line).toUtf8());
+    notes.close();
 
     writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
         { QStringLiteral("ChannelFile"), m_channelFile } });
@@ -462,6 +468,9 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     bool okDisabledMeanwhile = false;
     bool secondOkStartedNothing = false;
     QString caption;
+    QString text;
+    QString details;
+    Qt::TextFormat format = Qt::RichText;
     withDialog([&](Ui::TForm3* ui) {
         ui->Edit2->setText(address);
         WhenShown([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
@@ -469,6 +478,10 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
                 auto* box = static_cast<QMessageBox*>(w);
                 questionSeen = true;
                 caption = box->windowTitle();
+                text = box->text();
+                details = box->detailedText();
+                format = box->textFormat();
+                SaveScreenshot(box, QStringLiteral("update_question"));
                 yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
                 okDisabledMeanwhile = !ui->Button3->isEnabled() && ChannelUpdateRunning();
                 // A second OK, as a click would bring it, while the first waits.
@@ -480,6 +493,12 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     });
     QVERIFY(questionSeen);
     QCOMPARE(caption, QStringLiteral("Information"));
+    QVERIFY2(text.startsWith(QStringLiteral("Newer channel list is available.\nDo you wish to update?\n\nNote line 1: "
+                                            "<b>not markup</b>\n")),
+        qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Note line 100:")));
+    QVERIFY(details.contains(QStringLiteral("Note line 100: <b>not markup</b>")));
+    QCOMPARE(format, Qt::PlainText);
     QVERIFY(yesIsDefault);
     QVERIFY(okDisabledMeanwhile);
     QVERIFY(secondOkStartedNothing);

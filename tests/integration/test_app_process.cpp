@@ -6,10 +6,10 @@
 #include "core/TaskFile.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -18,15 +18,14 @@ namespace {
 const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
 constexpr size_t recordSize = 308;
 
-class AppProcessTest : public ProgramTest
-{
+class AppProcessTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         // A configured profile, so that no first-run settings dialog opens.
         env.writeFile("config/Velnaro/Velnaro.conf",
-                      "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + env.root().toStdString() + "/list.m3u\n");
+            "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + env.root().toStdString() + "/list.m3u\n");
     }
 
     QString shownFile() const { return env.root() + QStringLiteral("/shown"); }
@@ -66,7 +65,10 @@ protected:
         return shownCount() >= count;
     }
 
-    static void signal(QProcess& process, int signalNumber) { ::kill(static_cast<pid_t>(process.processId()), signalNumber); }
+    static void signal(QProcess& process, int signalNumber)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+    }
 
     static void expectCleanExit(QProcess& process)
     {
@@ -107,8 +109,7 @@ TEST_F(AppProcessTest, TwoCopiesStartedTogetherLeaveExactlyOne)
         QElapsedTimer timer;
         timer.start();
         // waitForFinished() also updates state(): there is no event loop here.
-        while (!first->waitForFinished(5) && !second->waitForFinished(5) && timer.elapsed() < 20000) {
-        }
+        while (!first->waitForFinished(5) && !second->waitForFinished(5) && timer.elapsed() < 20000) { }
         QProcess* ended = first->state() == QProcess::Running ? second.get() : first.get();
         QProcess* running = ended == first.get() ? second.get() : first.get();
         ASSERT_NE(ended->state(), QProcess::Running) << "both copies are running";
@@ -129,7 +130,7 @@ TEST_F(AppProcessTest, ASecondCopyEndsAtOnceAndLeavesTheFirstAsItWas)
 {
     auto first = start();
     ASSERT_TRUE(waitUntilShown(1));
-    auto second = start({QStringLiteral("/MIN")});
+    auto second = start({ QStringLiteral("/MIN") });
     expectCleanExit(*second);
     EXPECT_FALSE(first->waitForFinished(300));
     EXPECT_EQ(shownCount(), 1);
@@ -147,7 +148,7 @@ TEST_F(AppProcessTest, ASecondCopyEndsAtOnceAndLeavesTheFirstAsItWas)
 // written (the header's tail comes back as zeros, so the file was rewritten).
 TEST_F(AppProcessTest, TerminationSignalsWriteTheTaskFile)
 {
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signalNumber : { SIGTERM, SIGHUP, SIGINT }) {
         SCOPED_TRACE(signalNumber);
         QFile::remove(shownFile());
         const std::string tasks = record("/video/a.ts") + record("/video/b.ts");
@@ -178,8 +179,9 @@ TEST_F(AppProcessTest, ASigtermWithoutATaskFileWritesAnEmptyOne)
 // no window.
 TEST_F(AppProcessTest, ASigtermDuringAStartUpMessageStillEndsTheProgram)
 {
-    env.writeFile("config/Velnaro/Velnaro.conf", "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" +
-                                                     env.root().toStdString() + "/list.m3u\nSuspendMode=standby\n");
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + env.root().toStdString()
+            + "/list.m3u\nSuspendMode=standby\n");
     auto process = start();
     ASSERT_TRUE(waitUntilShown(1));
     ASSERT_FALSE(process->waitForFinished(200));

@@ -119,29 +119,19 @@ std::string Tail(const std::string& path)
 
 class VlcFileTypes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (::geteuid() == 0) {
-            EXPECT_EQ(
-                std::system(("bash " + std::string(VELNARO_SOURCE_DIR) + "/scripts/prepare-test-user.sh").c_str()), 0);
-        }
-    }
-
     void SetUp() override
     {
         ResetProgramState();
-        if (QStandardPathsFindVlc().empty())
+        if (!QFileInfo::exists(QStringLiteral("/usr/bin/vlc")))
             GTEST_SKIP() << "no /usr/bin/vlc";
-        VLCLocation = std::string(VELNARO_SOURCE_DIR) + "/tools/vlc-as-test-user.sh";
+        VLCLocation = TestPlayerPath();
         DisplayRec = false;
         ASSERT_TRUE(m_dir.isValid());
         // VLC runs as the test user: it must be able to write here.
-        ::chmod(m_dir.path().toUtf8().constData(), 0777);
+        OpenFolderToTestPlayer(m_dir.path());
         SetDefaultRecordFolderForTests(m_dir.path().toStdString());
     }
     void TearDown() override { SetDefaultRecordFolderForTests(""); }
-
-    static std::string QStandardPathsFindVlc() { return QFileInfo::exists("/usr/bin/vlc") ? "/usr/bin/vlc" : ""; }
 
     std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
 
@@ -263,10 +253,8 @@ TEST_F(VlcFileTypes, EveryFileTypeRecordsTheChosenStreams)
     recordings.push_back(Expect("raw_dump", Task("dump", 12, 0, 0), 1, 2, "mpeg2video", "mp2"));
     Recording es = Expect("es_video", Task("show", 3, 0, 0), 1, 0, "mpeg2video");
     recordings.push_back(std::move(es));
-    // The container types VLC 3.0 cannot fill with MPEG-2 passed on get a
-    // transcoding they take (see the survey).
-    recordings.push_back(Expect("ogm_theora_vorbis", Task("ogm", 7, 13, 5), 1, 1, "theora", "vorbis", 0));
-    recordings.push_back(Expect("asf_wmv2_mp2", Task("asf", 8, 10, 1), 1, 1, "wmv2", "mp2", 0));
+    recordings.push_back(Expect("ogm", Task("ogm", 7, 0, 0), 1, 1, "mpeg2video", "mp2", 0));
+    recordings.push_back(Expect("asf", Task("asf", 8, 0, 0), 1, 1, "mpeg2video", "mp2", 0));
     RecordAll(recordings);
     for (const Recording& r : recordings) {
         if (r.name == "es_video") {
@@ -292,6 +280,8 @@ TEST_F(VlcFileTypes, TranscodedRecordings)
     recordings.push_back(Expect("mp4_mp4v_aac", Task("mp4", 5, 3, 3), 1, 1, "mpeg4", "aac", 0));
     recordings.push_back(Expect("avi_h264_no_audio", Task("avi", 6, 8, 10), 1, 0, "h264"));
     recordings.push_back(Expect("mov_h264_aac", Task("mov", 9, 8, 3), 1, 1, "h264", "aac", 0));
+    recordings.push_back(Expect("ogm_theora_vorbis", Task("ogm", 7, 13, 5), 1, 1, "theora", "vorbis", 0));
+    recordings.push_back(Expect("asf_wmv2_mp2", Task("asf", 8, 10, 1), 1, 1, "wmv2", "mp2", 0));
     recordings.push_back(Expect("ts_no_video", Task("tsnv", 2, 14, 0), 0, 1, "", "mp2", 0));
     recordings.push_back(Expect("mp3_simple", Task("mp3", 10, 14, 2), 0, 1, "", "mp3", 0));
     recordings.push_back(Expect("wav_fl32", Task("wav", 11, 14, 9), 0, 1, "", "pcm_f32le", 0));
@@ -328,12 +318,15 @@ TEST_F(VlcFileTypes, FileNamesWithChainSyntaxRecordIntoThatFile)
     for (const Recording& r : recordings)
         Check(r, r.outputPath);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path("es, 'x'.mpa"))));
-    // Nothing else was written: every file is one of the names asked for.
-    const QStringList files = QDir(m_dir.path()).entryList({ "*" }, QDir::Files);
-    for (const QString& file : files)
-        EXPECT_TRUE(file.endsWith(".log") || QFileInfo::exists(m_dir.path() + "/" + file)) << file.toStdString();
-    EXPECT_EQ(files.size() - static_cast<int>(recordings.size()), static_cast<int>(recordings.size()) + 1)
-        << files.join(" | ").toStdString();
+    // Nothing else was written: the folder holds exactly the names asked for (and the players' logs).
+    QStringList expected { QStringLiteral("es, 'x'.mpa") };
+    for (const Recording& r : recordings)
+        expected << QFileInfo(QString::fromStdString(r.outputPath)).fileName()
+                 << QFileInfo(QString::fromStdString(r.logPath)).fileName();
+    expected.sort();
+    QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, expected) << files.join(" | ").toStdString();
 }
 
 // A private X display (Xvfb picks a free number); open to every local user so

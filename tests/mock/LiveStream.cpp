@@ -2,8 +2,12 @@
 
 #include <QStringList>
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int FreeUdpPort()
@@ -22,6 +26,24 @@ int FreeUdpPort()
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+std::string TestPlayerPath()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        if (::geteuid() == 0) {
+            const std::string script = std::string(VELNARO_SOURCE_DIR) + "/scripts/prepare-test-user.sh";
+            if (std::system(("bash '" + script + "'").c_str()) != 0)
+                std::fprintf(stderr, "cannot prepare the test user with %s\n", script.c_str());
+        }
+    });
+    return std::string(VELNARO_SOURCE_DIR) + "/tools/vlc-as-test-user.sh";
+}
+
+void OpenFolderToTestPlayer(const QString& path)
+{
+    ::chmod(path.toLocal8Bit().constData(), 0777);
 }
 
 LiveStream::LiveStream(int audioTracks, bool video)

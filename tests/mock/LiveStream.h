@@ -42,3 +42,12 @@ private:
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int FreeUdpPort();
+
+// The player for tests that start the real VLC: tools/vlc-as-test-user.sh,
+// which as root runs VLC as the unprivileged user velnaro-test (created here
+// by scripts/prepare-test-user.sh when missing) and otherwise runs it directly.
+std::string TestPlayerPath();
+
+// Lets the test user write into a (temporary) folder, so that the player can
+// put its files there; they stay readable to the test.
+void OpenFolderToTestPlayer(const QString& path);

@@ -12,8 +12,7 @@
 
 namespace {
 
-class OleDateTest : public ::testing::Test
-{
+class OleDateTest : public ::testing::Test {
 protected:
     // Europe/Ljubljana: CET (UTC+1), CEST (UTC+2) from the last Sunday of
     // March 02:00 to the last Sunday of October 03:00.
@@ -41,22 +40,21 @@ TEST_F(OleDateTest, TheZoneHasDaylightSavingTime)
 
 TEST_F(OleDateTest, KnownDates)
 {
-    struct Case
-    {
+    struct Case {
         QDateTime time;
         double ole;
     };
     const Case cases[] = {
-        {local(1899, 12, 30, 0, 0), 0.0},
-        {local(1899, 12, 31, 18, 0), 1.75},
-        {local(1900, 1, 1, 0, 0), 2.0},
-        {local(2000, 1, 1, 12, 0), 36526.5},
-        {local(2024, 3, 31, 6, 0), 45382.25},
-        {local(2024, 7, 15, 18, 0), 45488.75},
-        {local(2099, 11, 11, 0, 0), FarFuture},
+        { local(1899, 12, 30, 0, 0), 0.0 },
+        { local(1899, 12, 31, 18, 0), 1.75 },
+        { local(1900, 1, 1, 0, 0), 2.0 },
+        { local(2000, 1, 1, 12, 0), 36526.5 },
+        { local(2024, 3, 31, 6, 0), 45382.25 },
+        { local(2024, 7, 15, 18, 0), 45488.75 },
+        { local(2099, 11, 11, 0, 0), FarFuture },
         // Before the epoch the time of day counts away from zero.
-        {local(1899, 12, 29, 6, 0), -1.25},
-        {local(1899, 12, 30, 12, 0), 0.5},
+        { local(1899, 12, 29, 6, 0), -1.25 },
+        { local(1899, 12, 30, 12, 0), 0.5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time.toString(Qt::ISODate).toStdString());
@@ -68,8 +66,8 @@ TEST_F(OleDateTest, KnownDates)
 
 TEST_F(OleDateTest, RoundTripsToTheMillisecond)
 {
-    for (const QDateTime& time : {local(2024, 7, 15, 13, 45, 30, 123), local(2024, 12, 31, 23, 59, 59, 999),
-                                  local(2024, 10, 27, 2, 30), local(1970, 1, 1, 0, 0, 1), local(2038, 1, 19, 4, 14, 8)})
+    for (const QDateTime& time : { local(2024, 7, 15, 13, 45, 30, 123), local(2024, 12, 31, 23, 59, 59, 999),
+             local(2024, 10, 27, 2, 30), local(1970, 1, 1, 0, 0, 1), local(2038, 1, 19, 4, 14, 8) })
         EXPECT_EQ(FromOleDate(ToOleDate(time)), time) << time.toString(Qt::ISODateWithMs).toStdString();
 }
 
@@ -83,19 +81,18 @@ TEST_F(OleDateTest, AValueAThousandthOfAMillisecondBeforeMidnightIsTheNextDay)
 TEST_F(OleDateTest, InstantsUseTheOffsetInForceAtThatTime)
 {
     MockClock clock(local(2024, 1, 10, 12, 0)); // winter "now"
-    const double springDay = 45382.0;           // 31 March 2024
-    const double autumnDay = 45592.0;           // 27 October 2024
-    struct Case
-    {
+    const double springDay = 45382.0; // 31 March 2024
+    const double autumnDay = 45592.0; // 27 October 2024
+    struct Case {
         const char* name;
         double from;
         double to;
         qint64 seconds;
     };
     const Case cases[] = {
-        {"spring 01:00 to 04:00 wall clock", springDay + 1 * hour, springDay + 4 * hour, 2 * 3600},
-        {"autumn 01:00 to 04:00 wall clock", autumnDay + 1 * hour, autumnDay + 4 * hour, 4 * 3600},
-        {"winter evening to summer evening", 45300.0 + 20 * hour, 45500.0 + 20 * hour, 200 * 86400 - 3600},
+        { "spring 01:00 to 04:00 wall clock", springDay + 1 * hour, springDay + 4 * hour, 2 * 3600 },
+        { "autumn 01:00 to 04:00 wall clock", autumnDay + 1 * hour, autumnDay + 4 * hour, 4 * 3600 },
+        { "winter evening to summer evening", 45300.0 + 20 * hour, 45500.0 + 20 * hour, 200 * 86400 - 3600 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +101,7 @@ TEST_F(OleDateTest, InstantsUseTheOffsetInForceAtThatTime)
     EXPECT_EQ(FromOleDate(45488.75).offsetFromUtc(), 7200);
     EXPECT_EQ(FromOleDate(45300.75).offsetFromUtc(), 3600);
     EXPECT_EQ(FromOleDate(45488.75).toSecsSinceEpoch(),
-              QDateTime(QDate(2024, 7, 15), QTime(16, 0), Qt::UTC).toSecsSinceEpoch());
+        QDateTime(QDate(2024, 7, 15), QTime(16, 0), Qt::UTC).toSecsSinceEpoch());
 }
 
 // Regression test: 02:30 on the spring day does not exist on the clock, and
@@ -143,16 +140,19 @@ TEST_F(OleDateTest, NowComesFromTheClock)
 // The grid shows times with seconds and without a time-zone name.
 TEST_F(OleDateTest, TimeFormatsLoseOnlyTheTimeZone)
 {
-    struct Case
-    {
+    struct Case {
         const char* given;
         const char* expected;
     };
     const Case cases[] = {
-        {"HH:mm:ss t", "HH:mm:ss"},          {"h:mm:ss AP t", "h:mm:ss AP"},
-        {"HH:mm:ss (t)", "HH:mm:ss"},        {"t HH:mm:ss", "HH:mm:ss"},
-        {"H:mm:ss 'ч'. t", "H:mm:ss 'ч'."},  {"'at' HH:mm:ss tttt", "'at' HH:mm:ss"},
-        {"HH 'o''clock' mm", "HH 'o''clock' mm"}, {"HH:mm:ss", "HH:mm:ss"},
+        { "HH:mm:ss t", "HH:mm:ss" },
+        { "h:mm:ss AP t", "h:mm:ss AP" },
+        { "HH:mm:ss (t)", "HH:mm:ss" },
+        { "t HH:mm:ss", "HH:mm:ss" },
+        { "H:mm:ss 'ч'. t", "H:mm:ss 'ч'." },
+        { "'at' HH:mm:ss tttt", "'at' HH:mm:ss" },
+        { "HH 'o''clock' mm", "HH 'o''clock' mm" },
+        { "HH:mm:ss", "HH:mm:ss" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithoutTimeZone(QString::fromUtf8(c.given)), QString::fromUtf8(c.expected)) << c.given;
@@ -161,13 +161,13 @@ TEST_F(OleDateTest, TimeFormatsLoseOnlyTheTimeZone)
 TEST_F(OleDateTest, EveryLocaleShowsSecondsAndNoZone)
 {
     const QTime time(13, 45, 30);
-    for (const char* name : {"C", "en_US", "en_GB", "sl_SI", "hr_HR", "hr_BA", "de_DE", "es_ES", "fa_IR", "zh_CN",
-                             "bg_BG", "ja_JP", "fi_FI"}) {
-        const QLocale locale{QString::fromLatin1(name)};
+    for (const char* name : { "C", "en_US", "en_GB", "sl_SI", "hr_HR", "hr_BA", "de_DE", "es_ES", "fa_IR", "zh_CN",
+             "bg_BG", "ja_JP", "fi_FI" }) {
+        const QLocale locale { QString::fromLatin1(name) };
         const QString shown = locale.toString(time, WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
         SCOPED_TRACE(name);
         EXPECT_TRUE(shown.contains(locale.toString(30)) || shown.contains(QStringLiteral("30"))) << shown.toStdString();
-        for (const char* zone : {"CET", "CEST", "GMT", "UTC", "+01", "()"})
+        for (const char* zone : { "CET", "CEST", "GMT", "UTC", "+01", "()" })
             EXPECT_FALSE(shown.contains(QLatin1String(zone))) << shown.toStdString();
         EXPECT_EQ(shown, shown.trimmed());
     }

@@ -13,8 +13,7 @@
 namespace {
 
 // Sets an environment variable for the life of the object, then puts it back.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value)
         : m_name(name)
@@ -43,8 +42,7 @@ void writeSettingsIn(const TestEnvironment& place, const std::string& generalSec
     place.writeFile("config/Velnaro/Velnaro.conf", "[General]\n" + generalSection);
 }
 
-class SettingsTest : public ProgramTest
-{
+class SettingsTest : public ProgramTest {
 protected:
     std::string settingsPath() const { return env.configHome() + "/Velnaro/Velnaro.conf"; }
     void writeSettings(const std::string& generalSection) const
@@ -55,8 +53,8 @@ protected:
     std::string makeFakeVlc() const
     {
         const std::string path = env.writeFile("bin/vlc", "#!/bin/sh\nexit 0\n");
-        QFile::setPermissions(QString::fromStdString(path),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path;
     }
     std::string binFolder() const { return env.root().toStdString() + "/bin"; }
@@ -90,8 +88,7 @@ TEST_F(SettingsTest, ACleanProfileStartsWithTheDefaults)
 
 TEST_F(SettingsTest, TheLanguageDefaultsToTheLocale)
 {
-    struct Case
-    {
+    struct Case {
         const char* locale;
         const char* guiLng;
         int32_t languageBase;
@@ -99,8 +96,12 @@ TEST_F(SettingsTest, TheLanguageDefaultsToTheLocale)
     // "HRB" (Croatian of Bosnia and Herzegovina) means Croatian; a code such
     // as "DEU" stays as it is and gives English.
     const Case cases[] = {
-        {"sl_SI.UTF-8", "SLV", 200}, {"hr_HR.UTF-8", "HRV", 300}, {"hr_BA.UTF-8", "HRV", 300},
-        {"en_US.UTF-8", "ENU", 100}, {"de_DE.UTF-8", "DEU", 100}, {"C.UTF-8", "ENU", 100},
+        { "sl_SI.UTF-8", "SLV", 200 },
+        { "hr_HR.UTF-8", "HRV", 300 },
+        { "hr_BA.UTF-8", "HRV", 300 },
+        { "en_US.UTF-8", "ENU", 100 },
+        { "de_DE.UTF-8", "DEU", 100 },
+        { "C.UTF-8", "ENU", 100 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -114,12 +115,11 @@ TEST_F(SettingsTest, TheLanguageDefaultsToTheLocale)
 
 TEST_F(SettingsTest, StoredLanguageCodes)
 {
-    struct Case
-    {
+    struct Case {
         const char* stored;
         const char* guiLng;
     };
-    const Case cases[] = {{"HRB", "HRV"}, {"hrb", "hrb"}, {"SLV", "SLV"}, {"DEU", "DEU"}, {"", ""}};
+    const Case cases[] = { { "HRB", "HRV" }, { "hrb", "hrb" }, { "SLV", "SLV" }, { "DEU", "DEU" }, { "", "" } };
     ScopedEnv locale("LC_ALL", "sl_SI.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -133,17 +133,17 @@ TEST_F(SettingsTest, StoredLanguageCodes)
 
 TEST_F(SettingsTest, FlagsAndNumbers)
 {
-    struct Case
-    {
+    struct Case {
         const char* value;
         bool flag;
     };
-    for (const Case& c : {Case{"0", false}, Case{"1", true}, Case{"7", true}, Case{"4294967295", true}}) {
+    for (const Case& c : { Case { "0", false }, Case { "1", true }, Case { "7", true }, Case { "4294967295", true } }) {
         SCOPED_TRACE(c.value);
         ResetProgramState();
         TestEnvironment place;
-        writeSettingsIn(place, std::string("DisplayRec=") + c.value + "\nStartMinimized=" + c.value + "\nAdvancedMode="
-                      + c.value + "\nUpdatePlaylist=" + c.value + "\nSuspendMode=2\n");
+        writeSettingsIn(place,
+            std::string("DisplayRec=") + c.value + "\nStartMinimized=" + c.value + "\nAdvancedMode=" + c.value
+                + "\nUpdatePlaylist=" + c.value + "\nSuspendMode=2\n");
         LoadSettings();
         EXPECT_EQ(DisplayRec, c.flag);
         EXPECT_EQ(StartMinimized, c.flag);
@@ -208,10 +208,10 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeTakesItsDefault)
                   "SuspendMode=standby\n"
                   "GUILng=SLV, HRV\n");
     LoadSettings();
-    EXPECT_TRUE(DisplayRec);    // default
+    EXPECT_TRUE(DisplayRec); // default
     EXPECT_FALSE(AdvancedMode); // default
-    EXPECT_EQ(SuspendMode, 0);  // default
-    EXPECT_EQ(GUILng, "HRV");   // default: the locale's
+    EXPECT_EQ(SuspendMode, 0); // default
+    EXPECT_EQ(GUILng, "HRV"); // default: the locale's
     EXPECT_EQ(VLCLocation, "/usr/bin/vlc");
     EXPECT_EQ(ChannelFile, "http://tv.example/list.m3u");
     EXPECT_TRUE(StartMinimized);
@@ -243,8 +243,8 @@ TEST_F(SettingsTest, SavedSettingsLandInTheGeneralSectionOfTheFixedFile)
 
     const std::string text = ReadFileBytes(settingsPath());
     EXPECT_EQ(text.rfind("[General]\n", 0), 0u) << text;
-    for (const char* line : {"DisplayRec=0\n", "StartMinimized=1\n", "AdvancedMode=1\n", "UpdatePlaylist=1\n",
-                             "SuspendMode=3\n", "GUILng=HRV\n"})
+    for (const char* line : { "DisplayRec=0\n", "StartMinimized=1\n", "AdvancedMode=1\n", "UpdatePlaylist=1\n",
+             "SuspendMode=3\n", "GUILng=HRV\n" })
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("PlaylistDate"), std::string::npos) << text;
 

@@ -23,8 +23,7 @@ std::string header(const std::string& magic = std::string("\x09VELNARO15", 10), 
     return bytes;
 }
 
-template <typename T>
-void putLittleEndian(std::string& bytes, size_t offset, T value)
+template <typename T> void putLittleEndian(std::string& bytes, size_t offset, T value)
 {
     unsigned char raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
@@ -33,8 +32,7 @@ void putLittleEndian(std::string& bytes, size_t offset, T value)
         bytes[offset + i] = static_cast<char>(raw[i]);
 }
 
-template <typename T>
-T getLittleEndian(const std::string& bytes, size_t offset)
+template <typename T> T getLittleEndian(const std::string& bytes, size_t offset)
 {
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
@@ -48,12 +46,12 @@ std::string recordBytes(const std::string& name, int32_t fileType, double start,
     bytes[0] = static_cast<char>(name.size());
     bytes.replace(1, name.size(), name);
     putLittleEndian<int32_t>(bytes, 256, fileType);
-    putLittleEndian<int32_t>(bytes, 260, 7);   // Channel
-    putLittleEndian<int32_t>(bytes, 264, 2);   // AudioTrack
+    putLittleEndian<int32_t>(bytes, 260, 7); // Channel
+    putLittleEndian<int32_t>(bytes, 264, 2); // AudioTrack
     putLittleEndian<double>(bytes, 268, start);
     putLittleEndian<double>(bytes, 276, end);
-    putLittleEndian<int32_t>(bytes, 284, 8);   // VideoCodec
-    putLittleEndian<int32_t>(bytes, 288, 3);   // AudioCodec
+    putLittleEndian<int32_t>(bytes, 284, 8); // VideoCodec
+    putLittleEndian<int32_t>(bytes, 288, 3); // AudioCodec
     putLittleEndian<int32_t>(bytes, 292, 2500);
     putLittleEndian<int32_t>(bytes, 296, 192);
     putLittleEndian<int32_t>(bytes, 300, 2);
@@ -90,8 +88,7 @@ bool isValidUtf8(const std::string& text)
     return decoded.toUtf8() == QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-class TaskFileTest : public ProgramTest
-{
+class TaskFileTest : public ProgramTest {
 protected:
     std::string path() const { return env.dataFolder() + "velnaro.dat"; }
     std::string badPath() const { return path() + ".bad"; }
@@ -130,20 +127,19 @@ TEST_F(TaskFileTest, NoFileGivesNoTasksAndTheFirstSaveWritesTheHeaderOnly)
 // Files that are read as an empty list; those that are not ours are kept aside.
 TEST_F(TaskFileTest, FilesWithoutTasks)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         bool keptAside;
     };
     const Case cases[] = {
-        {"header only", header(), false},
-        {"empty file", "", false},
-        {"last digit of the magic differs", header(std::string("\x09VELNARO14", 10)) + numberedRecord(1), true},
-        {"length byte 10", header(std::string("\x0AVELNARO15X", 11)) + numberedRecord(1), true},
-        {"length byte 8", header(std::string("\x08VELNARO1", 9)), true},
-        {"shorter than a header", std::string("\x09VELNARO15", 10) + std::string(90, '\0'), true},
-        {"someone else's file", std::string(2000, 'x'), true},
+        { "header only", header(), false },
+        { "empty file", "", false },
+        { "last digit of the magic differs", header(std::string("\x09VELNARO14", 10)) + numberedRecord(1), true },
+        { "length byte 10", header(std::string("\x0AVELNARO15X", 11)) + numberedRecord(1), true },
+        { "length byte 8", header(std::string("\x08VELNARO1", 9)), true },
+        { "shorter than a header", std::string("\x09VELNARO15", 10) + std::string(90, '\0'), true },
+        { "someone else's file", std::string(2000, 'x'), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +191,7 @@ TEST_F(TaskFileTest, SaveMovesAForeignFileInItsPlaceAside)
 TEST_F(TaskFileTest, ThreeRecordsAreReadInFileOrderFieldByField)
 {
     writeTaskFile(header() + recordBytes("/video/News.mpg", 1, 45000.75, 45000.8125)
-                  + recordBytes("/video/Show.ts", 2, 44999.25, 44999.5) + recordBytes("Film", 12, 45001.0, 45001.5));
+        + recordBytes("/video/Show.ts", 2, 44999.25, 44999.5) + recordBytes("Film", 12, 45001.0, 45001.5));
     LoadTaskFile();
     ASSERT_EQ(TaskCount, 3);
     EXPECT_EQ(LastTaskFileWarning(), "");
@@ -220,7 +216,7 @@ TEST_F(TaskFileTest, ThreeRecordsAreReadInFileOrderFieldByField)
 
 TEST_F(TaskFileTest, AnyHeaderTailIsAccepted)
 {
-    for (char tail : {'\0', '\xFF', 'A'}) {
+    for (char tail : { '\0', '\xFF', 'A' }) {
         SCOPED_TRACE(static_cast<int>(tail));
         ResetProgramState();
         writeTaskFile(header(std::string("\x09VELNARO15", 10), tail) + numberedRecord(1));
@@ -279,29 +275,28 @@ TEST_F(TaskFileTest, SaveAndLoadKeepTheTasksInOrder)
 // Names are UTF-8 in a 255-byte field: a longer name is cut, never inside a character.
 TEST_F(TaskFileTest, NamesAreStoredWholeOrCutAtACharacterBoundary)
 {
-    const std::string e = "\xC3\xA9";           // é, 2 bytes
-    const std::string euro = "\xE2\x82\xAC";    // €, 3 bytes
-    const std::string tv = "\xF0\x9F\x93\xBA";  // 📺, 4 bytes
+    const std::string e = "\xC3\xA9"; // é, 2 bytes
+    const std::string euro = "\xE2\x82\xAC"; // €, 3 bytes
+    const std::string tv = "\xF0\x9F\x93\xBA"; // 📺, 4 bytes
     auto repeat = [](const std::string& piece, int count) {
         std::string text;
         for (int i = 0; i < count; ++i)
             text += piece;
         return text;
     };
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string given;
         std::string stored;
     };
     const Case cases[] = {
-        {"255 ASCII characters", std::string(255, 'n'), std::string(255, 'n')},
-        {"256 ASCII characters", std::string(256, 'n'), std::string(255, 'n')},
-        {"255 bytes of two-byte letters", "a" + repeat(e, 127), "a" + repeat(e, 127)},
-        {"a two-byte letter across byte 255", "aa" + repeat(e, 127), "aa" + repeat(e, 126)},
-        {"a three-byte sign across byte 255", "a" + repeat(euro, 85), "a" + repeat(euro, 84) + ""},
-        {"a four-byte sign across byte 255", "abcd" + repeat(tv, 63), "abcd" + repeat(tv, 62)},
-        {"empty", "", ""},
+        { "255 ASCII characters", std::string(255, 'n'), std::string(255, 'n') },
+        { "256 ASCII characters", std::string(256, 'n'), std::string(255, 'n') },
+        { "255 bytes of two-byte letters", "a" + repeat(e, 127), "a" + repeat(e, 127) },
+        { "a two-byte letter across byte 255", "aa" + repeat(e, 127), "aa" + repeat(e, 126) },
+        { "a three-byte sign across byte 255", "a" + repeat(euro, 85), "a" + repeat(euro, 84) + "" },
+        { "a four-byte sign across byte 255", "abcd" + repeat(tv, 63), "abcd" + repeat(tv, 62) },
+        { "empty", "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
