@@ -96,7 +96,12 @@ QString WithoutTimeZone(const QString& format)
 
 QString FormatShortDate(TDateTime value)
 {
-    return QLocale().toString(FromOleDate(value).date(), QLocale::ShortFormat);
+    const QLocale locale;
+    // Qt gives the C locale a short date with a month name ("23 Dec 2026") that
+    // does not fit the date column; POSIX's own short date for it is %m/%d/%y.
+    if (locale.language() == QLocale::C)
+        return locale.toString(FromOleDate(value).date(), QStringLiteral("MM/dd/yy"));
+    return locale.toString(FromOleDate(value).date(), QLocale::ShortFormat);
 }
 
 QString FormatLongTime(TDateTime value)

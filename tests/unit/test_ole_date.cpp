@@ -173,11 +173,12 @@ TEST_F(OleDateTest, EveryLocaleShowsSecondsAndNoZone)
     }
 }
 
-// The tests run with LC_ALL=C.UTF-8: Qt's C locale formats.
+// The tests run with LC_ALL=C.UTF-8: the POSIX short date, which fits the
+// grid's date column where Qt's "31 Mar 2024" does not, and Qt's long time.
 TEST_F(OleDateTest, GridTextsInTheCLocale)
 {
     ASSERT_EQ(QLocale::system().name(), QStringLiteral("C"));
-    EXPECT_EQ(FormatShortDate(45382.0 + 23.5 * hour), QStringLiteral("31 Mar 2024"));
+    EXPECT_EQ(FormatShortDate(45382.0 + 23.5 * hour), QStringLiteral("03/31/24"));
     EXPECT_EQ(FormatLongTime(45382.0 + 23.5 * hour + 5.0 / 86400), QStringLiteral("23:30:05"));
     EXPECT_EQ(FormatLongTime(45382.0 + 0.25 * hour), QStringLiteral("00:15:00"));
 }
