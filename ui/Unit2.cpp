@@ -342,6 +342,8 @@ void TForm2::Button2Click()
     if (!EditingTask && TaskCount >= MaxTasks)
         throw std::runtime_error("The task list is full: it holds at most 999 tasks. Delete a task before "
                                  "adding another");
+    if (!IsRecordableFileName(name.toStdString()))
+        throw std::runtime_error(UnrecordableFileNameMessage);
     const int editRow = m_editRow;
     if (EditingTask && (editRow < 1 || editRow > TaskCount))
         throw std::runtime_error("The task being edited is no longer in the list");

@@ -47,7 +47,7 @@ protected:
             program.toStdString() };
     }
 
-    static WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
+    static WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs, int64_t rearmAt = 0)
     {
         const int64_t deadline = RealtimeNowNs() + timeoutMs * ms;
         for (;;) {
@@ -57,6 +57,12 @@ protected:
             pollfd fd { timer.EventFd(), POLLIN, 0 };
             if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
                 const WakeTimer::Event event = timer.TakeEvent();
+                // A clock set elsewhere (another test) is handled as the
+                // scheduler handles it: arm again and go on waiting.
+                if (event == WakeTimer::Event::ClockChanged && rearmAt != 0) {
+                    timer.Arm(rearmAt);
+                    continue;
+                }
                 if (event != WakeTimer::Event::Nothing)
                     return event;
             }
@@ -85,7 +91,7 @@ TEST_F(WakeHelperTest, ArmsFiresAndDisarmsAsTheTestUser)
 
     const int64_t due = RealtimeNowNs() + 300 * ms;
     ASSERT_TRUE(helper.Arm(due));
-    EXPECT_EQ(waitEvent(helper, 3000), WakeTimer::Event::Fired);
+    EXPECT_EQ(waitEvent(helper, 3000, due), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), due);
     EXPECT_LT(RealtimeNowNs() - due, 100 * ms);
 
@@ -95,10 +101,10 @@ TEST_F(WakeHelperTest, ArmsFiresAndDisarmsAsTheTestUser)
 
     // A report for an arming that was replaced is stale and dropped.
     ASSERT_TRUE(helper.Arm(RealtimeNowNs() - 1000 * ms)); // fires at once
-    ASSERT_TRUE(helper.Arm(RealtimeNowNs() + 400 * ms));
-    const int64_t start = RealtimeNowNs();
-    EXPECT_EQ(waitEvent(helper, 3000), WakeTimer::Event::Fired);
-    EXPECT_GE(RealtimeNowNs() - start, 350 * ms);
+    const int64_t later = RealtimeNowNs() + 400 * ms;
+    ASSERT_TRUE(helper.Arm(later));
+    EXPECT_EQ(waitEvent(helper, 3000, later), WakeTimer::Event::Fired);
+    EXPECT_GE(RealtimeNowNs(), later);
 }
 
 // The helper ends by itself when Velnaro goes away (its input closes).

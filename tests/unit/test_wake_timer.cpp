@@ -34,7 +34,7 @@ std::vector<Backend> backends()
 }
 
 // Waits for an event other than Nothing; Nothing when the time is up.
-WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
+WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs, int64_t rearmAt = 0)
 {
     const int64_t deadline = RealtimeNowNs() + timeoutMs * ms;
     for (;;) {
@@ -44,6 +44,12 @@ WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs)
         pollfd fd { timer.EventFd(), POLLIN, 0 };
         if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
             const WakeTimer::Event event = timer.TakeEvent();
+            // A clock set elsewhere (another test) is handled as the
+            // scheduler handles it: arm again and go on waiting.
+            if (event == WakeTimer::Event::ClockChanged && rearmAt != 0) {
+                timer.Arm(rearmAt);
+                continue;
+            }
             if (event != WakeTimer::Event::Nothing)
                 return event;
         }
@@ -68,7 +74,7 @@ TEST_P(WakeTimerTest, FiresAtTheArmedInstant)
 {
     const int64_t due = RealtimeNowNs() + 200 * ms;
     ASSERT_TRUE(timer->Arm(due));
-    EXPECT_EQ(waitEvent(*timer, 2000), WakeTimer::Event::Fired);
+    EXPECT_EQ(waitEvent(*timer, 2000, due), WakeTimer::Event::Fired);
     const int64_t late = RealtimeNowNs() - due;
     EXPECT_GE(late, 0);
     EXPECT_LT(late, 50 * ms);
@@ -91,7 +97,7 @@ TEST_P(WakeTimerTest, DisarmAndRearmDropTheEarlierInstant)
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 100 * ms));
     const int64_t later = RealtimeNowNs() + 500 * ms;
     ASSERT_TRUE(timer->Arm(later));
-    EXPECT_EQ(waitEvent(*timer, 2000), WakeTimer::Event::Fired);
+    EXPECT_EQ(waitEvent(*timer, 2000, later), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), later);
 }
 
