@@ -279,10 +279,15 @@ bool TAppRunner::HasOnIdle() const
 
 std::string TAppRunner::GuardProgram()
 {
-    // Beside the executable (a build tree), else where the package puts it.
+    // Beside the executable (a build tree), else in libexec/velnaro of the
+    // prefix the program was installed into, else where the package puts it.
     const std::string folder = ownFolder();
-    for (const std::string& guard : { folder.empty() ? std::string() : folder + "/velnaro-player-guard",
-             std::string("/usr/libexec/velnaro/velnaro-player-guard") })
+    const std::string candidates[] = {
+        folder.empty() ? std::string() : folder + "/velnaro-player-guard",
+        folder.empty() ? std::string() : folder + "/../libexec/velnaro/velnaro-player-guard",
+        "/usr/libexec/velnaro/velnaro-player-guard",
+    };
+    for (const std::string& guard : candidates)
         if (!guard.empty() && ::access(guard.c_str(), X_OK) == 0)
             return guard;
     return {};

@@ -11,9 +11,10 @@
 // poll() until the process ends: it never polls on a timer.
 //
 // Where the small guard program velnaro-player-guard is found (beside the
-// executable, else in /usr/libexec/velnaro), the child starts through it: it
-// asks the kernel to send the child SIGTERM should this process die, then
-// execs the program, so a recorder finishes its file even after a crash.
+// executable, else in the prefix's libexec/velnaro), the child starts
+// through it: it asks the kernel to send the child SIGTERM should this
+// process die, then execs the program, so a recorder finishes its file even
+// after a crash.
 
 #include <QObject>
 

@@ -46,17 +46,21 @@ std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error)
 
 std::string WakeHelperPath()
 {
-    std::string candidates[2];
+    // Beside the executable (a build tree), else in libexec/velnaro of the
+    // prefix the program was installed into, else where the package puts it.
+    std::vector<std::string> candidates;
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n > 0) {
         path[n] = '\0';
-        std::string own(path);
-        candidates[0] = own.substr(0, own.rfind('/') + 1) + "velnaro-wake-helper";
+        const std::string own(path);
+        const std::string folder = own.substr(0, own.rfind('/') + 1);
+        candidates.push_back(folder + "velnaro-wake-helper");
+        candidates.push_back(folder + "../libexec/velnaro/velnaro-wake-helper");
     }
-    candidates[1] = "/usr/libexec/velnaro/velnaro-wake-helper";
+    candidates.push_back("/usr/libexec/velnaro/velnaro-wake-helper");
     for (const std::string& candidate : candidates)
-        if (!candidate.empty() && ::access(candidate.c_str(), X_OK) == 0)
+        if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     return {};
 }

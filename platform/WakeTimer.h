@@ -51,8 +51,8 @@ std::unique_ptr<WakeTimer> CreateHelperWakeTimer(const std::vector<std::string>&
 // The plain CLOCK_REALTIME timerfd.
 std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error = nullptr);
 
-// The installed wake helper: beside the executable, else in
-// /usr/libexec/velnaro; empty when there is none.
+// The installed wake helper: beside the executable, else in the prefix's
+// libexec/velnaro (bin/../libexec), else /usr/libexec/velnaro; empty when none.
 std::string WakeHelperPath();
 
 // The three steps. Sets *notice when the timer cannot wake the computer.

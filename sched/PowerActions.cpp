@@ -9,6 +9,7 @@
 namespace {
 std::unique_ptr<PowerService> service;
 std::string lastError;
+uint64_t actionCount = 0;
 } // namespace
 
 void SetPowerService(std::unique_ptr<PowerService> replacement)
@@ -39,8 +40,14 @@ bool ExitWindowsPrivileged(uint32_t flags)
     return false;
 }
 
+uint64_t PowerActionCount()
+{
+    return actionCount;
+}
+
 void PerformPowerAction()
 {
+    ++actionCount;
     // Safe first, whatever follows.
     SaveTaskFile();
     lastError.clear();

@@ -22,6 +22,9 @@ inline constexpr uint32_t EWX_POWEROFF = 0x08;
 // armed again for the next task, and the user is told why.
 void PerformPowerAction();
 
+// How many power actions were performed (each PerformPowerAction counts).
+uint64_t PowerActionCount();
+
 // Power-off (EWX_POWEROFF) or reboot (EWX_REBOOT) through logind; true when
 // the request was accepted. logind needs no privilege to be enabled first:
 // whether the user may is polkit's decision. EWX_FORCE is implied, since no

@@ -361,7 +361,11 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
     }
 
     std::shared_ptr<Signal> stop;
-    handOver(epoch, [&stop] { stop = wakeStep(); });
+    uint64_t actionsBefore = 0;
+    handOver(epoch, [&stop, &actionsBefore] {
+        stop = wakeStep();
+        actionsBefore = PowerActionCount();
+    });
     if (!stop)
         return;
     // The power action waits the fixed pause and then for the recorder to
@@ -369,7 +373,14 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
     // the next task's wake is armed before the computer sleeps.
     std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
     stop->wait(RecorderFinishBoundMs);
-    handOver(epoch, [] { PerformPowerAction(); });
+    handOver(epoch, [actionsBefore] {
+        // Not when Suspend was pressed meanwhile (the computer has slept and
+        // woken since: sleeping again now could cut the task it woke for),
+        // and not while a new recording runs.
+        if (PowerActionCount() != actionsBefore || Recording)
+            return;
+        PerformPowerAction();
+    });
 }
 
 void StartRecording(int32_t task)

@@ -6,7 +6,8 @@
 // recording is marked, the timer is armed for the task's end and the player
 // starts through the recording runner; at the end the recorder is asked to
 // finish (SIGTERM), and after at least 3000 ms and the recorder's end the
-// power action follows.
+// power action follows (unless Suspend was pressed or a new recording began
+// meanwhile).
 //
 // Everything here runs on the UI thread, except WakeThreadProc, which only
 // waits and hands every step to the UI thread by a blocking queued call.

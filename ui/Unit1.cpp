@@ -330,7 +330,10 @@ bool TForm1::FormClose()
     try {
         SaveTaskFile();
     } catch (const std::exception& error) {
-        // The window stays open and the program keeps running.
+        // The window stays open and the program keeps running, so it must go
+        // on hearing of its players: the recorder asked to stop reports its
+        // end, its row reads "Done" and the next task is armed again.
+        Closing = false;
         ShowErrorBox(this, QString::fromStdString(error.what()));
         return false;
     }

@@ -207,9 +207,9 @@ void MainWindowTest::gridFilledFromTheTaskFile()
         const char* start;
         const char* end;
     };
-    // The tests run in the C locale: "d MMM yyyy" and "HH:mm:ss".
-    const Row rows[] = { { "News", "31 Mar 2024", "20:00:00", "20:30:00" },
-        { "my.showg", "31 Mar 2024", "23:30:15", "01:15:00" }, { "Film", "2 Apr 2024", "08:00:00", "09:00:00" } };
+    // The tests run in the C locale: POSIX's "MM/dd/yy" and "HH:mm:ss".
+    const Row rows[] = { { "News", "03/31/24", "20:00:00", "20:30:00" },
+        { "my.showg", "03/31/24", "23:30:15", "01:15:00" }, { "Film", "04/02/24", "08:00:00", "09:00:00" } };
     for (int i = 1; i <= 3; ++i) {
         const Row& row = rows[i - 1];
         QCOMPARE(form->GridCell(0, i), QString::fromLatin1(row.name));
@@ -421,6 +421,8 @@ void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
     QVERIFY(!form->HasClosed());
+    // Regression test: the program that goes on must still hear of its players.
+    QVERIFY(!Closing);
     QVERIFY2(shown.startsWith(QStringLiteral("Velnaro|")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("velnaro.dat")), qPrintable(shown));
     QVERIFY(shown.endsWith(QLatin1Char('.')));

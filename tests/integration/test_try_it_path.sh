@@ -74,8 +74,8 @@ echo "recorded $recordings/demo.mpg: $duration s, streams: $streams"
 [ "$streams" = "audio video " ] || { echo "expected one audio and one video stream"; exit 1; }
 /usr/bin/python3 -c "import sys; d=float('$duration'); sys.exit(0 if 5.0 <= d <= 7.0 else 1)" \
     || { echo "expected about 6 s"; exit 1; }
-# The whole picture decodes: about 25 frames a second.
+# The whole picture decodes: 25 frames a second, less what VLC needs to start.
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
     -of default=noprint_wrappers=1:nokey=1 "$recordings/demo.mpg")
 echo "decoded $frames video frames"
-[ "$frames" -ge 125 ] || { echo "expected at least 125 frames"; exit 1; }
+[ "$frames" -ge 110 ] || { echo "expected at least 110 frames"; exit 1; }

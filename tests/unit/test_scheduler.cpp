@@ -8,6 +8,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
+#include "platform/WakeTimerHelper.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PowerActions.h"
 
@@ -547,4 +548,77 @@ TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
     RunEventsFor(700);
     EXPECT_TRUE(runs().empty());
     EXPECT_TRUE(view.rowTexts(task).empty());
+}
+
+// The timed stop's power action is dropped when, during its pause, Suspend
+// was pressed (the computer has slept and woken since) or a new recording
+// began: sleeping then would cut the recording the computer woke for.
+TEST_F(SchedulerTest, TimedPowerActionGivesWayToSuspendAndToANewRecording)
+{
+    struct Case {
+        const char* name;
+        bool suspend; // else: a recording by hand
+    };
+    for (const Case c : { Case { "Suspend during the pause", true }, Case { "recording during the pause", false } }) {
+        SCOPED_TRACE(c.name);
+        power->calls.clear();
+        TaskCount = 0;
+        const int task = addTask(300, 300, "timed");
+        const int byHand = addTask(60000, 1000, "by-hand");
+        ScheduleNextTask();
+        ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(task).size() == 2 && !Recording; }, 3000));
+        if (c.suspend)
+            SuspendButtonPressed();
+        else
+            RecordButtonPressed(byHand);
+        RunEventsFor(3500);
+        ASSERT_EQ(power->calls.size(), c.suspend ? 1u : 0u);
+        if (!c.suspend) {
+            EXPECT_TRUE(Recording);
+            RecordButtonPressed(byHand); // Stop
+            ASSERT_TRUE(WaitUntil([] { return !Recording; }, 3000));
+        }
+        view.statuses.clear();
+    }
+}
+
+// A clock set while a wake is armed (an NTP step; every resume does the same)
+// re-arms the wake: the recording starts at its time, not at the clock change.
+TEST_F(SchedulerTest, ClockSetWhileArmedReArmsAndStartsOnTime)
+{
+    const int task = addTask(800, 300, "clock");
+    ScheduleNextTask();
+    RunEventsFor(100);
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (clock_settime(CLOCK_REALTIME, &now) != 0)
+        GTEST_SKIP() << "cannot set the clock here";
+    RunEventsFor(100);
+    EXPECT_TRUE(WakePending());
+    EXPECT_TRUE(runs().empty()); // not taken as the timer firing
+    ASSERT_TRUE(waitForEndedRuns(1, 4000));
+    EXPECT_GE(runs()[0].startNs, WakeInstantNs(TaskTable[task].StartTime));
+    EXPECT_LT(nsToMs(runs()[0].startNs - WakeInstantNs(TaskTable[task].StartTime)), 100);
+}
+
+// The wake helper going away is a failed wait, not a firing: a fresh timer
+// takes over the same instant and the recording starts on time.
+TEST_F(SchedulerTest, WakeHelperThatDiesIsReplacedWithoutLosingTheWake)
+{
+    auto helper = std::make_unique<WakeTimerHelper>(
+        std::vector<std::string> { std::string(VELNARO_BINARY_DIR) + "/velnaro-wake-helper" });
+    if (!helper->valid())
+        GTEST_SKIP() << "no alarm timer for the helper here: " << helper->error();
+    const pid_t helperPid = helper->processId();
+    CreateSchedulerWakeTimer(std::move(helper));
+    const int task = addTask(1000, 300, "helper");
+    ScheduleNextTask();
+    RunEventsFor(100);
+    ::kill(helperPid, SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentWakeTimer() && CurrentWakeTimer()->Kind() != "wake helper"; }, 2000));
+    EXPECT_TRUE(WakePending());
+    EXPECT_TRUE(runs().empty());
+    ASSERT_TRUE(waitForEndedRuns(1, 4000));
+    EXPECT_GE(runs()[0].startNs, WakeInstantNs(TaskTable[task].StartTime));
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
 }
