@@ -188,9 +188,13 @@ ChannelFileParts SplitChannelFile(const std::string& channelFile)
         parts.notes = firstCharacters(s.substr(bar + 1), 255);
         s.erase(bar);
     }
-    // A colon at 1-based position 6 or less is the scheme's ("http:", "ftp:").
+    // A colon at 1-based position 6 or less is the scheme's ("http:", "ftp:"),
+    // and one before the path's first "/" is the port's ("ftp://host:2121/tv.m3u"
+    // names no member): only a colon inside the path names the ZIP member.
     const size_t colon = s.rfind(':');
-    if (colon != std::string::npos && colon + 1 > 6) {
+    const size_t hostStart = s.find("://");
+    const size_t pathStart = s.find('/', hostStart == std::string::npos ? 0 : hostStart + 3);
+    if (colon != std::string::npos && colon + 1 > 6 && pathStart != std::string::npos && colon > pathStart) {
         parts.member = firstCharacters(s.substr(colon + 1), 255);
         s.erase(colon);
     }

@@ -162,9 +162,7 @@ protected:
         ChannelFile = channelFile;
         ASSERT_TRUE(RunChannelUpdate());
     }
-    // The same for an address with an explicit port but no member, which
-    // ChannelFile cannot express (its last colon would be taken as the
-    // member's): the update itself on the worker thread.
+    // The update itself on the worker thread, with the parts given directly.
     void runUpdate(const std::string& address, const std::string& member = "", const std::string& notes = "")
     {
         ASSERT_TRUE(RunChannelUpdate([&] {
@@ -202,7 +200,8 @@ TEST_F(ChannelUpdateTest, HttpSameStampAsksNothingAndWritesTheStampBack)
     writeLocalCopy(listV1);
     PlaylistDate = oldStamp;
 
-    runUpdate(http(server.port(), "/tv.m3u"));
+    // Through ChannelFile: an explicit port without a member.
+    runWorker(http(server.port(), "/tv.m3u"));
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(localCopy(), listV1);
     EXPECT_EQ(PlaylistDate, oldStamp);
@@ -216,7 +215,7 @@ TEST_F(ChannelUpdateTest, HttpNewStampAsksOnTheUiThreadAndYesDownloads)
     writeLocalCopy(listV1);
     PlaylistDate = oldStamp;
 
-    runUpdate(http(server.port(), "/tv.m3u"));
+    runWorker(http(server.port(), "/tv.m3u"));
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].caption, "Information");
     EXPECT_EQ(questions[0].text, "Newer channel list is available.\r\nDo you wish to update?");

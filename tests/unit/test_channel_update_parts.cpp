@@ -44,8 +44,9 @@ TEST(ChannelUpdateParts, SplitChannelFile)
         { "http://host/tv.zip:tv.m3u|news.txt", "http://host/tv.zip", "tv.m3u", "news.txt" },
         { "http://host/tv.zip:tv.m3u", "http://host/tv.zip", "tv.m3u", "" },
         { "http://host/tv.m3u|news.txt", "http://host/tv.m3u", "", "news.txt" },
-        // The port's colon is the last one: an explicit port needs a member part.
-        { "ftp://host:2121/tv.m3u", "ftp://host", "2121/tv.m3u", "" },
+        // Regression test: a port's colon never names a member, with or without one.
+        { "ftp://host:2121/tv.m3u", "ftp://host:2121/tv.m3u", "", "" },
+        { "http://host:8080/tv.m3u|n.txt", "http://host:8080/tv.m3u", "", "n.txt" },
         { "ftp://host:2121/tv.zip:tv.m3u", "ftp://host:2121/tv.zip", "tv.m3u", "" },
         // The notes are split off first, so their colon does not count.
         { "http://host/tv.m3u|a:b", "http://host/tv.m3u", "", "a:b" },
