@@ -18,7 +18,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and its helpers: starting it needs no test to be built.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velnaro
 	./$(BUILD)/velnaro
 
 test: build

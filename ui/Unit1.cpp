@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QStyle>
 #include <QTableWidget>
 
 TForm1* Form1 = nullptr;
@@ -68,12 +69,31 @@ TForm1::TForm1(QWidget* parent)
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setHorizontalHeaderItem(5, new QTableWidgetItem(QString()));
     grid->installEventFilter(this);
+    FitDateAndTimeColumns();
 
     CreateRecordingComponents();
     ConnectHandlers();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FitDateAndTimeColumns()
+{
+    // The widths suit day-first dates and 24-hour times. Where the user's
+    // formats are longer ("23/12/2026", "10:45:00 PM") the date and time
+    // columns grow to show them whole, and the name column gives the room.
+    QTableWidget* grid = ui->StringGrid1;
+    const QFontMetrics metrics(grid->font());
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+    const TDateTime widest = ToOleDate(QDateTime(QDate(2028, 12, 28), QTime(22, 58, 58)));
+    const int date = std::max(columnWidths[1], metrics.horizontalAdvance(FormatShortDate(widest)) + padding);
+    const int time = std::max(columnWidths[2], metrics.horizontalAdvance(FormatLongTime(widest)) + padding);
+    grid->setColumnWidth(1, date);
+    grid->setColumnWidth(2, time);
+    grid->setColumnWidth(3, time);
+    const int grown = date - columnWidths[1] + 2 * (time - columnWidths[2]);
+    grid->setColumnWidth(0, std::max(columnWidths[0] - grown, 96));
+}
 
 void TForm1::ConnectHandlers()
 {

@@ -60,6 +60,8 @@ public:
     void SetGridRow(int row); // selects the whole row
     void SetNoSelection();    // no row highlighted, current row -1
     void FillTaskRow(int i);
+    // Widens the date and time columns where the user's formats need it.
+    void FitDateAndTimeColumns();
 
     // Enables Button6 exactly when SuspendMode is not 0.
     void UpdateSuspendButton();

@@ -1,9 +1,11 @@
 #include "gui/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -30,18 +32,44 @@ void SaveScreenshot(QWidget* window, const QString& name)
 
 void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs)
 {
+    // The newest watcher; only it may close a modal window that came up late.
+    static int newestWatcher = 0;
+    const int watcher = ++newestWatcher;
+    const QByteArray testFunction = QTest::currentTestFunction();
     auto timer = std::make_shared<QTimer>();
     auto elapsed = std::make_shared<QElapsedTimer>();
+    auto expired = std::make_shared<bool>(false);
     elapsed->start();
     timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            action(modal);
-        } else if (elapsed->elapsed() > timeoutMs) {
-            timer->stop();
-        }
-    });
+    QObject::connect(
+        timer.get(), &QTimer::timeout, [timer, elapsed, expired, action, timeoutMs, watcher, testFunction] {
+            // A watcher never outlives the test function that set it: the action may refer to its locals.
+            if (testFunction != QTest::currentTestFunction()) {
+                timer->stop();
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            const bool shown = modal && modal->isVisible();
+            if (!*expired) {
+                if (shown) {
+                    timer->stop();
+                    action(modal);
+                } else if (elapsed->elapsed() > timeoutMs) {
+                    *expired = true;
+                    qWarning("WhenModalShown: no modal window came up within %d ms", timeoutMs);
+                }
+                return;
+            }
+            // Past the deadline nobody answers a modal window that comes up now, and its exec() would wait
+            // until ctest kills the test: close it, so that the test fails on its own checks instead.
+            if (shown && watcher == newestWatcher) {
+                qWarning("WhenModalShown: closing %s \"%s\", which came up after the deadline",
+                    modal->metaObject()->className(), qPrintable(modal->windowTitle()));
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
     timer->start();
 }

@@ -245,6 +245,9 @@ void MainWindowTest::gridUsesTheUserLocale_data()
     QTest::newRow("de_DE") << "de_DE"
                            << "31.03.24"
                            << "23:30:15";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "31/03/2024"
+                           << "23:30:15";
 }
 
 void MainWindowTest::gridUsesTheUserLocale()
@@ -258,6 +261,16 @@ void MainWindowTest::gridUsesTheUserLocale()
     TForm1* form = createForm({});
     QCOMPARE(form->GridCell(1, 1), date);
     QCOMPARE(form->GridCell(2, 1), start);
+    // The date and the times are shown whole, whatever their length.
+    QTableWidget* grid = form->ui->StringGrid1;
+    const QFontMetrics metrics(grid->font());
+    for (int column = 1; column <= 3; ++column)
+        QVERIFY2(metrics.horizontalAdvance(form->GridCell(column, 1)) < grid->columnWidth(column),
+            qPrintable(form->GridCell(column, 1)));
+    int total = 0;
+    for (int column = 0; column <= 4; ++column)
+        total += grid->columnWidth(column);
+    QVERIFY2(total <= grid->viewport()->width(), "the status column stays in view");
 }
 
 void MainWindowTest::emptyListHasNoSelection()

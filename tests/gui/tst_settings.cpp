@@ -22,12 +22,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -43,27 +46,88 @@
 
 namespace {
 
-// Polls until a visible top-level widget satisfies the predicate, then runs
-// the action on it (for boxes that open while another modal dialog is up).
-void WhenShown(std::function<bool(QWidget*)> predicate, std::function<void(QWidget*)> action, int timeoutMs = 40000)
+QString describe(const QWidget* window)
 {
-    auto timer = std::make_shared<QTimer>();
-    auto elapsed = std::make_shared<QElapsedTimer>();
-    elapsed->start();
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, elapsed, predicate, action, timeoutMs] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && predicate(widget)) {
-                timer->stop();
-                action(widget);
+    return QStringLiteral("%1 \"%2\" (%3)")
+        .arg(QLatin1String(window->metaObject()->className()), window->windowTitle(), window->objectName());
+}
+
+// Answers a modal window the test opens: polls every 20 ms until a window that matches is the top modal
+// window, then runs the action on it. A window the action leaves open is cancelled, so that a failed step
+// cannot leave its exec() waiting. The watch ends with this object, or after timeoutMs with a warning
+// (the caller checks `seen`); the guard below closes a window that comes up later still.
+class ModalAnswer {
+public:
+    ModalAnswer(const char* what, std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action,
+        int timeoutMs = 10000)
+    {
+        m_elapsed.start();
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, what, match, action, timeoutMs] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible() && match(modal)) {
+                m_timer.stop();
+                seen = true;
+                action(modal);
+                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) {
+                    qWarning("ModalAnswer: %s stayed open after its answer; cancelling it", what);
+                    dialog->reject();
+                }
+            } else if (m_elapsed.elapsed() > timeoutMs) {
+                m_timer.stop();
+                qWarning("ModalAnswer: %s did not come up within %d ms", what, timeoutMs);
+            }
+        });
+        m_timer.start();
+    }
+    bool seen = false;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_elapsed;
+};
+
+// No modal window may stay up for good. The guard looks at the top modal window every 100 ms; one that has
+// been on top for limitMs (an error box nobody expected, a dialog an answer missed) is listed in `closed`
+// and cancelled, so that the exec() waiting for it returns and the test fails naming it instead of hanging
+// until ctest kills it.
+class ModalGuard {
+public:
+    explicit ModalGuard(int limitMs = 10000)
+    {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, limitMs] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) {
+                m_top = nullptr;
                 return;
             }
-        }
-        if (elapsed->elapsed() > timeoutMs)
-            timer->stop();
-    });
-    timer->start();
-}
+            if (modal != m_top) {
+                m_top = modal;
+                m_since.start();
+                return;
+            }
+            if (m_since.elapsed() < limitMs)
+                return;
+            const QString name = describe(modal);
+            if (!closed.contains(name)) {
+                closed << name;
+                qWarning("ModalGuard: %s was on top for %d ms; closing it", qPrintable(name), limitMs);
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_timer.start();
+    }
+    QStringList closed;
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_top;
+    QElapsedTimer m_since;
+};
 
 QString storedValue(const char* name)
 {
@@ -150,12 +214,23 @@ private:
     void withDialog(const std::function<void(Ui::TForm3*)>& action);
 
     std::unique_ptr<GuiTestEnvironment> m_env;
+    std::unique_ptr<ModalGuard> m_guard;
     QString m_channelFile;
 };
+
+namespace {
+
+bool isSettingsDialog(QWidget* window)
+{
+    return window == Form3;
+}
+
+} // namespace
 
 void TestSettings::init()
 {
     m_env = std::make_unique<GuiTestEnvironment>();
+    m_guard = std::make_unique<ModalGuard>();
     ResetSettings();
     ChannelCount = 0;
     ChannelListPath.clear();
@@ -167,6 +242,11 @@ void TestSettings::init()
 
 void TestSettings::cleanup()
 {
+    const QStringList closed = m_guard ? m_guard->closed : QStringList();
+    m_guard.reset();
+    // Windows a failing test may have left (no exec() waits on them any more).
+    while (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
     SetUpdateQuestion(nullptr);
     delete Form3;
     Form3 = nullptr;
@@ -175,6 +255,8 @@ void TestSettings::cleanup()
     delete Form1;
     Form1 = nullptr;
     m_env.reset();
+    QVERIFY2(closed.isEmpty(),
+        qPrintable(QStringLiteral("left open, closed by the guard: ") + closed.join(QStringLiteral(", "))));
 }
 
 void TestSettings::writeSettings(const QMap<QString, QVariant>& values)
@@ -197,30 +279,26 @@ void TestSettings::startProgram()
 
 void TestSettings::withDialog(const std::function<void(Ui::TForm3*)>& action)
 {
-    bool shown = false;
-    WhenModalShown([&](QWidget* modal) {
-        shown = modal == Form3;
+    ModalAnswer answer("the settings dialog", isSettingsDialog, [&](QWidget*) {
         action(Form3->ui.get());
         // Whatever the action did, the dialog must not stay up.
         if (Form3->isVisible())
             Form3->ui->Button4->click();
     });
     Form1->ui->Button3->click();
-    QVERIFY(shown);
+    QVERIFY(answer.seen);
     QVERIFY(!Form3->isVisible());
 }
 
 void TestSettings::firstStartOpensTheDialogAndCancelLeavesSettingsEmpty()
 {
-    bool shown = false;
     bool mainWindowUp = false;
-    WhenModalShown([&](QWidget* modal) {
-        shown = modal == Form3;
+    ModalAnswer answer("the first-start settings dialog", isSettingsDialog, [&](QWidget*) {
         mainWindowUp = Form1->isVisible();
         Form3->ui->Button4->click();
     });
     startProgram();
-    QTRY_VERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.seen, 10000);
     QVERIFY(mainWindowUp);
     QTRY_VERIFY(!Form3->isVisible());
     QCOMPARE(ChannelFile, std::string());
@@ -416,22 +494,40 @@ void TestSettings::browseFillsTheLocation()
     startProgram();
     QString chosen;
     QStringList filters;
+    QStringList selected;
+    bool browsed = false;
     withDialog([&](Ui::TForm3* ui) {
         ui->Edit2->clear();
-        WhenShown([](QWidget* w) { return w == Form3->OpenDialog1; },
+        ModalAnswer answer(
+            "the file dialog", [](QWidget* w) { return w == Form3->OpenDialog1; },
             [&](QWidget*) {
-                filters = Form3->OpenDialog1->nameFilters();
                 QFileDialog* dialog = Form3->OpenDialog1;
+                filters = dialog->nameFilters();
+                // As a user does: go to the list's folder, type its name, press Open. The selection the
+                // typing makes and the typed name then mean the same file whether or not the name field
+                // has the focus yet and however far the folder listing has got. (selectFile() would set
+                // no name while the field has the focus; an absolute name would be cut back to a bare
+                // one when the selection takes over, and then read against the wrong folder.)
+                const QFileInfo file(m_channelFile);
+                dialog->setDirectory(file.absolutePath());
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (name)
-                    name->setText(m_channelFile);
-                QMetaObject::invokeMethod(dialog, "accept");
-                if (dialog->isVisible())
-                    dialog->reject();
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+                QVERIFY(name && open);
+                name->setText(file.fileName());
+                const bool ready = QTest::qWaitFor(
+                    [&] { return dialog->selectedFiles() == QStringList(m_channelFile) && open->isEnabled(); }, 5000);
+                selected = dialog->selectedFiles();
+                // Open on anything else would raise Qt's "File not found" box inside this answer.
+                if (ready)
+                    open->click();
             });
         ui->Button2->click();
+        browsed = answer.seen;
         chosen = ui->Edit2->text();
     });
+    QVERIFY(browsed);
+    QCOMPARE(selected, QStringList(m_channelFile));
     QCOMPARE(chosen, m_channelFile);
     QCOMPARE(filters, QStringList({ QStringLiteral("Playlists (*.m3u)"), QStringLiteral("All Files (*)") }));
 }
@@ -473,7 +569,8 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
     Qt::TextFormat format = Qt::RichText;
     withDialog([&](Ui::TForm3* ui) {
         ui->Edit2->setText(address);
-        WhenShown([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+        ModalAnswer answer(
+            "the update question", [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
             [&](QWidget* w) {
                 auto* box = static_cast<QMessageBox*>(w);
                 questionSeen = true;
@@ -488,7 +585,8 @@ void TestSettings::updateQuestionDefaultsToYesAndBlocksASecondOk()
                 Form3->Button3Click();
                 secondOkStartedNothing = ChannelUpdateRunning() && Form3->isVisible();
                 QTest::keyClick(box, Qt::Key_Return);
-            });
+            },
+            15000);
         ui->Button3->click();
     });
     QVERIFY(questionSeen);
