@@ -20,3 +20,11 @@ void RunHandler(QWidget* parent, Body&& body)
         ShowErrorBox(parent, QString::fromStdString(error.what()));
     }
 }
+
+// A slot that runs a window's handler through RunHandler:
+// connect(button, &QPushButton::clicked, form, Guarded(form, &TForm1::AddClick)).
+template <typename Form>
+auto Guarded(Form* form, void (Form::*handler)())
+{
+    return [form, handler] { RunHandler(form, [&] { (form->*handler)(); }); };
+}

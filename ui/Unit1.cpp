@@ -97,17 +97,14 @@ void TForm1::FitDateAndTimeColumns()
 
 void TForm1::ConnectHandlers()
 {
-    auto guarded = [this](void (TForm1::*handler)()) {
-        return [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); };
-    };
-    connect(ui->Add, &QPushButton::clicked, this, guarded(&TForm1::AddClick));
-    connect(ui->Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
-    connect(ui->Remove, &QPushButton::clicked, this, guarded(&TForm1::RemoveClick));
-    connect(ui->Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
-    connect(ui->Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
-    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(ui->Add, &QPushButton::clicked, this, Guarded(this, &TForm1::AddClick));
+    connect(ui->Button4, &QPushButton::clicked, this, Guarded(this, &TForm1::Button4Click));
+    connect(ui->Remove, &QPushButton::clicked, this, Guarded(this, &TForm1::RemoveClick));
+    connect(ui->Button5, &QPushButton::clicked, this, Guarded(this, &TForm1::Button5Click));
+    connect(ui->Button6, &QPushButton::clicked, this, Guarded(this, &TForm1::Button6Click));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TForm1::Button3Click));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TForm1::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
     connect(ui->StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
         [this](int column) { RunHandler(this, [&] { StringGrid1HeaderClicked(column); }); });
 }

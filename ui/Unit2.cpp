@@ -95,12 +95,9 @@ TForm2::~TForm2() = default;
 
 void TForm2::ConnectHandlers()
 {
-    auto guarded = [this](void (TForm2::*handler)()) {
-        return [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); };
-    };
-    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm2::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm2::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm2::Button3Click));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TForm2::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TForm2::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TForm2::Button3Click));
     // The boxes follow each other only when the user changes one of them.
     auto userChange = [this](void (TForm2::*handler)()) {
         return [this, handler] {
@@ -111,10 +108,10 @@ void TForm2::ConnectHandlers()
     connect(ui->DateTimePicker2, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker2Change));
     connect(ui->DateTimePicker3, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker3Change));
     connect(ui->DateTimePicker4, &QTimeEdit::timeChanged, this, userChange(&TForm2::DateTimePicker4Change));
-    connect(ui->ComboBox2, &QComboBox::activated, this, guarded(&TForm2::ComboBox2Change));
-    connect(ui->ComboBox3, &QComboBox::activated, this, guarded(&TForm2::ComboBox3Change));
-    connect(ui->CheckBox2, &QCheckBox::clicked, this, guarded(&TForm2::CheckBox2Click));
-    connect(ui->CheckBox3, &QCheckBox::clicked, this, guarded(&TForm2::CheckBox3Click));
+    connect(ui->ComboBox2, &QComboBox::activated, this, Guarded(this, &TForm2::ComboBox2Change));
+    connect(ui->ComboBox3, &QComboBox::activated, this, Guarded(this, &TForm2::ComboBox3Change));
+    connect(ui->CheckBox2, &QCheckBox::clicked, this, Guarded(this, &TForm2::CheckBox2Click));
+    connect(ui->CheckBox3, &QCheckBox::clicked, this, Guarded(this, &TForm2::CheckBox3Click));
 }
 
 void TForm2::FormCreate()

@@ -36,40 +36,41 @@ void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs)
     static int newestWatcher = 0;
     const int watcher = ++newestWatcher;
     const QByteArray testFunction = QTest::currentTestFunction();
+    const QByteArray dataTag = QTest::currentDataTag();
     auto timer = std::make_shared<QTimer>();
     auto elapsed = std::make_shared<QElapsedTimer>();
     auto expired = std::make_shared<bool>(false);
     elapsed->start();
     timer->setInterval(20);
-    QObject::connect(
-        timer.get(), &QTimer::timeout, [timer, elapsed, expired, action, timeoutMs, watcher, testFunction] {
-            // A watcher never outlives the test function that set it: the action may refer to its locals.
-            if (testFunction != QTest::currentTestFunction()) {
+    QObject::connect(timer.get(), &QTimer::timeout, [=] {
+        // A watcher never outlives the test (function and data row) that set it: the action may refer
+        // to its locals.
+        if (testFunction != QTest::currentTestFunction() || dataTag != QTest::currentDataTag()) {
+            timer->stop();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool shown = modal && modal->isVisible();
+        if (!*expired) {
+            if (shown) {
                 timer->stop();
-                return;
+                action(modal);
+            } else if (elapsed->elapsed() > timeoutMs) {
+                *expired = true;
+                qWarning("WhenModalShown: no modal window came up within %d ms", timeoutMs);
             }
-            QWidget* modal = QApplication::activeModalWidget();
-            const bool shown = modal && modal->isVisible();
-            if (!*expired) {
-                if (shown) {
-                    timer->stop();
-                    action(modal);
-                } else if (elapsed->elapsed() > timeoutMs) {
-                    *expired = true;
-                    qWarning("WhenModalShown: no modal window came up within %d ms", timeoutMs);
-                }
-                return;
-            }
-            // Past the deadline nobody answers a modal window that comes up now, and its exec() would wait
-            // until ctest kills the test: close it, so that the test fails on its own checks instead.
-            if (shown && watcher == newestWatcher) {
-                qWarning("WhenModalShown: closing %s \"%s\", which came up after the deadline",
-                    modal->metaObject()->className(), qPrintable(modal->windowTitle()));
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
+            return;
+        }
+        // Past the deadline nobody answers a modal window that comes up now, and its exec() would wait
+        // until ctest kills the test: close it, so that the test fails on its own checks instead.
+        if (shown && watcher == newestWatcher) {
+            qWarning("WhenModalShown: closing %s \"%s\", which came up after the deadline",
+                modal->metaObject()->className(), qPrintable(modal->windowTitle()));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
     timer->start();
 }

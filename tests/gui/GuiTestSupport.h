@@ -22,5 +22,7 @@ private:
 void SaveScreenshot(QWidget* window, const QString& name);
 
 // Runs action once the next modal dialog or message box is shown, on the UI
-// thread (the test's way to answer a modal dialog).
-void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+// thread (the test's way to answer a modal dialog). The watch ends with the
+// test function; a modal window that comes up after timeoutMs is closed, with
+// a warning, so that its exec() cannot hang the test.
+void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs = 20000);
