@@ -81,6 +81,23 @@ std::string GetLangString(int32_t number)
     return found == table().texts.end() ? std::string() : found->second;
 }
 
+std::string LangText(int32_t offset, const std::vector<std::string>& arguments)
+{
+    QString text = QString::fromStdString(GetLangString(LanguageBase + offset));
+    // One pass, so that an argument holding "%2" is not itself replaced.
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype number = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
+        if (text[i] == QLatin1Char('%') && number >= 1 && number <= static_cast<qsizetype>(arguments.size())) {
+            result += QString::fromStdString(arguments[static_cast<size_t>(number - 1)]);
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result.toStdString();
+}
+
 const std::vector<int32_t>& LanguageOffsets()
 {
     return table().offsets;

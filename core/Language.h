@@ -18,6 +18,22 @@ int32_t LanguageBaseFor(const std::string& guiLng);
 // The text with that number, at most 255 characters; empty when there is none.
 std::string GetLangString(int32_t number);
 
+// The text at LanguageBase + offset with %1, %2, ... replaced by the arguments.
+std::string LangText(int32_t offset, const std::vector<std::string>& arguments = {});
+
+// Offsets of the program's own messages (the names say what each one tells).
+enum MessageOffset : int32_t {
+    MsgTaskListFull = 90,
+    MsgNoChannelList = 91,
+    MsgChooseChannel = 92,
+    MsgUnrecordableName = 93,
+    MsgEditedTaskGone = 94,
+    MsgRecordingNotStarted = 95,
+    MsgViewNotStarted = 96,
+    MsgPowerOffRefused = 97,
+    MsgNoWakeFromSleep = 98,
+};
+
 // The offsets the table holds, in ascending order.
 const std::vector<int32_t>& LanguageOffsets();
 

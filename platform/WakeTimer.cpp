@@ -78,13 +78,9 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
     std::string plainError;
     auto timer = CreatePlainWakeTimer(&plainError);
     if (notice) {
-        *notice = "Velnaro cannot wake the computer from sleep for a recording (alarm timer: " + alarmError + "; "
-            + helperError
-            + "). Recordings start on time while the computer is awake. To allow waking, run: sudo setcap "
-              "cap_wake_alarm+ep "
-            + (helper.empty() ? std::string("/usr/libexec/velnaro/velnaro-wake-helper") : helper);
+        *notice = "alarm timer: " + alarmError + "; " + helperError;
         if (!timer)
-            *notice += ". No timer at all is available: " + plainError;
+            *notice += "; no timer at all: " + plainError;
     }
     return timer;
 }

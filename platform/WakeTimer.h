@@ -55,7 +55,8 @@ std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error = nullptr);
 // libexec/velnaro (bin/../libexec), else /usr/libexec/velnaro; empty when none.
 std::string WakeHelperPath();
 
-// The three steps. Sets *notice when the timer cannot wake the computer.
+// The three steps. Sets *notice to the reasons when the timer cannot wake
+// the computer ("alarm timer: Operation not permitted; no wake helper installed").
 std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice = nullptr);
 
 // Current CLOCK_REALTIME in nanoseconds.

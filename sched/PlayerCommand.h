@@ -59,8 +59,6 @@ std::string StreamAddressArgument(int32_t channel);
 // Whether the player can record into a file of this name exactly: false for
 // names holding "{" or "}", which VLC 3's stream-output chain cannot carry.
 bool IsRecordableFileName(const std::string& fileName);
-// The English message for a name that IsRecordableFileName refuses.
-extern const char* const UnrecordableFileNameMessage;
 
 // Tests replace the default record folder with a fixed one (empty: restore).
 void SetDefaultRecordFolderForTests(const std::string& folder);

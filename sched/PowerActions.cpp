@@ -1,5 +1,6 @@
 #include "sched/PowerActions.h"
 
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "platform/LogindPower.h"
@@ -64,7 +65,7 @@ void PerformPowerAction()
             // Still running: a fresh timer, armed again, so no recording is lost.
             CreateSchedulerWakeTimer();
             ScheduleNextTask();
-            SchedulerTellUser("The computer could not be switched off: " + lastError);
+            SchedulerTellUser(LangText(MsgPowerOffRefused, { lastError }));
         }
         break;
     default:

@@ -176,8 +176,7 @@ void recorderFailedToStart(const std::string& reason)
             view->ShowTaskStatus(task, StatusFailed);
         view->ShowRecordCaption(recordCaption());
     }
-    tellUser("The recording of \"" + taskName(task) + "\" could not start: " + reason
-        + ". Check the VLC location in the settings.");
+    tellUser(LangText(MsgRecordingNotStarted, { taskName(task), reason }));
     ScheduleNextTask();
 }
 
@@ -213,7 +212,8 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     }
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
-        tellUser(notice);
+        const std::string helper = WakeHelperPath();
+        tellUser(LangText(MsgNoWakeFromSleep, { notice, helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper }));
     }
 }
 
@@ -464,7 +464,7 @@ void ViewButtonPressed(int row)
     viewer->ParentDeathSignal = SIGTERM;
     if (!viewer->Run()) {
         Viewing = false;
-        tellUser("The live view could not start: " + viewer->LastError + ". Check the VLC location in the settings.");
+        tellUser(LangText(MsgViewNotStarted, { viewer->LastError }));
         ScheduleNextTask();
     }
 }

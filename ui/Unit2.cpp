@@ -337,18 +337,14 @@ void TForm2::Button2Click()
 
     // Every check and conversion comes before anything is written, so a refused OK changes nothing.
     if (!EditingTask && TaskCount >= MaxTasks)
-        throw std::runtime_error("The task list is full: it holds at most 999 tasks. Delete a task before "
-                                 "adding another");
+        throw std::runtime_error(LangText(MsgTaskListFull));
     if (!IsRecordableFileName(name.toStdString()))
-        throw std::runtime_error(UnrecordableFileNameMessage);
+        throw std::runtime_error(LangText(MsgUnrecordableName));
     const int editRow = m_editRow;
     if (EditingTask && (editRow < 1 || editRow > TaskCount))
-        throw std::runtime_error("The task being edited is no longer in the list");
+        throw std::runtime_error(LangText(MsgEditedTaskGone));
     if (ui->ComboBox1->currentIndex() < 0)
-        throw std::runtime_error(ChannelCount == 0
-                ? "The channel list is empty, so this task has no channel to record. Choose "
-                  "a channel list in the settings first"
-                : "Choose the channel to record");
+        throw std::runtime_error(LangText(ChannelCount == 0 ? MsgNoChannelList : MsgChooseChannel));
     const BoxNumbers numbers = ConvertBoxNumbers();
 
     const int row = EditingTask ? editRow : TaskCount + 1;

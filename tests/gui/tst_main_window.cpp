@@ -2,6 +2,8 @@
 // the task file, "/MIN" with and without a tray, the tray toggle, closing, and
 // the start-up going on after bad settings or a damaged task file.
 #include "gui/GuiTestSupport.h"
+#include "gui/TestFiles.h"
+#include "mock/TestTasks.h"
 
 #include "core/Language.h"
 #include "core/OleDate.h"
@@ -30,24 +32,10 @@
 
 namespace {
 
-void writeText(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
+// A transport-stream task on the first channel.
 TTaskRecord task(const std::string& name, TDateTime start, TDateTime end)
 {
-    TTaskRecord record = EmptyTaskRecord();
-    record.FileName.assign(name);
-    record.FileType = 2;
-    record.Channel = 1;
-    record.AudioTrack = 1;
-    record.StartTime = start;
-    record.EndTime = end;
-    return record;
+    return TestTask(name, start, end, 2);
 }
 
 // 31 March 2024.
@@ -85,7 +73,6 @@ private slots:
 private:
     // Settings that keep the first-run settings dialog away, and the language.
     void writeSettings(const QByteArray& extra = {});
-    void writeTasks(const std::vector<TTaskRecord>& tasks);
     TForm1* createForm(const QStringList& arguments, std::optional<bool> tray = std::nullopt);
 
     std::unique_ptr<GuiTestEnvironment> m_env;
@@ -114,17 +101,8 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::writeSettings(const QByteArray& extra)
 {
-    writeText(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
+    WriteTextFile(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
         "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + m_env->root().toUtf8() + "/list.m3u\n" + extra);
-}
-
-void MainWindowTest::writeTasks(const std::vector<TTaskRecord>& tasks)
-{
-    TaskCount = 0;
-    for (const TTaskRecord& record : tasks)
-        TaskTable[++TaskCount] = record;
-    SaveTaskFile();
-    TaskCount = 0;
 }
 
 TForm1* MainWindowTest::createForm(const QStringList& arguments, std::optional<bool> tray)
@@ -193,7 +171,7 @@ void MainWindowTest::captionsInEachLanguage()
 void MainWindowTest::gridFilledFromTheTaskFile()
 {
     writeSettings();
-    writeTasks({ task("/video/News.mpg", day + 20 * hour, day + 20.5 * hour),
+    SaveTasksToFile({ task("/video/News.mpg", day + 20 * hour, day + 20.5 * hour),
         task("/video/my.show.mpeg", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour),
         task("Film", day + 2 + 8 * hour, day + 2 + 9 * hour) });
     TForm1* form = createForm({});
@@ -257,7 +235,7 @@ void MainWindowTest::gridUsesTheUserLocale()
     QFETCH(QString, start);
     QLocale::setDefault(QLocale(locale));
     writeSettings();
-    writeTasks({ task("/video/late.ts", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour) });
+    SaveTasksToFile({ task("/video/late.ts", day + 23.5 * hour + 15.0 / 86400, day + 1 + 1.25 * hour) });
     TForm1* form = createForm({});
     QCOMPARE(form->GridCell(1, 1), date);
     QCOMPARE(form->GridCell(2, 1), start);
@@ -388,7 +366,7 @@ void MainWindowTest::minimizingWithTrayHides()
 void MainWindowTest::closeWritesTheTaskFile()
 {
     writeSettings();
-    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
+    SaveTasksToFile({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
     TForm1* form = createForm({});
     QCOMPARE(TaskCount, 1);
     TaskTable[2] = task("/video/b.ts", day + 22 * hour, day + 23 * hour);
@@ -444,7 +422,7 @@ void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
 void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()
 {
     writeSettings("GUILng=SLV\nSuspendMode=standby\n");
-    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
+    SaveTasksToFile({ task("/video/a.ts", day + 20 * hour, day + 21 * hour) });
     QString shown;
     WhenModalShown([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -464,7 +442,7 @@ void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()
 void MainWindowTest::startUpGoesOnAfterACutOffTaskFile()
 {
     writeSettings();
-    writeTasks({ task("/video/a.ts", day + 20 * hour, day + 21 * hour),
+    SaveTasksToFile({ task("/video/a.ts", day + 20 * hour, day + 21 * hour),
         task("/video/b.ts", day + 22 * hour, day + 23 * hour) });
     const QString path = m_env->dataFolder() + QStringLiteral("velnaro.dat");
     QFile file(path);
@@ -500,7 +478,7 @@ void MainWindowTest::screenshots()
         init();
         QLocale::setDefault(QLocale(QString::fromLatin1(language.locale)));
         writeSettings("GUILng=" + language.code + "\nSuspendMode=1\n");
-        writeTasks({ task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
+        SaveTasksToFile({ task("/home/ana/Videos/Evening news.ts", day + 19.5 * hour, day + 20 * hour),
             task("/home/ana/Videos/Film night.mp4", day + 21 * hour, day + 1 + 0.75 * hour),
             task("/home/ana/Videos/Dokumentarni program.mpg", day + 2 + 8 * hour, day + 2 + 9 * hour) });
         TForm1* form = createForm({});

@@ -2,6 +2,8 @@
 // hand, a timed recording, a player that cannot start, View, and closing
 // during a recording. Captions and the status column as the user sees them.
 #include "gui/GuiTestSupport.h"
+#include "gui/TestFiles.h"
+#include "mock/TestTasks.h"
 
 #include "components/AppRun.h"
 #include "core/ChannelList.h"
@@ -27,24 +29,10 @@ namespace {
 
 const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
 
-void writeText(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
+// A transport-stream task on the first channel.
 TTaskRecord task(const std::string& name, const QDateTime& start, int seconds)
 {
-    TTaskRecord record = EmptyTaskRecord();
-    record.FileName.assign(name);
-    record.FileType = 2;
-    record.Channel = 1;
-    record.AudioTrack = 1;
-    record.StartTime = ToOleDate(start);
-    record.EndTime = ToOleDate(start.addSecs(seconds));
-    return record;
+    return TestTaskLasting(name, start, seconds, 2);
 }
 
 // Lines of the fake player's log that begin with word.
@@ -110,15 +98,11 @@ void RecordingTest::cleanup()
 
 TForm1* RecordingTest::createForm(const QByteArray& player, const std::vector<TTaskRecord>& tasks)
 {
-    writeText(m_env->root() + QStringLiteral("/list.m3u"), "#EXTM3U\n#EXTINF:-1,Test\nudp://@127.0.0.1:1234\n");
-    writeText(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
+    WriteTextFile(m_env->root() + QStringLiteral("/list.m3u"), "#EXTM3U\n#EXTINF:-1,Test\nudp://@127.0.0.1:1234\n");
+    WriteTextFile(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
         "[General]\nVLCLocation=" + player + "\nChannelFile=" + m_env->root().toUtf8()
             + "/list.m3u\nDisplayRec=0\nSuspendMode=0\n");
-    TaskCount = 0;
-    for (const TTaskRecord& record : tasks)
-        TaskTable[++TaskCount] = record;
-    SaveTaskFile();
-    TaskCount = 0;
+    SaveTasksToFile(tasks);
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
     m_form->OverrideTrayAvailable(false);

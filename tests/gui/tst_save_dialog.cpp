@@ -2,6 +2,7 @@
 // the folder and root cases, AutoExtention off, a type picked again, confirming and cancelling, and the
 // extension rule (GetFilterExt) without a dialog.
 #include "gui/GuiTestSupport.h"
+#include "gui/UserInput.h"
 
 #include "components/ExtComDlg.h"
 #include "core/FileTypes.h"
@@ -36,20 +37,6 @@ QComboBox* typeList(QFileDialog* dialog)
 QPushButton* saveButton(QFileDialog* dialog)
 {
     return dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
-}
-
-// Picks entry `index` (0-based) of a combo box the way a user does: opens its list and clicks the item.
-void pickFromList(QComboBox* combo, int index)
-{
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex item = view->model()->index(index, 0);
-    view->scrollTo(item);
-    const QPoint centre = view->visualRect(item).center();
-    QTest::mouseMove(view->viewport(), centre);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
-    QTRY_VERIFY(!view->isVisible());
 }
 
 // Answers the next modal dialog; one the action left open is cancelled, so a failed check cannot hang.
@@ -145,7 +132,7 @@ void TestSaveDialog::typeChangeAdjustsName()
         QVERIFY(fileDialog);
         nameField(fileDialog)->setText(field);
         shownField = typeList(fileDialog)->currentText();
-        pickFromList(typeList(fileDialog), picked - 1);
+        PickFromList(typeList(fileDialog), picked - 1);
         fieldAfter = nameField(fileDialog)->text();
         folderWhileOpen = dialog.GetFolderPath();
         indexWhileOpen = dialog.CurrentFilterIndex();
@@ -175,7 +162,7 @@ void TestSaveDialog::rootFolderKeepsBareName()
         QCOMPARE(dialog.GetFolderPath(), QStringLiteral("/"));
         nameField(fileDialog)->setText(QStringLiteral("show.mpg"));
         QCOMPARE(dialog.FileName(), QStringLiteral("/show.mpg"));
-        pickFromList(typeList(fileDialog), 9);
+        PickFromList(typeList(fileDialog), 9);
         fieldAfter = nameField(fileDialog)->text();
         fileDialog->reject();
     });
@@ -195,8 +182,8 @@ void TestSaveDialog::confirmedDialogCommitsTypeAndPath()
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(fileDialog);
         fieldShown = nameField(fileDialog)->text();
-        pickFromList(typeList(fileDialog), 9); // MP3
-        pickFromList(typeList(fileDialog), 1); // MPEG-TS
+        PickFromList(typeList(fileDialog), 9); // MP3
+        PickFromList(typeList(fileDialog), 1); // MPEG-TS
         // A name typed without extension gets the selected type's one on confirmation.
         nameField(fileDialog)->setText(QStringLiteral("clip"));
         saveButton(fileDialog)->click();
@@ -217,8 +204,8 @@ void TestSaveDialog::cancelledDialogKeepsFilterIndex()
     whenDialogShown([&](QWidget* modal) {
         auto* fileDialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(fileDialog);
-        pickFromList(typeList(fileDialog), 4);
-        pickFromList(typeList(fileDialog), 10);
+        PickFromList(typeList(fileDialog), 4);
+        PickFromList(typeList(fileDialog), 10);
         fileDialog->reject();
     });
     QVERIFY(!dialog.Execute());

@@ -3,6 +3,8 @@
 // over between openings, editing, the refusals (no channel, a full list), the keys, and the captions in
 // every language with screenshots.
 #include "gui/GuiTestSupport.h"
+#include "gui/TaskFixtures.h"
+#include "gui/UserInput.h"
 #include "mock/MockClock.h"
 
 #include "components/ExtComDlg.h"
@@ -97,20 +99,6 @@ bool withEditor(void (TForm1::*open)(), const std::function<void()>& action)
     return answer.seen;
 }
 
-// Picks entry `index` (0-based) of a combo box as a user does: opens its list and clicks the item.
-void pickFromList(QComboBox* combo, int index)
-{
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    QTRY_VERIFY(view->isVisible());
-    const QModelIndex item = view->model()->index(index, 0);
-    view->scrollTo(item);
-    const QPoint centre = view->visualRect(item).center();
-    QTest::mouseMove(view->viewport(), centre);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
-    QTRY_VERIFY(!view->isVisible());
-}
-
 // Types into an editable combo box's text as a user does.
 void typeInto(QComboBox* combo, const QString& text)
 {
@@ -136,7 +124,7 @@ void browseAndPick(int typeIndex, bool confirm = true)
     WhenShown answer(isFileDialog, [&](QWidget* modal) {
         auto* dialog = static_cast<QFileDialog*>(modal);
         if (typeIndex > 0)
-            pickFromList(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), typeIndex - 1);
+            PickFromList(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), typeIndex - 1);
         if (confirm)
             dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
         else
@@ -146,31 +134,14 @@ void browseAndPick(int typeIndex, bool confirm = true)
     QVERIFY(answer.seen);
 }
 
+// A task as the editor stores one, with the bitrates it proposes.
 TTaskRecord makeTask(const QString& name, const QDateTime& start, int minutes, int fileType = 1, int channel = 1)
 {
-    TTaskRecord task = EmptyTaskRecord();
-    task.FileName.assign(name.toStdString());
-    task.FileType = fileType;
-    task.Channel = channel;
-    task.AudioTrack = 1;
-    task.StartTime = ToOleDate(start);
-    task.EndTime = ToOleDate(start.addSecs(60LL * minutes));
+    TTaskRecord task = TestTaskLasting(name.toStdString(), start, 60LL * minutes, fileType, channel);
     task.VideoBitrate = 4096;
     task.AudioBitrate = 192;
     task.AudioChannels = 2;
     return task;
-}
-
-void putTasks(const std::vector<TTaskRecord>& tasks)
-{
-    TaskCount = static_cast<int32_t>(tasks.size());
-    for (size_t i = 0; i < tasks.size(); ++i)
-        TaskTable[i + 1] = tasks[i];
-    Form1->SetGridRowCount(TaskCount + 1);
-    for (int i = 1; i <= TaskCount; ++i)
-        Form1->FillTaskRow(i);
-    if (TaskCount > 0)
-        Form1->SetGridRow(1);
 }
 
 QStringList gridTexts()
@@ -484,7 +455,7 @@ void TestTaskEditor::boxWithoutNumber()
 
     AdvancedMode = advanced;
     Form2->ApplyModeSwitch();
-    putTasks({ makeTask(QStringLiteral("/rec/first.mpg"), QDateTime(testDay, QTime(12, 0)), 60),
+    ShowTasks({ makeTask(QStringLiteral("/rec/first.mpg"), QDateTime(testDay, QTime(12, 0)), 60),
         makeTask(QStringLiteral("/rec/second.ts"), QDateTime(testDay, QTime(14, 0)), 30, 2) });
     Form1->SetGridCell(4, 2, QStringLiteral("Done"));
     Form1->SetGridRow(2);
@@ -520,8 +491,8 @@ void TestTaskEditor::numbersAsTyped()
     Form2->ApplyModeSwitch();
     const bool shown = withEditor(&TForm1::AddClick, [&] {
         editorUi().Edit1->setText(QStringLiteral("/rec/film.mp4"));
-        pickFromList(editorUi().ComboBox2, 3); // MPEG-4
-        pickFromList(editorUi().ComboBox3, 3); // AAC
+        PickFromList(editorUi().ComboBox2, 3); // MPEG-4
+        PickFromList(editorUi().ComboBox3, 3); // AAC
         typeInto(editorUi().ComboBox7, QStringLiteral("7"));
         typeInto(editorUi().ComboBox4, QStringLiteral(" 3500 "));
         typeInto(editorUi().ComboBox5, QStringLiteral("+160"));
@@ -641,17 +612,17 @@ void TestTaskEditor::advancedChoices()
     const bool shown = withEditor(&TForm1::AddClick, [&] {
         ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("film.avi")));
         browseAndPick(6); // AVI
-        pickFromList(ui.ComboBox3, 6); // FLAC: no bitrate, channels
+        PickFromList(ui.ComboBox3, 6); // FLAC: no bitrate, channels
         QVERIFY(!ui.ComboBox5->isEnabled());
         QVERIFY(ui.ComboBox6->isEnabled());
-        pickFromList(ui.ComboBox3, 10); // No audio: neither
+        PickFromList(ui.ComboBox3, 10); // No audio: neither
         QVERIFY(!ui.ComboBox5->isEnabled());
         QVERIFY(!ui.ComboBox6->isEnabled());
-        pickFromList(ui.ComboBox3, 5); // Vorbis: both
+        PickFromList(ui.ComboBox3, 5); // Vorbis: both
         QVERIFY(ui.ComboBox5->isEnabled());
         QVERIFY(ui.ComboBox6->isEnabled());
         QVERIFY(!ui.ComboBox4->isEnabled());
-        pickFromList(ui.ComboBox2, 8); // H 264: bitrate and deinterlace
+        PickFromList(ui.ComboBox2, 8); // H 264: bitrate and deinterlace
         QVERIFY(ui.ComboBox4->isEnabled());
         QVERIFY(ui.CheckBox1->isEnabled());
         QTest::mouseClick(ui.CheckBox1, Qt::LeftButton);
@@ -670,7 +641,7 @@ void TestTaskEditor::advancedChoices()
         ui.Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("song.mp3")));
         browseAndPick(10);
         QVERIFY(ui.ComboBox3->isEnabled());
-        pickFromList(ui.ComboBox3, 3); // AAC
+        PickFromList(ui.ComboBox3, 3); // AAC
         QCOMPARE(ui.ComboBox3->currentIndex(), 2);
         QVERIFY(ui.ComboBox5->isEnabled());
         QVERIFY(ui.ComboBox6->isEnabled());
@@ -708,7 +679,7 @@ void TestTaskEditor::simpleChoices()
     advancedTask.AudioCodec = 3;
     advancedTask.AudioChannels = 6;
     advancedTask.Deinterlace = 1;
-    putTasks({ advancedTask });
+    ShowTasks({ advancedTask });
     const bool edited = withEditor(&TForm1::Button4Click, [&] {
         QVERIFY(ui.CheckBox2->isChecked());
         QVERIFY(ui.CheckBox3->isChecked());
@@ -745,7 +716,7 @@ void TestTaskEditor::indexLeftFromAdvancedMode()
     AdvancedMode = true;
     Form2->ApplyModeSwitch();
     TTaskRecord task = makeTask(QStringLiteral("/rec/old"), QDateTime(testDay, QTime(20, 0)), 60, advancedIndex);
-    putTasks({ task });
+    ShowTasks({ task });
     // Editing in advanced mode leaves the task's type as the save dialog's index; then the mode changes.
     QVERIFY(withEditor(&TForm1::Button4Click, [] { QTest::mouseClick(editorUi().Button3, Qt::LeftButton); }));
     QCOMPARE(Form2->ESaveDialog1->FilterIndex, advancedIndex);
@@ -777,7 +748,7 @@ void TestTaskEditor::simpleModeKeepsTypeWithoutSimpleIndex()
     QFETCH(int, fileType);
     TTaskRecord task = makeTask(QStringLiteral("/rec/film"), QDateTime(testDay, QTime(20, 0)), 60, fileType);
     task.VideoCodec = 3;
-    putTasks({ task });
+    ShowTasks({ task });
 
     // Edited in simple mode without browsing: the container stays; the simple codecs replace the others.
     QVERIFY(withEditor(&TForm1::Button4Click, [] {
@@ -804,7 +775,7 @@ void TestTaskEditor::carriedOverBetweenOpenings()
 {
     // After editing an MP3 task with a duration of 2:15, Add keeps the type, the audio-only rules and the
     // duration.
-    putTasks({ makeTask(QStringLiteral("/rec/song.mp3"), QDateTime(testDay, QTime(21, 0)), 135, 10) });
+    ShowTasks({ makeTask(QStringLiteral("/rec/song.mp3"), QDateTime(testDay, QTime(21, 0)), 135, 10) });
     QVERIFY(withEditor(&TForm1::Button4Click, [] {
         QCOMPARE(editorUi().DateTimePicker4->time(), QTime(2, 15));
         QTest::mouseClick(editorUi().Button3, Qt::LeftButton);
@@ -883,7 +854,7 @@ void TestTaskEditor::editLoadsAndKeepsTask()
     task.AudioChannels = 6;
     task.Deinterlace = 1;
     const TTaskRecord other = makeTask(QStringLiteral("/rec/other.ts"), QDateTime(testDay, QTime(8, 0)), 30, 2);
-    putTasks({ other, task });
+    ShowTasks({ other, task });
     Form1->SetGridCell(4, 2, QStringLiteral("Done"));
     Form1->SetGridRow(2);
 
@@ -931,7 +902,7 @@ void TestTaskEditor::editNeedsACurrentTask()
     // No tasks: Edit opens nothing.
     QVERIFY(!withEditor(&TForm1::Button4Click, [] {}));
     // Tasks, but no current row (nothing highlighted): nothing either.
-    putTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60) });
+    ShowTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60) });
     Form1->SetNoSelection();
     QVERIFY(!withEditor(&TForm1::Button4Click, [] {}));
 }
@@ -941,7 +912,7 @@ void TestTaskEditor::okStoresEverywhere()
     m_clock->set(QDateTime(testDay, QTime(18, 10)));
     const bool shown = withEditor(&TForm1::AddClick, [] {
         editorUi().Edit1->setText(QStringLiteral("/rec/evening.ts"));
-        pickFromList(editorUi().ComboBox1, 2);
+        PickFromList(editorUi().ComboBox1, 2);
         QCOMPARE(pressOk(), QString());
     });
     QVERIFY(shown);
@@ -1003,13 +974,13 @@ void TestTaskEditor::taskWithoutChannelRefused()
 
     // A task whose channel is gone must get one before OK stores it.
     ChannelCount = 3;
-    putTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60, 1, 7) });
+    ShowTasks({ makeTask(QStringLiteral("/rec/a.mpg"), QDateTime(testDay, QTime(12, 0)), 60, 1, 7) });
     const TTaskRecord before = TaskTable[1];
     QVERIFY(withEditor(&TForm1::Button4Click, [&] {
         QCOMPARE(editorUi().ComboBox1->currentIndex(), -1);
         message = pressOk();
         QVERIFY(sameRecord(TaskTable[1], before));
-        pickFromList(editorUi().ComboBox1, 1);
+        PickFromList(editorUi().ComboBox1, 1);
         QCOMPARE(pressOk(), QString());
     }));
     QCOMPARE(message, QStringLiteral("Choose the channel to record."));
@@ -1020,7 +991,7 @@ void TestTaskEditor::fullTaskListRefused()
 {
     std::vector<TTaskRecord> tasks(
         MaxTasks, makeTask(QStringLiteral("/rec/x.ts"), QDateTime(testDay, QTime(12, 0)), 60));
-    putTasks(tasks);
+    ShowTasks(tasks);
     QCOMPARE(Form1->GridRowCount(), 1000);
     QString message;
     QVERIFY(withEditor(&TForm1::AddClick, [&] {

@@ -1,6 +1,7 @@
 // The task list of the main window, offscreen: Delete, Delete old, sorting by a header click, the empty
 // list and its blank row, and the scheduler following the rows.
 #include "gui/GuiTestSupport.h"
+#include "gui/TaskFixtures.h"
 #include "mock/MockClock.h"
 
 #include "core/OleDate.h"
@@ -27,28 +28,7 @@ const QDate testDay(2031, 5, 20);
 
 TTaskRecord makeTask(const QString& name, const QDateTime& start, int minutes = 60)
 {
-    TTaskRecord task = EmptyTaskRecord();
-    task.FileName.assign(name.toStdString());
-    task.FileType = 1;
-    task.Channel = 1;
-    task.AudioTrack = 1;
-    task.StartTime = ToOleDate(start);
-    task.EndTime = ToOleDate(start.addSecs(60LL * minutes));
-    return task;
-}
-
-void putTasks(const std::vector<TTaskRecord>& tasks)
-{
-    TaskCount = static_cast<int32_t>(tasks.size());
-    for (size_t i = 0; i < tasks.size(); ++i)
-        TaskTable[i + 1] = tasks[i];
-    Form1->SetGridRowCount(TaskCount + 1);
-    for (int i = 1; i <= TaskCount; ++i)
-        Form1->FillTaskRow(i);
-    if (TaskCount > 0)
-        Form1->SetGridRow(1);
-    else
-        Form1->SetNoSelection();
+    return TestTaskLasting(name.toStdString(), start, 60LL * minutes);
 }
 
 QString taskName(int i)
@@ -140,7 +120,7 @@ void TestTaskList::init()
     m_clock = std::make_unique<MockClock>(QDateTime(testDay, QTime(20, 0)));
     Recording = false;
     NextTask = 0;
-    putTasks({});
+    ShowTasks({});
     for (int column = 0; column < 6; ++column)
         Form1->SetGridCell(column, 1, QString());
 }
@@ -183,7 +163,7 @@ void TestTaskList::deleteTask()
     std::vector<TTaskRecord> tasks;
     for (int i = 0; i < names.size(); ++i)
         tasks.push_back(makeTask(names[i], QDateTime(testDay.addDays(1), QTime(8 + i, 0))));
-    putTasks(tasks);
+    ShowTasks(tasks);
     for (int i = 1; i <= TaskCount; ++i)
         Form1->SetGridCell(4, i, QStringLiteral("Done %1").arg(i)); // statuses move with their rows
     Form1->SetGridRow(current);
@@ -212,7 +192,7 @@ void TestTaskList::deleteTask()
 
 void TestTaskList::deleteWithoutCurrentRow()
 {
-    putTasks({ makeTask("a", QDateTime(testDay.addDays(1), QTime(8, 0))),
+    ShowTasks({ makeTask("a", QDateTime(testDay.addDays(1), QTime(8, 0))),
         makeTask("b", QDateTime(testDay.addDays(1), QTime(9, 0))) });
     Form1->SetNoSelection();
     QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton);
@@ -244,7 +224,7 @@ void TestTaskList::deleteOld()
     std::vector<TTaskRecord> tasks;
     for (int i = 0; i < starts.size(); ++i)
         tasks.push_back(makeTask(QStringLiteral("task %1").arg(i + 1), starts[i], 60));
-    putTasks(tasks);
+    ShowTasks(tasks);
 
     QTest::mouseClick(Form1->ui->Button5, Qt::LeftButton);
 
@@ -284,7 +264,7 @@ void TestTaskList::sortByColumn()
     std::vector<TTaskRecord> tasks;
     for (int i = 0; i < names.size(); ++i)
         tasks.push_back(makeTask(names[i], QDateTime(testDay.addDays(1), QTime(8 + i, 0))));
-    putTasks(tasks);
+    ShowTasks(tasks);
     for (int i = 1; i <= TaskCount; ++i)
         Form1->SetGridCell(4, i, statuses[i - 1]);
     Form1->SetGridRow(2);
@@ -317,7 +297,7 @@ void TestTaskList::sortByDateComparesTexts()
     QFETCH(QString, firstDateText);
     QFETCH(QStringList, sortedNames);
     QLocale::setDefault(locale);
-    putTasks({ makeTask("third", QDateTime(QDate(2032, 1, 3), QTime(9, 0))),
+    ShowTasks({ makeTask("third", QDateTime(QDate(2032, 1, 3), QTime(9, 0))),
         makeTask("twentyfirst", QDateTime(QDate(2032, 1, 21), QTime(9, 0))),
         makeTask("december", QDateTime(QDate(2031, 12, 21), QTime(9, 0))) });
     const QString firstDate = Form1->GridCell(1, 1);
@@ -334,7 +314,7 @@ void TestTaskList::sortUsesTheLocaleCollation()
 {
     // Slovenian collation puts č between c and d (code points would put it after d).
     QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
-    putTasks({ makeTask("dom", QDateTime(testDay.addDays(1), QTime(8, 0))),
+    ShowTasks({ makeTask("dom", QDateTime(testDay.addDays(1), QTime(8, 0))),
         makeTask(QStringLiteral("čas"), QDateTime(testDay.addDays(1), QTime(9, 0))),
         makeTask("cesta", QDateTime(testDay.addDays(1), QTime(10, 0))),
         makeTask(QStringLiteral("Čebela"), QDateTime(testDay.addDays(1), QTime(11, 0))) });
@@ -347,7 +327,7 @@ void TestTaskList::sortUsesTheLocaleCollation()
 
 void TestTaskList::headerClickSorts()
 {
-    putTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
+    ShowTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
         makeTask("a", QDateTime(testDay.addDays(1), QTime(9, 0))) });
     // A click in a task row never sorts.
     const QRect row1 = grid()->visualItemRect(grid()->item(0, 0));
@@ -370,7 +350,7 @@ void TestTaskList::clickOnNoColumnSortsNothing_data()
 void TestTaskList::clickOnNoColumnSortsNothing()
 {
     QFETCH(int, column);
-    putTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
+    ShowTasks({ makeTask("b", QDateTime(testDay.addDays(1), QTime(8, 0))),
         makeTask("a", QDateTime(testDay.addDays(1), QTime(9, 0))) });
     Form1->StringGrid1HeaderClicked(column);
     QCOMPARE(tableNames(), (QStringList { "b", "a" }));
@@ -392,7 +372,7 @@ void TestTaskList::emptyListLosesItsHighlight()
 
 void TestTaskList::schedulerFollowsTheRows()
 {
-    putTasks({ makeTask("late", QDateTime(testDay, QTime(23, 0))), makeTask("early", QDateTime(testDay, QTime(21, 0))),
+    ShowTasks({ makeTask("late", QDateTime(testDay, QTime(23, 0))), makeTask("early", QDateTime(testDay, QTime(21, 0))),
         makeTask("gone", QDateTime(testDay, QTime(19, 0))) });
     ScheduleNextTask();
     QCOMPARE(NextTask, 2);

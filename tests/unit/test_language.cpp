@@ -8,7 +8,9 @@ TEST(Language, EveryOffsetHasTextInAllThreeLanguages)
     const std::vector<int32_t>& offsets = LanguageOffsets();
     const std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  21, 22, 23, 24, 25, 26, 27, 28, 29,
                                            31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 50, 51, 52,
-                                           53, 60, 61, 62, 70, 71, 80, 81};
+                                           53, 60, 61, 62, 70, 71, 80, 81,
+                                           // the program's own messages
+                                           90, 91, 92, 93, 94, 95, 96, 97, 98};
     EXPECT_EQ(offsets, expected);
     for (int32_t offset : expected)
         for (int32_t base : {100, 200, 300})
@@ -69,4 +71,19 @@ TEST(Language, ApplyingTheSettingSetsTheUpdateQuestion)
     GUILng = "ENU";
     ApplyLanguageSetting();
     EXPECT_EQ(UpdatePromptCaption, "Information");
+}
+
+TEST(Language, MessagesTakeTheirArgumentsInEveryLanguage)
+{
+    for (int32_t base : {100, 200, 300}) {
+        LanguageBase = base;
+        const std::string text = LangText(MsgRecordingNotStarted, {"News %2", "no such file"});
+        EXPECT_NE(text.find("\"News %2\""), std::string::npos) << text;
+        EXPECT_NE(text.find("no such file"), std::string::npos) << text;
+        EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    }
+    LanguageBase = 200;
+    EXPECT_EQ(LangText(MsgChooseChannel), "Izberite kanal za snemanje");
+    EXPECT_EQ(LangText(MsgPowerOffRefused), "Računalnika ni bilo mogoče izklopiti: %1");
+    LanguageBase = 100;
 }
