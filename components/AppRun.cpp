@@ -1,5 +1,7 @@
 #include "components/AppRun.h"
 
+#include "platform/ExecutableSearch.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -304,7 +306,14 @@ bool TAppRunner::Run()
         LastError = "No program to run";
         return false;
     }
-    const std::string program = ApplicationName.empty() ? Arguments[0] : ApplicationName;
+    std::string program = ApplicationName.empty() ? Arguments[0] : ApplicationName;
+    // A bare name ("vlc", as a user may type it) is looked for on PATH, as a
+    // command line would; posix_spawn and exec would only try the current folder.
+    if (program.find('/') == std::string::npos) {
+        const std::string found = FindExecutableOnPath(program);
+        if (!found.empty())
+            program = found;
+    }
     const std::string guard = ParentDeathSignal != 0 ? GuardProgram() : std::string();
 
     std::vector<std::string> argvText;
@@ -364,7 +373,8 @@ bool TAppRunner::Run()
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment);
+    const int spawned = ::posix_spawn(&pid, guard.empty() ? program.c_str() : guard.c_str(), &actions, &attributes,
+        argv.data(), childEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (status[1] >= 0)

@@ -124,6 +124,10 @@ void replaceLocalCopy(const QString& from, const std::string& localPath)
         throw std::runtime_error("Cannot create file " + localPath);
 }
 
+// A server that trickles just above the stall rate must not hold start-up or
+// the settings dialog for days: the whole download gets five minutes.
+constexpr long MaxChannelListSeconds = 300;
+
 // Downloads into a temporary file beside the local copy and puts the list in
 // place only when the transfer is complete. False when the transfer failed;
 // the old copy is then untouched.
@@ -139,7 +143,7 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
         [&](const char* data, size_t size) {
             return download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
-        MaxChannelListBytes);
+        MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
     if (!result.ok)
         return false;
     if (!download.flush())
@@ -278,13 +282,15 @@ bool RunChannelUpdate(const std::function<void()>& body)
             ChannelUpdateWorker();
     });
     QEventLoop loop;
+    // The worker's end posts an event here, which wakes the wait below.
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    // The application quitting ends every event loop, this one too; the
-    // worker may then be waiting for the answer on this thread, so keep
-    // serving it rather than block in wait().
+    // The worker may be waiting for the user's answer on this thread, so
+    // keep serving events rather than block in wait(). processEvents, not a
+    // nested exec(): once the application quits, exec() returns at once
+    // without serving anything, which would spin and never answer.
     while (!worker->isFinished())
-        loop.exec();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker->wait();
     delete worker;
     updateRunning = false;

@@ -62,6 +62,7 @@ struct Signal {
 struct WaitHandle {
     Signal cancel;
     bool cancelled = false; // under waitLock
+    uint64_t arming = 0;    // which arming it waits for (see currentArming)
 };
 
 SchedulerView* view = nullptr;
@@ -72,6 +73,12 @@ std::unique_ptr<SleepInhibitor> inhibitor;
 bool wakeNoticeGiven = false;
 // Bumped by ReleaseScheduler: hand-overs of an earlier run do nothing.
 std::atomic<uint64_t> schedulerEpoch { 1 };
+// Bumped by every CancelWake (and so every ArmWake), on the UI thread. A wait
+// thread that has woken can no longer be cancelled, but its hand-over may
+// wait behind other work of the UI thread: if the wake was cancelled or
+// replaced meanwhile (a re-plan, a start by hand), the hand-over does nothing,
+// so it can neither start the task planned since nor stop a new recording.
+uint64_t currentArming = 0;
 std::atomic<int> threadsAlive { 0 };
 
 // The only lock: the timer and the pair WaitThreadRunning / WaitThread.
@@ -286,6 +293,7 @@ void ArmWake(TDateTime when)
 {
     CancelWake();
     auto handle = std::make_shared<WaitHandle>();
+    handle->arming = currentArming;
     const uint64_t epoch = schedulerEpoch;
     {
         std::lock_guard<std::mutex> lock(waitLock);
@@ -301,6 +309,7 @@ void ArmWake(TDateTime when)
 
 void CancelWake()
 {
+    ++currentArming;
     std::lock_guard<std::mutex> lock(waitLock);
     // The thread is never killed: it sees the signal and ends by itself.
     if (WaitThreadRunning) {
@@ -354,7 +363,10 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
         lock.unlock();
         if (event == WakeTimer::Event::Failed) {
             // A wait that failed is never taken as the timer firing.
-            handOver(epoch, [when] { wakeTimerFailed(when); });
+            handOver(epoch, [when, arming = handle->arming] {
+                if (arming == currentArming)
+                    wakeTimerFailed(when);
+            });
             return;
         }
         break;
@@ -362,7 +374,9 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
 
     std::shared_ptr<Signal> stop;
     uint64_t actionsBefore = 0;
-    handOver(epoch, [&stop, &actionsBefore] {
+    handOver(epoch, [&stop, &actionsBefore, arming = handle->arming] {
+        if (arming != currentArming)
+            return;
         stop = wakeStep();
         actionsBefore = PowerActionCount();
     });

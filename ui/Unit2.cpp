@@ -118,6 +118,7 @@ void TForm2::FormCreate()
 {
     SetVistaFont(*this);
     GUILocalize();
+    m_indexAdvanced = AdvancedMode;
     ApplyModeSwitch();
 }
 
@@ -142,6 +143,16 @@ void TForm2::ApplyModeSwitch()
 {
     ShowModeControls();
     ESaveDialog1->Filter = QString::fromUtf8(AdvancedMode ? FullTypeFilter : SimpleTypeFilter);
+    // The kept type stays the same type in the other list: read as a number
+    // against it, an MP4 would become WAV, or MP3 MPEG-1, without a word.
+    if (m_indexAdvanced != AdvancedMode) {
+        const int kept = ESaveDialog1->FilterIndex;
+        const int converted = AdvancedMode ? SimpleToFullType(kept) : FullToSimpleType(kept);
+        ESaveDialog1->FilterIndex = converted > 0 ? converted : 1;
+        const int now = ESaveDialog1->FilterIndex;
+        AudioOnlyType = AdvancedMode ? (now == 10 || now == 11) : (now == 4 || now == 5);
+        m_indexAdvanced = AdvancedMode;
+    }
 }
 
 void TForm2::SetCaption(int offset)
@@ -293,9 +304,12 @@ void TForm2::Button1Click()
     const std::string recordFolder = GetDefaultRecordFolder();
     ESaveDialog1->InitialDir = recordFolder.empty() ? QStringLiteral("/") : QString::fromStdString(recordFolder);
     ESaveDialog1->SetFileName(ui->Edit1->text());
+    const int indexBefore = ESaveDialog1->FilterIndex;
     if (ESaveDialog1->Execute()) {
         ui->Edit1->setText(ESaveDialog1->FileName());
-        m_keptFullType = 0;
+        // A type without a simple entry stays unless the user picked another.
+        if (ESaveDialog1->FilterIndex != indexBefore)
+            m_keptFullType = 0;
     }
     const int index = ESaveDialog1->FilterIndex;
     if (AdvancedMode) {

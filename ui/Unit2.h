@@ -111,6 +111,8 @@ private:
     bool m_settingBoxes = false;
     // A full type with no simple index (4..9) of a task edited in simple mode: kept unless the user browses.
     int32_t m_keptFullType = 0;
+    // The mode whose list the save dialog's filter index belongs to.
+    bool m_indexAdvanced = false;
     // The row opened for editing.
     int m_editRow = 0;
 };

@@ -3,14 +3,16 @@
 #include "mock/TestTasks.h"
 
 #include "core/TaskFile.h"
+#include "sched/Scheduler.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Puts the tasks in the task table and in the main window's grid (Form1), one row each, as if the user had
-// entered them: the first row is current, and an empty list leaves no row selected.
+// Puts the tasks straight into the task table and the main window's grid (Form1), one row each: the first
+// row is current, and an empty list leaves no row selected.
 inline void ShowTasks(const std::vector<TTaskRecord>& tasks)
 {
     TaskCount = static_cast<int32_t>(tasks.size());
@@ -23,4 +25,25 @@ inline void ShowTasks(const std::vector<TTaskRecord>& tasks)
         Form1->SetGridRow(1);
     else
         Form1->SetNoSelection();
+}
+
+// Creates the main window and the task editor (Form1, Form2) as the program does at start-up, for the
+// tests of one file to share.
+inline void CreateMainWindowAndEditor()
+{
+    Form1 = new TForm1;
+    Form1->FormCreate({});
+    Form2 = new TForm2;
+    Form2->FormCreate();
+}
+
+// Ends the scheduler's run (its timer and wake) first, as the program does when it closes, then deletes
+// both windows.
+inline void DestroyMainWindowAndEditor()
+{
+    ReleaseScheduler();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
 }

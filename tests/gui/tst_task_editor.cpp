@@ -191,6 +191,7 @@ private slots:
     void simpleChoices();
     void indexLeftFromAdvancedMode_data();
     void indexLeftFromAdvancedMode();
+    void simpleIndexKeptIntoAdvancedMode();
     void simpleModeKeepsTypeWithoutSimpleIndex_data();
     void simpleModeKeepsTypeWithoutSimpleIndex();
     void carriedOverBetweenOpenings();
@@ -215,10 +216,7 @@ private:
 void TestTaskEditor::initTestCase()
 {
     QVERIFY(m_recordings.isValid());
-    Form1 = new TForm1;
-    Form1->FormCreate({});
-    Form2 = new TForm2;
-    Form2->FormCreate();
+    CreateMainWindowAndEditor();
 }
 
 void TestTaskEditor::init()
@@ -258,11 +256,7 @@ void TestTaskEditor::cleanup()
 
 void TestTaskEditor::cleanupTestCase()
 {
-    ReleaseScheduler();
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    DestroyMainWindowAndEditor();
 }
 
 void TestTaskEditor::proposedStart_data()
@@ -704,6 +698,10 @@ void TestTaskEditor::indexLeftFromAdvancedMode_data()
     QTest::newRow("OGM becomes MPEG-PS") << 7 << 1 << false << 1;
     QTest::newRow("MOV becomes MPEG-PS") << 9 << 1 << false << 1;
     QTest::newRow("MPEG-TS reads the same") << 2 << 2 << false << 2;
+    // Regression test: indexes 4 to 6 are other types in the simple list (MP4 is not WAV).
+    QTest::newRow("MPEG-1 becomes MPEG-PS") << 4 << 1 << false << 1;
+    QTest::newRow("MP4 becomes MPEG-PS") << 5 << 1 << false << 1;
+    QTest::newRow("AVI becomes MPEG-PS") << 6 << 1 << false << 1;
 }
 
 void TestTaskEditor::indexLeftFromAdvancedMode()
@@ -722,7 +720,8 @@ void TestTaskEditor::indexLeftFromAdvancedMode()
     QCOMPARE(Form2->ESaveDialog1->FilterIndex, advancedIndex);
     AdvancedMode = false;
     Form2->ApplyModeSwitch();
-    QCOMPARE(Form2->ESaveDialog1->FilterIndex, advancedIndex); // the switch itself leaves the index
+    // The switch keeps the type: the same type in the simple list, or MPEG-PS where it has none.
+    QCOMPARE(Form2->ESaveDialog1->FilterIndex, simpleIndex);
 
     const bool shown = withEditor(&TForm1::AddClick, [&] {
         QCOMPARE(Form2->ESaveDialog1->FilterIndex, simpleIndex);
@@ -734,6 +733,29 @@ void TestTaskEditor::indexLeftFromAdvancedMode()
     QVERIFY(shown);
     QCOMPARE(TaskCount, 2);
     QCOMPARE(TaskTable[2].FileType, storedType);
+}
+
+// Regression test: MP3 chosen in simple mode (index 4) is still MP3 in advanced mode, not MPEG-1.
+void TestTaskEditor::simpleIndexKeptIntoAdvancedMode()
+{
+    AdvancedMode = false;
+    Form2->ApplyModeSwitch();
+    ShowTasks({ makeTask(QStringLiteral("/rec/song.mp3"), QDateTime(testDay, QTime(21, 0)), 60, 10) });
+    QVERIFY(withEditor(&TForm1::Button4Click, [] { QTest::mouseClick(editorUi().Button3, Qt::LeftButton); }));
+    QCOMPARE(Form2->ESaveDialog1->FilterIndex, 4);
+    AdvancedMode = true;
+    Form2->ApplyModeSwitch();
+    QCOMPARE(Form2->ESaveDialog1->FilterIndex, 10);
+    const bool shown = withEditor(&TForm1::AddClick, [] {
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 10);
+        QVERIFY(AudioOnlyType);
+        QCOMPARE(editorUi().ComboBox3->currentIndex(), 2); // "MP3"
+        editorUi().Edit1->setText(QStringLiteral("/rec/next"));
+        QCOMPARE(pressOk(), QString());
+    });
+    QVERIFY(shown);
+    QCOMPARE(TaskTable[2].FileType, 10);
+    QCOMPARE(TaskTable[2].VideoCodec, 14);
 }
 
 void TestTaskEditor::simpleModeKeepsTypeWithoutSimpleIndex_data()
@@ -759,6 +781,14 @@ void TestTaskEditor::simpleModeKeepsTypeWithoutSimpleIndex()
     }));
     QCOMPARE(TaskTable[1].FileType, fileType);
     QCOMPARE(TaskTable[1].VideoCodec, 2);
+
+    // Regression test: a confirmed browse that picks no other type (another folder, say) keeps it too.
+    QVERIFY(withEditor(&TForm1::Button4Click, [&] {
+        editorUi().Edit1->setText(QDir(m_recordings.path()).filePath(QStringLiteral("film")));
+        browseAndPick(0);
+        QCOMPARE(pressOk(), QString());
+    }));
+    QCOMPARE(TaskTable[1].FileType, fileType);
 
     // A type picked by browsing replaces it.
     QVERIFY(withEditor(&TForm1::Button4Click, [&] {
@@ -1040,7 +1070,7 @@ void TestTaskEditor::keysAndTitleBarClose()
 void TestTaskEditor::modeSwitch()
 {
     Ui::TForm2& ui = editorUi();
-    Form2->ESaveDialog1->FilterIndex = 5;
+    Form2->ESaveDialog1->FilterIndex = 5; // WAV in the simple list
     for (const bool advanced : { true, false }) {
         AdvancedMode = advanced;
         Form2->ApplyModeSwitch();
@@ -1055,7 +1085,8 @@ void TestTaskEditor::modeSwitch()
                  static_cast<QWidget*>(ui.Label10), static_cast<QWidget*>(ui.ComboBox5) })
             QVERIFY(control->isVisibleTo(Form2));
         QCOMPARE(Form2->ESaveDialog1->Filter, QString::fromUtf8(advanced ? FullTypeFilter : SimpleTypeFilter));
-        QCOMPARE(Form2->ESaveDialog1->FilterIndex, 5);
+        // The kept type stays WAV in either list.
+        QCOMPARE(Form2->ESaveDialog1->FilterIndex, advanced ? 11 : 5);
     }
 }
 

@@ -108,10 +108,7 @@ private:
 
 void TestTaskList::initTestCase()
 {
-    Form1 = new TForm1;
-    Form1->FormCreate({});
-    Form2 = new TForm2;
-    Form2->FormCreate();
+    CreateMainWindowAndEditor();
 }
 
 void TestTaskList::init()
@@ -134,11 +131,7 @@ void TestTaskList::cleanup()
 
 void TestTaskList::cleanupTestCase()
 {
-    ReleaseScheduler();
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
+    DestroyMainWindowAndEditor();
 }
 
 void TestTaskList::deleteTask_data()

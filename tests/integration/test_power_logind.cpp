@@ -3,6 +3,7 @@
 // the system bus. dbus-monitor shows each call as it went over the wire, with
 // its argument types (the stand-in itself accepts any types).
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 #include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
@@ -251,13 +252,7 @@ TEST_F(LogindTest, TimedRecordingEndsInASuspendRequest)
     ChannelCount = 1;
     ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
     const QDateTime now = QDateTime::currentDateTime();
-    TaskTable[1] = EmptyTaskRecord();
-    TaskTable[1].FileName.assign("timed.ts");
-    TaskTable[1].FileType = 2;
-    TaskTable[1].Channel = 1;
-    TaskTable[1].AudioTrack = 1;
-    TaskTable[1].StartTime = ToOleDate(now.addMSecs(300));
-    TaskTable[1].EndTime = ToOleDate(now.addMSecs(800));
+    TaskTable[1] = TestTask("timed.ts", ToOleDate(now.addMSecs(300)), ToOleDate(now.addMSecs(800)), 2);
     TaskCount = 1;
     QFile::remove(QString::fromStdString(notePath));
     logind->instrument(QStringLiteral("Suspend"), TaskFilePath(), notePath, false);

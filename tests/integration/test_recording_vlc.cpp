@@ -5,6 +5,7 @@
 #include "LiveStream.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 #include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int RecordSeconds = 8;
-
-TTaskRecord timedTask(const std::string& fileName, int32_t fileType, const QDateTime& start, int seconds)
-{
-    TTaskRecord task = EmptyTaskRecord();
-    task.FileName.assign(fileName);
-    task.FileType = fileType;
-    task.Channel = 1;
-    task.AudioTrack = 1;
-    task.StartTime = ToOleDate(start);
-    task.EndTime = ToOleDate(start.addSecs(seconds));
-    return task;
-}
 
 } // namespace
 
@@ -62,15 +51,15 @@ TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime tsStart = now.addSecs(3);
     const QDateTime mp4Start = tsStart.addSecs(RecordSeconds + 3);
-    TaskTable[1] = timedTask(folder + "/e2e-ts", 2, tsStart, RecordSeconds);
-    TTaskRecord mp4 = timedTask(folder + "/e2e-mp4", 5, mp4Start, RecordSeconds);
+    TaskTable[1] = TestTaskLasting(folder + "/e2e-ts", tsStart, RecordSeconds, 2);
+    TTaskRecord mp4 = TestTaskLasting(folder + "/e2e-mp4", mp4Start, RecordSeconds, 5);
     mp4.VideoCodec = 3; // MPEG-4 video
     mp4.AudioCodec = 3; // AAC
     mp4.VideoBitrate = 800;
     mp4.AudioBitrate = 128;
     mp4.AudioChannels = 2;
     TaskTable[2] = mp4;
-    TaskTable[3] = timedTask(folder + "/later", 2, now.addSecs(3600), 60);
+    TaskTable[3] = TestTaskLasting(folder + "/later", now.addSecs(3600), 60, 2);
     TaskCount = 3;
 
     RecordingView view;

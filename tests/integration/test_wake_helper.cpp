@@ -2,6 +2,7 @@
 // with CAP_WAKE_ALARM (setcap). Needs root to set the capability and to run
 // it as the test user; skipped where that is not possible.
 #include "TestEnvironment.h"
+#include "WakeEvents.h"
 
 #include "platform/WakeTimer.h"
 #include "platform/WakeTimerHelper.h"
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -47,28 +47,6 @@ protected:
             program.toStdString() };
     }
 
-    static WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs, int64_t rearmAt = 0)
-    {
-        const int64_t deadline = RealtimeNowNs() + timeoutMs * ms;
-        for (;;) {
-            const int64_t left = (deadline - RealtimeNowNs()) / ms;
-            if (left <= 0)
-                return WakeTimer::Event::Nothing;
-            pollfd fd { timer.EventFd(), POLLIN, 0 };
-            if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
-                const WakeTimer::Event event = timer.TakeEvent();
-                // A clock set elsewhere (another test) is handled as the
-                // scheduler handles it: arm again and go on waiting.
-                if (event == WakeTimer::Event::ClockChanged && rearmAt != 0) {
-                    timer.Arm(rearmAt);
-                    continue;
-                }
-                if (event != WakeTimer::Event::Nothing)
-                    return event;
-            }
-        }
-    }
-
     QTemporaryDir dir;
     QString plain;
     QString capable;
@@ -91,19 +69,19 @@ TEST_F(WakeHelperTest, ArmsFiresAndDisarmsAsTheTestUser)
 
     const int64_t due = RealtimeNowNs() + 300 * ms;
     ASSERT_TRUE(helper.Arm(due));
-    EXPECT_EQ(waitEvent(helper, 3000, due), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(helper, 3000, due), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), due);
     EXPECT_LT(RealtimeNowNs() - due, 100 * ms);
 
     ASSERT_TRUE(helper.Arm(RealtimeNowNs() + 200 * ms));
     helper.Disarm();
-    EXPECT_EQ(waitEvent(helper, 600), WakeTimer::Event::Nothing);
+    EXPECT_EQ(WaitWakeEvent(helper, 600), WakeTimer::Event::Nothing);
 
     // A report for an arming that was replaced is stale and dropped.
     ASSERT_TRUE(helper.Arm(RealtimeNowNs() - 1000 * ms)); // fires at once
     const int64_t later = RealtimeNowNs() + 400 * ms;
     ASSERT_TRUE(helper.Arm(later));
-    EXPECT_EQ(waitEvent(helper, 3000, later), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(helper, 3000, later), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), later);
 }
 

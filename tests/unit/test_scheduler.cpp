@@ -3,6 +3,7 @@
 #include "MockClock.h"
 #include "SchedulerTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 
 #include "core/ChannelList.h"
 #include "core/OleDate.h"
@@ -64,14 +65,8 @@ protected:
     int addTask(int64_t startMs, int64_t durationMs, const std::string& name)
     {
         const QDateTime now = QDateTime::currentDateTime();
-        TTaskRecord task = EmptyTaskRecord();
-        task.FileName.assign(name + ".ts");
-        task.FileType = 2;
-        task.Channel = 1;
-        task.AudioTrack = 1;
-        task.StartTime = ToOleDate(now.addMSecs(startMs));
-        task.EndTime = ToOleDate(now.addMSecs(startMs + durationMs));
-        TaskTable[++TaskCount] = task;
+        TaskTable[++TaskCount] = TestTask(
+            name + ".ts", ToOleDate(now.addMSecs(startMs)), ToOleDate(now.addMSecs(startMs + durationMs)), 2);
         return TaskCount;
     }
 

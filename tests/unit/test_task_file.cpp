@@ -1,6 +1,7 @@
 // The task file velnaro.dat at byte level: a 308-byte header (length byte 9,
 // "VELNARO15", zeros), then one 308-byte record per task.
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 
 #include "core/TaskFile.h"
 
@@ -64,15 +65,10 @@ std::string numberedRecord(int n)
     return recordBytes("/video/task" + std::to_string(n) + ".ts", 2, 45000.0 + n, 45000.0 + n + 0.125);
 }
 
+// A task with its transcoding fields set as well.
 TTaskRecord makeTask(const std::string& name, double start, double end)
 {
-    TTaskRecord task = EmptyTaskRecord();
-    task.FileName.assign(name);
-    task.FileType = 5;
-    task.Channel = 12;
-    task.AudioTrack = 1;
-    task.StartTime = start;
-    task.EndTime = end;
+    TTaskRecord task = TestTask(name, start, end, 5, 12);
     task.VideoCodec = 14;
     task.AudioCodec = 10;
     task.VideoBitrate = 1024;

@@ -1,4 +1,6 @@
 // The wake timer backends: the alarm timerfd, the wake helper, the plain timerfd.
+#include "WakeEvents.h"
+
 #include "platform/WakeTimer.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <poll.h>
 
 namespace {
 
@@ -33,29 +34,6 @@ std::vector<Backend> backends()
     };
 }
 
-// Waits for an event other than Nothing; Nothing when the time is up.
-WakeTimer::Event waitEvent(WakeTimer& timer, int timeoutMs, int64_t rearmAt = 0)
-{
-    const int64_t deadline = RealtimeNowNs() + timeoutMs * ms;
-    for (;;) {
-        const int64_t left = (deadline - RealtimeNowNs()) / ms;
-        if (left <= 0)
-            return WakeTimer::Event::Nothing;
-        pollfd fd { timer.EventFd(), POLLIN, 0 };
-        if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
-            const WakeTimer::Event event = timer.TakeEvent();
-            // A clock set elsewhere (another test) is handled as the
-            // scheduler handles it: arm again and go on waiting.
-            if (event == WakeTimer::Event::ClockChanged && rearmAt != 0) {
-                timer.Arm(rearmAt);
-                continue;
-            }
-            if (event != WakeTimer::Event::Nothing)
-                return event;
-        }
-    }
-}
-
 class WakeTimerTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
@@ -74,30 +52,30 @@ TEST_P(WakeTimerTest, FiresAtTheArmedInstant)
 {
     const int64_t due = RealtimeNowNs() + 200 * ms;
     ASSERT_TRUE(timer->Arm(due));
-    EXPECT_EQ(waitEvent(*timer, 2000, due), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(*timer, 2000, due), WakeTimer::Event::Fired);
     const int64_t late = RealtimeNowNs() - due;
     EXPECT_GE(late, 0);
     EXPECT_LT(late, 50 * ms);
     // Fires once.
-    EXPECT_EQ(waitEvent(*timer, 300), WakeTimer::Event::Nothing);
+    EXPECT_EQ(WaitWakeEvent(*timer, 300), WakeTimer::Event::Nothing);
 }
 
 TEST_P(WakeTimerTest, AnInstantInThePastFiresAtOnce)
 {
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() - 3600 * 1000 * ms));
-    EXPECT_EQ(waitEvent(*timer, 500), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(*timer, 500), WakeTimer::Event::Fired);
 }
 
 TEST_P(WakeTimerTest, DisarmAndRearmDropTheEarlierInstant)
 {
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 100 * ms));
     timer->Disarm();
-    EXPECT_EQ(waitEvent(*timer, 400), WakeTimer::Event::Nothing);
+    EXPECT_EQ(WaitWakeEvent(*timer, 400), WakeTimer::Event::Nothing);
 
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 100 * ms));
     const int64_t later = RealtimeNowNs() + 500 * ms;
     ASSERT_TRUE(timer->Arm(later));
-    EXPECT_EQ(waitEvent(*timer, 2000, later), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(*timer, 2000, later), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), later);
 }
 
@@ -108,15 +86,15 @@ TEST_P(WakeTimerTest, ClockSetIsAChangeNotAFiring)
 {
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 3600 * 1000 * ms));
     // The helper arms once it has read the request.
-    EXPECT_EQ(waitEvent(*timer, 100), WakeTimer::Event::Nothing);
+    EXPECT_EQ(WaitWakeEvent(*timer, 100), WakeTimer::Event::Nothing);
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     if (clock_settime(CLOCK_REALTIME, &now) != 0)
         GTEST_SKIP() << "cannot set the clock: " << std::strerror(errno);
-    EXPECT_EQ(waitEvent(*timer, 1000), WakeTimer::Event::ClockChanged);
+    EXPECT_EQ(WaitWakeEvent(*timer, 1000), WakeTimer::Event::ClockChanged);
     // Armed again, it fires as before.
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 100 * ms));
-    EXPECT_EQ(waitEvent(*timer, 1000), WakeTimer::Event::Fired);
+    EXPECT_EQ(WaitWakeEvent(*timer, 1000), WakeTimer::Event::Fired);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WakeTimerTest, ::testing::ValuesIn(backends()),
