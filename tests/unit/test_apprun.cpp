@@ -126,6 +126,24 @@ TEST_F(AppRunTest, RunFailsWithoutAProgramOrWithAMissingOne)
     EXPECT_EQ(ends, 0);
 }
 
+// Regression test: a program named without a folder ("vlc", as a user may type
+// it in the settings) is looked for on PATH, with the guard and without it.
+TEST_F(AppRunTest, ABareProgramNameIsFoundOnPath)
+{
+    for (const int deathSignal : { SIGTERM, 0 }) {
+        SCOPED_TRACE(deathSignal);
+        ends = 0;
+        runner.ParentDeathSignal = deathSignal;
+        runner.Arguments = { "sh", "-c", "exit 5" };
+        ASSERT_TRUE(runner.Run()) << runner.LastError;
+        ASSERT_TRUE(WaitUntil([&] { return ends > 0; }, 3000));
+        EXPECT_EQ(runner.ExitCode, 5u);
+        runner.Arguments = { "no-such-program-of-velnaro" };
+        EXPECT_FALSE(runner.Run());
+        EXPECT_NE(runner.LastError.find("no-such-program-of-velnaro"), std::string::npos) << runner.LastError;
+    }
+}
+
 TEST_F(AppRunTest, ChildGetsOnlyTheStandardDescriptorsAndNullInput)
 {
     // A descriptor of ours without O_CLOEXEC must still not reach the child.

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/timerfd.h>
+#include <thread>
 
 namespace {
 
@@ -543,6 +544,45 @@ TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
     RunEventsFor(700);
     EXPECT_TRUE(runs().empty());
     EXPECT_TRUE(view.rowTexts(task).empty());
+}
+
+// Regression test: a wake that fires while the UI thread is busy hands over
+// only once the UI is free. If the task list was re-planned in between (a sort,
+// a delete, an editor OK), the stale hand-over must not start the task that
+// is armed now, ten minutes early; nor stop a recording started by hand since.
+TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
+{
+    const int due = addTask(200, 60000, "due");
+    const int later = addTask(600000, 1000, "later");
+    ScheduleNextTask();
+    ASSERT_EQ(NextTask, due);
+    // The UI thread is busy (no events served) while the wake fires...
+    for (int i = 0; i < 300 && WakePending(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(WakePending());
+    // ...and then re-plans before it serves the hand-over.
+    ScheduleNextTask();
+    EXPECT_EQ(NextTask, later);
+    RunEventsFor(500);
+    EXPECT_FALSE(Recording);
+    EXPECT_TRUE(runs().empty());
+    EXPECT_TRUE(view.rowTexts(later).empty());
+    EXPECT_TRUE(WakePending());
+
+    // The same for an end wake handed over after a Stop and a new start by hand.
+    const int timed = addTask(200, 300, "timed");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    RecordButtonPressed(timed); // Stop
+    ASSERT_TRUE(waitForEndedRuns(1, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the end wake fires, unserved
+    RecordButtonPressed(later); // a new recording by hand, before the hand-over runs
+    ASSERT_TRUE(Recording);
+    RunEventsFor(500);
+    EXPECT_TRUE(Recording);
+    ASSERT_EQ(runs().size(), 2u);
+    EXPECT_EQ(runs()[1].termNs, 0) << "the recording started by hand was stopped by a stale wake";
+    EXPECT_TRUE(power->calls.empty());
 }
 
 // The timed stop's power action is dropped when, during its pause, Suspend
