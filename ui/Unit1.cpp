@@ -155,14 +155,13 @@ void TForm1::FormCreate(const QStringList& arguments)
         problems << QString::fromStdString(error.what());
     }
 
-    const bool trayReallyAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    m_trayAvailable = m_trayOverride.value_or(trayReallyAvailable);
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
-    if (trayReallyAvailable)
-        m_tray->show();
+    // Shown even when no tray is there yet: started with the session, Velnaro
+    // often comes up before the panel, and Qt puts the icon in when it does.
+    m_tray->show();
 
     // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close box.
     connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
@@ -270,7 +269,8 @@ void TForm1::UpdateSuspendButton()
 
 bool TForm1::TrayAvailable() const
 {
-    return m_trayAvailable;
+    // Asked each time: a tray may come (or go) while the program runs.
+    return m_trayOverride.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TForm1::OverrideTrayAvailable(bool available)
@@ -281,7 +281,7 @@ void TForm1::OverrideTrayAvailable(bool available)
 void TForm1::AppMinimize()
 {
     // Without a tray a hidden window could not be reached again: stay minimized.
-    if (m_trayAvailable)
+    if (TrayAvailable())
         hide();
     else
         showMinimized();
@@ -311,7 +311,7 @@ void TForm1::TrayActivated(int reason)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable)
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayAvailable())
         QMetaObject::invokeMethod(
             this, [this] { AppMinimize(); }, Qt::QueuedConnection);
 }

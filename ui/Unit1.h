@@ -127,7 +127,6 @@ private:
 
     QSystemTrayIcon* m_tray = nullptr;
     TerminationSignals* m_signals = nullptr;
-    bool m_trayAvailable = false;
     std::optional<bool> m_trayOverride;
     bool m_closed = false;
 };

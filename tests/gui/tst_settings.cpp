@@ -245,8 +245,8 @@ void TestSettings::cleanup()
     const QStringList closed = m_guard ? m_guard->closed : QStringList();
     m_guard.reset();
     // Windows a failing test may have left (no exec() waits on them any more).
-    while (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+        QApplication::activeModalWidget()->close();
     SetUpdateQuestion(nullptr);
     delete Form3;
     Form3 = nullptr;
