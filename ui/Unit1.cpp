@@ -13,6 +13,7 @@
 #include "platform/TrayKind.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
+#include "ui/TagCaptions.h"
 #include "ui/Unit2.h"
 
 #include <QApplication>
@@ -33,15 +34,6 @@ namespace {
 constexpr int gridColumns = 6;
 const int columnWidths[gridColumns] = { 160, 64, 64, 64, 64, 160 };
 
-int tagOf(const QObject* object)
-{
-    return object->property("Tag").toInt();
-}
-
-QString langText(int offset)
-{
-    return QString::fromStdString(GetLangString(LanguageBase + offset));
-}
 
 } // namespace
 
@@ -184,23 +176,19 @@ void TForm1::FormCreate(const QStringList& arguments)
 void TForm1::GUILocalize()
 {
     ApplyLanguageSetting();
-    if (tagOf(this) != 0)
-        setWindowTitle(langText(tagOf(this)));
-    for (QPushButton* button : findChildren<QPushButton*>())
-        if (tagOf(button) != 0)
-            button->setText(langText(tagOf(button)));
+    TitleByTag(this);
+    CaptionTagged<QPushButton>(this);
+    CaptionTagged<QLabel>(this);
+    // Labels fit their caption, keeping their top left corner.
     for (QLabel* label : findChildren<QLabel*>())
-        if (tagOf(label) != 0) {
-            label->setText(langText(tagOf(label)));
-            // Labels fit their caption, keeping their top left corner.
+        if (TagOf(label) != 0)
             label->adjustSize();
-        }
     // While a recording runs the record button keeps reading "Stop".
     if (Recording)
-        ui->Button2->setText(langText(80));
+        ui->Button2->setText(LangCaption(80));
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
-            column, new QTableWidgetItem(langText(tagOf(ui->StringGrid1) + column)));
+            column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
 }
 
 QString TForm1::GridCell(int column, int row) const

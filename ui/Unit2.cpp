@@ -14,6 +14,7 @@
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "ui/ErrorBox.h"
+#include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 
 #include <QKeyEvent>
@@ -33,16 +34,6 @@ namespace {
 constexpr int msPerDay = 86400000;
 constexpr int msPerHalfHour = 1800000;
 const QDate oleEpoch(1899, 12, 30);
-
-int tagOf(const QObject* object)
-{
-    return object->property("Tag").toInt();
-}
-
-QString langText(int offset)
-{
-    return QString::fromStdString(GetLangString(LanguageBase + offset));
-}
 
 int msecsOf(const QTimeEdit* box)
 {
@@ -124,19 +115,13 @@ void TForm2::FormCreate()
 
 void TForm2::GUILocalize()
 {
-    for (QLabel* label : findChildren<QLabel*>())
-        if (tagOf(label) != 0)
-            label->setText(langText(tagOf(label)));
-    for (QPushButton* button : findChildren<QPushButton*>())
-        if (tagOf(button) != 0)
-            button->setText(langText(tagOf(button)));
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        if (tagOf(box) != 0)
-            box->setText(langText(tagOf(box)));
+    CaptionTagged<QLabel>(this);
+    CaptionTagged<QPushButton>(this);
+    CaptionTagged<QCheckBox>(this);
     // The group's caption names what the mode offers: transcoding or simple recoding.
     for (QGroupBox* group : findChildren<QGroupBox*>())
-        if (tagOf(group) != 0)
-            group->setTitle(langText(tagOf(group) + (AdvancedMode ? 0 : 1)));
+        if (TagOf(group) != 0)
+            group->setTitle(LangCaption(TagOf(group) + (AdvancedMode ? 0 : 1)));
 }
 
 void TForm2::ApplyModeSwitch()
@@ -157,7 +142,7 @@ void TForm2::ApplyModeSwitch()
 
 void TForm2::SetCaption(int offset)
 {
-    setWindowTitle(langText(offset) + langText(tagOf(this)));
+    setWindowTitle(LangCaption(offset) + LangCaption(TagOf(this)));
 }
 
 void TForm2::SetBoxTime(QTimeEdit* box, int msecsOfDay)
