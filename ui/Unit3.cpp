@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "platform/SpecialFolders.h"
 #include "ui/ErrorBox.h"
+#include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -26,20 +27,6 @@
 #include <algorithm>
 
 TForm3* Form3 = nullptr;
-
-namespace {
-
-int tagOf(const QObject* object)
-{
-    return object->property("Tag").toInt();
-}
-
-QString langText(int offset)
-{
-    return QString::fromStdString(GetLangString(LanguageBase + offset));
-}
-
-} // namespace
 
 TForm3::TForm3(QWidget* parent)
     : QDialog(parent)
@@ -71,13 +58,10 @@ TForm3::~TForm3() = default;
 
 void TForm3::ConnectHandlers()
 {
-    auto guarded = [this](void (TForm3::*handler)()) {
-        return [this, handler] { RunHandler(this, [&] { (this->*handler)(); }); };
-    };
-    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm3::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm3::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm3::Button3Click));
-    connect(ui->Button4, &QPushButton::clicked, this, guarded(&TForm3::Button4Click));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TForm3::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TForm3::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TForm3::Button3Click));
+    connect(ui->Button4, &QPushButton::clicked, this, Guarded(this, &TForm3::Button4Click));
     connect(ui->Edit2, &QLineEdit::textChanged, this, &TForm3::Edit2Change);
 }
 
@@ -99,17 +83,10 @@ void TForm3::FormCreate()
 
 void TForm3::GUILocalize()
 {
-    if (tagOf(this) != 0)
-        setWindowTitle(langText(tagOf(this)));
-    for (QLabel* label : findChildren<QLabel*>())
-        if (tagOf(label) != 0)
-            label->setText(langText(tagOf(label)));
-    for (QPushButton* button : findChildren<QPushButton*>())
-        if (tagOf(button) != 0)
-            button->setText(langText(tagOf(button)));
-    for (QCheckBox* box : findChildren<QCheckBox*>())
-        if (tagOf(box) != 0)
-            box->setText(langText(tagOf(box)));
+    TitleByTag(this);
+    CaptionTagged<QLabel>(this);
+    CaptionTagged<QPushButton>(this);
+    CaptionTagged<QCheckBox>(this);
     FitLayoutToCaptions();
 }
 
@@ -280,18 +257,30 @@ void TForm3::Button3Click()
     }
     SaveSettings();
 
-    if (StartMinimized != wasStartMinimized)
-        KeepStartupEntryInStep();
-
-    if (Form1)
-        Form1->GUILocalize();
-    if (Form2)
-        Form2->GUILocalize();
-    GUILocalize();
-    if (Form1) {
-        Form1->UpdateSuspendButton();
+    // The windows follow the settings now in force even when a later step
+    // fails (the autostart entry, the channel list): an editor left in the old
+    // mode would read the save dialog's type against the wrong list.
+    auto applyToWindows = [this] {
+        if (Form1)
+            Form1->GUILocalize();
+        if (Form2)
+            Form2->GUILocalize();
+        GUILocalize();
+        if (Form1)
+            Form1->UpdateSuspendButton();
+    };
+    try {
+        if (StartMinimized != wasStartMinimized)
+            KeepStartupEntryInStep();
+        applyToWindows();
         // The update runs whatever UpdatePlaylist says: that governs start-up only.
-        Form1->SettleChannelList(true);
+        if (Form1)
+            Form1->SettleChannelList(true);
+    } catch (...) {
+        applyToWindows();
+        if (Form2)
+            Form2->ApplyModeSwitch();
+        throw;
     }
     if (Form2)
         Form2->ApplyModeSwitch();

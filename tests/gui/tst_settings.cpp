@@ -5,8 +5,10 @@
 #include "gui/GuiTestSupport.h"
 #include "mock/ZipFixture.h"
 
+#include "components/ExtComDlg.h"
 #include "core/ChannelList.h"
 #include "core/ChannelUpdate.h"
+#include "core/FileTypes.h"
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "platform/DataFolder.h"
@@ -199,6 +201,7 @@ private slots:
     void channelListBoxEnablesUpdateCheck();
     void languageShowsAtOnceInEveryWindow();
     void autostartEntryFollowsTheBox();
+    void aFailedOkStillSwitchesTheEditorsMode();
     void suspendModeNoneDisablesSuspend();
     void browseFillsTheLocation();
     void updateQuestionDefaultsToYesAndBlocksASecondOk();
@@ -458,6 +461,43 @@ void TestSettings::autostartEntryFollowsTheBox()
     setBox(false);
     QVERIFY(!QFile::exists(entry));
     QCOMPARE(storedValue("StartMinimized"), QStringLiteral("0"));
+}
+
+// Regression test: OK that stops at the autostart entry has already stored
+// the new mode and language; the editor and the windows follow them, or the
+// editor would read its type index against the other list.
+void TestSettings::aFailedOkStillSwitchesTheEditorsMode()
+{
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile }, { QStringLiteral("StartMinimized"), 0 },
+        { QStringLiteral("AdvancedMode"), 0 }, { QStringLiteral("GUILng"), QStringLiteral("ENU") } });
+    startProgram();
+    // A file where the autostart folder should be: no entry can be written, not even by root.
+    QFile blocker(m_env->root() + QStringLiteral("/config/autostart"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QString error;
+    bool stayedOpen = false;
+    withDialog([&](Ui::TForm3* ui) {
+        ui->CheckBox2->setChecked(true);
+        ui->CheckBox3->setChecked(true);
+        ui->ComboBox1->setCurrentIndex(2); // Hrvatski
+        ModalAnswer answer(
+            "the error box", [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+            [&](QWidget* w) {
+                error = static_cast<QMessageBox*>(w)->text();
+                static_cast<QMessageBox*>(w)->accept();
+            });
+        ui->Button3->click();
+        stayedOpen = Form3->isVisible();
+    });
+    QCOMPARE(error, QStringLiteral("Unable to create .desktop file."));
+    QVERIFY(stayedOpen);
+    QVERIFY(AdvancedMode);
+    QCOMPARE(Form2->ESaveDialog1->Filter, QString::fromUtf8(FullTypeFilter));
+    QCOMPARE(Form1->ui->Button3->text(), QStringLiteral("Postavke"));
+    QCOMPARE(Form3->ui->Button4->text(), QStringLiteral("Odustani"));
 }
 
 void TestSettings::suspendModeNoneDisablesSuspend()

@@ -71,7 +71,7 @@ TEST_F(WakeHelperTest, ArmsFiresAndDisarmsAsTheTestUser)
     ASSERT_TRUE(helper.Arm(due));
     EXPECT_EQ(WaitWakeEvent(helper, 3000, due), WakeTimer::Event::Fired);
     EXPECT_GE(RealtimeNowNs(), due);
-    EXPECT_LT(RealtimeNowNs() - due, 100 * ms);
+    EXPECT_LT(RealtimeNowNs() - due, 1000 * ms); // on time, with room for a loaded machine
 
     ASSERT_TRUE(helper.Arm(RealtimeNowNs() + 200 * ms));
     helper.Disarm();

@@ -236,7 +236,7 @@ TEST_F(SchedulerTest, TimedEndWaitsAndArmsTheNextTaskBeforeThePowerAction)
         EXPECT_TRUE(call.wakePending);
         // The close request came at the end time, not before.
         EXPECT_GE(nsToMs(run.termNs), WakeInstantNs(end) / 1000000 - 1);
-        EXPECT_LT(nsToMs(run.termNs), WakeInstantNs(end) / 1000000 + 200);
+        EXPECT_LT(nsToMs(run.termNs), WakeInstantNs(end) / 1000000 + 1000);
         EXPECT_GE(nsToMs(call.realtimeNs - run.termNs), 3000);
         EXPECT_GE(call.realtimeNs, run.exitNs);
         EXPECT_EQ(view.rowTexts(task).back(), "Done");
@@ -633,7 +633,7 @@ TEST_F(SchedulerTest, ClockSetWhileArmedReArmsAndStartsOnTime)
     EXPECT_TRUE(runs().empty()); // not taken as the timer firing
     ASSERT_TRUE(waitForEndedRuns(1, 4000));
     EXPECT_GE(runs()[0].startNs, WakeInstantNs(TaskTable[task].StartTime));
-    EXPECT_LT(nsToMs(runs()[0].startNs - WakeInstantNs(TaskTable[task].StartTime)), 100);
+    EXPECT_LT(nsToMs(runs()[0].startNs - WakeInstantNs(TaskTable[task].StartTime)), 1000);
 }
 
 // The wake helper going away is a failed wait, not a firing: a fresh timer

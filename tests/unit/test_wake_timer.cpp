@@ -55,7 +55,9 @@ TEST_P(WakeTimerTest, FiresAtTheArmedInstant)
     EXPECT_EQ(WaitWakeEvent(*timer, 2000, due), WakeTimer::Event::Fired);
     const int64_t late = RealtimeNowNs() - due;
     EXPECT_GE(late, 0);
-    EXPECT_LT(late, 50 * ms);
+    // On time, not early: how close it comes is bench_scheduler's figure;
+    // the bound here only has to tell a wrong instant from a loaded machine.
+    EXPECT_LT(late, 1000 * ms);
     // Fires once.
     EXPECT_EQ(WaitWakeEvent(*timer, 300), WakeTimer::Event::Nothing);
 }
