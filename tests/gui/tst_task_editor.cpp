@@ -37,6 +37,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstring>
@@ -52,8 +53,18 @@ public:
     WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action)
     {
         m_timer.setInterval(15);
+        m_elapsed.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this, match, action] {
             QWidget* modal = QApplication::activeModalWidget();
+            // Never hang: past the deadline, whatever modal window is up
+            // (one the test did not expect) is closed and the test goes on to fail.
+            if (m_elapsed.elapsed() > deadlineMs) {
+                m_timer.stop();
+                qWarning("WhenShown: the expected window did not come up within %d ms", deadlineMs);
+                if (modal)
+                    modal->close();
+                return;
+            }
             if (!modal || !modal->isVisible() || !match(modal))
                 return;
             m_timer.stop();
@@ -67,7 +78,9 @@ public:
     bool seen = false;
 
 private:
+    static constexpr int deadlineMs = 20000;
     QTimer m_timer;
+    QElapsedTimer m_elapsed;
 };
 
 bool isEditor(QWidget* widget)
