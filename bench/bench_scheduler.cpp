@@ -42,24 +42,6 @@ int64_t realtimeNs()
     return RealtimeNowNs();
 }
 
-long long contextSwitches()
-{
-    long long total = 0;
-    DIR* dir = ::opendir("/proc/self/task");
-    while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll(line.substr(24));
-    }
-    if (dir)
-        ::closedir(dir);
-    return total;
-}
-
 int threadCount()
 {
     int n = 0;
@@ -72,6 +54,17 @@ int threadCount()
 }
 
 // Voluntary context switches per thread (id and name).
+std::map<std::string, long long> switchesByThread();
+
+// All threads' voluntary context switches: /proc/PID/status counts one thread.
+long long contextSwitches()
+{
+    long long total = 0;
+    for (const auto& [thread, count] : switchesByThread())
+        total += count;
+    return total;
+}
+
 std::map<std::string, long long> switchesByThread()
 {
     std::map<std::string, long long> result;

@@ -3,6 +3,7 @@
 // entry, the suspend button, the update question, and a start-up whose
 // channel server never answers.
 #include "gui/GuiTestSupport.h"
+#include "mock/SilentServer.h"
 #include "mock/ZipFixture.h"
 
 #include "components/ExtComDlg.h"
@@ -165,27 +166,6 @@ QStringList wrongCaptions(QWidget* window, int base)
     return wrong;
 }
 
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_fd, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // The question is answered by the test on the thread that runs the update's
 // event loop, as the UI answers it.
 #include "TestEnvironment.h"
+#include "SilentServer.h"
 #include "ZipFixture.h"
 
 #include "core/ChannelList.h"
@@ -69,30 +70,6 @@ private:
     int m_port = 0;
 };
 
-// A server that accepts connections (the kernel does, from the backlog) and
-// never says a word.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_fd, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 struct Question {
     std::string caption;
