@@ -44,7 +44,7 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 # A live test channel on 127.0.0.1 and a channel list that points at it.
-demo: build
+demo: deps
 	@tools/demo.sh
 
 clean:
