@@ -205,6 +205,7 @@ private slots:
     void indexLeftFromAdvancedMode_data();
     void indexLeftFromAdvancedMode();
     void simpleIndexKeptIntoAdvancedMode();
+    void nameThePlayerCannotRecordIntoIsRefused();
     void simpleModeKeepsTypeWithoutSimpleIndex_data();
     void simpleModeKeepsTypeWithoutSimpleIndex();
     void carriedOverBetweenOpenings();
@@ -746,6 +747,27 @@ void TestTaskEditor::indexLeftFromAdvancedMode()
     QVERIFY(shown);
     QCOMPARE(TaskCount, 2);
     QCOMPARE(TaskTable[2].FileType, storedType);
+}
+
+// VLC's stream-output chain cannot carry "{" or "}" in a file name: OK says so
+// in the user's language and stores nothing; other awkward names are fine.
+void TestTaskEditor::nameThePlayerCannotRecordIntoIsRefused()
+{
+    GUILng = "SLV";
+    Form1->GUILocalize();
+    QString message;
+    QVERIFY(withEditor(&TForm1::AddClick, [&] {
+        editorUi().Edit1->setText(QStringLiteral("/rec/news {late}.ts"));
+        message = pressOk();
+        QVERIFY(Form2->isVisible());
+        editorUi().Edit1->setText(QStringLiteral("/rec/news, it's \"late\".ts"));
+        QCOMPARE(pressOk(), QString());
+    }));
+    GUILng = "ENU";
+    Form1->GUILocalize();
+    QCOMPARE(message, QStringLiteral("Predvajalnik ne more snemati v datoteko, katere ime vsebuje \"{\" ali \"}\"."));
+    QCOMPARE(TaskCount, 1);
+    QCOMPARE(QString::fromStdString(TaskTable[1].FileName.str()), QStringLiteral("/rec/news, it's \"late\".ts"));
 }
 
 // Regression test: MP3 chosen in simple mode (index 4) is still MP3 in advanced mode, not MPEG-1.
