@@ -373,8 +373,8 @@ bool TAppRunner::Run()
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, guard.empty() ? program.c_str() : guard.c_str(), &actions, &attributes,
-        argv.data(), childEnvironment);
+    const int spawned = ::posix_spawn(
+        &pid, guard.empty() ? program.c_str() : guard.c_str(), &actions, &attributes, argv.data(), childEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (status[1] >= 0)

@@ -4,8 +4,7 @@
 
 // Everything that reads "now" asks this clock, so that tests can set the time
 // (23:59:59, a daylight-saving change) without waiting for it.
-class Clock
-{
+class Clock {
 public:
     virtual ~Clock() = default;
 

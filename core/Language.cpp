@@ -22,8 +22,7 @@ namespace {
 
 constexpr int maxCharacters = 255;
 
-struct StringTable
-{
+struct StringTable {
     std::map<int32_t, std::string> texts; // by resource number
     std::vector<int32_t> offsets;
 };

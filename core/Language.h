@@ -8,9 +8,9 @@
 // LanguageBase + offset of the string table (res/strings.tsv); a control's
 // "Tag" property holds its offset.
 
-extern int32_t LanguageBase;               // 100 English, 200 Slovenian, 300 Croatian
-extern std::string UpdatePromptCaption;    // offset 70 in the current language
-extern std::string UpdatePromptText;       // offset 71
+extern int32_t LanguageBase; // 100 English, 200 Slovenian, 300 Croatian
+extern std::string UpdatePromptCaption; // offset 70 in the current language
+extern std::string UpdatePromptText; // offset 71
 
 // 200 for "SLV", 300 for "HRV", 100 for everything else (exact comparison).
 int32_t LanguageBaseFor(const std::string& guiLng);

@@ -13,15 +13,50 @@ namespace {
 const std::map<std::string, std::string>& knownAbbreviations()
 {
     static const std::map<std::string, std::string> table = {
-        {"sl_SI", "SLV"}, {"hr_HR", "HRV"}, {"hr_BA", "HRB"}, {"en_US", "ENU"}, {"en_GB", "ENG"},
-        {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_IE", "ENI"}, {"en_NZ", "ENZ"}, {"de_DE", "DEU"},
-        {"de_AT", "DEA"}, {"de_CH", "DES"}, {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"},
-        {"fr_CH", "FRS"}, {"it_IT", "ITA"}, {"es_ES", "ESN"}, {"es_MX", "ESM"}, {"pt_BR", "PTB"},
-        {"pt_PT", "PTG"}, {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"sv_SE", "SVE"}, {"da_DK", "DAN"},
-        {"nb_NO", "NOR"}, {"fi_FI", "FIN"}, {"pl_PL", "PLK"}, {"cs_CZ", "CSY"}, {"sk_SK", "SKY"},
-        {"hu_HU", "HUN"}, {"ru_RU", "RUS"}, {"sr_RS", "SRB"}, {"bs_BA", "BSB"}, {"mk_MK", "MKI"},
-        {"bg_BG", "BGR"}, {"ro_RO", "ROM"}, {"el_GR", "ELL"}, {"tr_TR", "TRK"}, {"uk_UA", "UKR"},
-        {"ja_JP", "JPN"}, {"zh_CN", "CHS"}, {"zh_TW", "CHT"}, {"ko_KR", "KOR"},
+        { "sl_SI", "SLV" },
+        { "hr_HR", "HRV" },
+        { "hr_BA", "HRB" },
+        { "en_US", "ENU" },
+        { "en_GB", "ENG" },
+        { "en_AU", "ENA" },
+        { "en_CA", "ENC" },
+        { "en_IE", "ENI" },
+        { "en_NZ", "ENZ" },
+        { "de_DE", "DEU" },
+        { "de_AT", "DEA" },
+        { "de_CH", "DES" },
+        { "fr_FR", "FRA" },
+        { "fr_BE", "FRB" },
+        { "fr_CA", "FRC" },
+        { "fr_CH", "FRS" },
+        { "it_IT", "ITA" },
+        { "es_ES", "ESN" },
+        { "es_MX", "ESM" },
+        { "pt_BR", "PTB" },
+        { "pt_PT", "PTG" },
+        { "nl_NL", "NLD" },
+        { "nl_BE", "NLB" },
+        { "sv_SE", "SVE" },
+        { "da_DK", "DAN" },
+        { "nb_NO", "NOR" },
+        { "fi_FI", "FIN" },
+        { "pl_PL", "PLK" },
+        { "cs_CZ", "CSY" },
+        { "sk_SK", "SKY" },
+        { "hu_HU", "HUN" },
+        { "ru_RU", "RUS" },
+        { "sr_RS", "SRB" },
+        { "bs_BA", "BSB" },
+        { "mk_MK", "MKI" },
+        { "bg_BG", "BGR" },
+        { "ro_RO", "ROM" },
+        { "el_GR", "ELL" },
+        { "tr_TR", "TRK" },
+        { "uk_UA", "UKR" },
+        { "ja_JP", "JPN" },
+        { "zh_CN", "CHS" },
+        { "zh_TW", "CHT" },
+        { "ko_KR", "KOR" },
     };
     return table;
 }
@@ -62,7 +97,7 @@ std::string LanguageAbbreviationFor(const std::string& localeName)
 
 std::string LocaleLanguageAbbreviation()
 {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const char* value = std::getenv(variable);
         if (value && *value)
             return LanguageAbbreviationFor(value);

@@ -5,8 +5,7 @@
 // One copy per user: an exclusive flock on $XDG_RUNTIME_DIR/Velnaro.lock
 // (or /tmp/Velnaro-<uid>.lock), held for the life of the process. The file is
 // opened with O_CLOEXEC so that no player started by Velnaro inherits it.
-class SingleInstanceLock
-{
+class SingleInstanceLock {
 public:
     SingleInstanceLock() = default;
     ~SingleInstanceLock();

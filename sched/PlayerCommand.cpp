@@ -20,7 +20,6 @@ const std::array<const char*, 14> VideoCodecNames { "", "mp1v", "mp2v", "mp4v", 
 const std::array<const char*, 10> AudioCodecNames { "", "mp2a", "mp3", "mp4a", "a52", "vorb", "flac", "spx", "s16l",
     "fl32" };
 
-
 namespace {
 
 constexpr int32_t NoVideo = 14;

@@ -62,7 +62,7 @@ struct Signal {
 struct WaitHandle {
     Signal cancel;
     bool cancelled = false; // under waitLock
-    uint64_t arming = 0;    // which arming it waits for (see currentArming)
+    uint64_t arming = 0; // which arming it waits for (see currentArming)
 };
 
 SchedulerView* view = nullptr;
@@ -220,7 +220,8 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
         const std::string helper = WakeHelperPath();
-        tellUser(LangText(MsgNoWakeFromSleep, { notice, helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper }));
+        tellUser(LangText(
+            MsgNoWakeFromSleep, { notice, helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper }));
     }
 }
 

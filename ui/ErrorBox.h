@@ -11,8 +11,7 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 
 // Runs a handler's body and shows what it throws in the error box, so that
 // no exception leaves a Qt slot.
-template <typename Body>
-void RunHandler(QWidget* parent, Body&& body)
+template <typename Body> void RunHandler(QWidget* parent, Body&& body)
 {
     try {
         body();
@@ -23,8 +22,7 @@ void RunHandler(QWidget* parent, Body&& body)
 
 // A slot that runs a window's handler through RunHandler:
 // connect(button, &QPushButton::clicked, form, Guarded(form, &TForm1::AddClick)).
-template <typename Form>
-auto Guarded(Form* form, void (Form::*handler)())
+template <typename Form> auto Guarded(Form* form, void (Form::*handler)())
 {
     return [form, handler] { RunHandler(form, [&] { (form->*handler)(); }); };
 }

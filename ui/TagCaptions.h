@@ -14,8 +14,7 @@ int TagOf(const QObject* object);
 QString LangCaption(int offset);
 
 // Every child of this kind with a Tag gets its caption (setText).
-template <typename Control>
-void CaptionTagged(QWidget* window)
+template <typename Control> void CaptionTagged(QWidget* window)
 {
     for (Control* control : window->findChildren<Control*>())
         if (TagOf(control) != 0)

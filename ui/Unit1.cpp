@@ -23,8 +23,8 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTableWidget>
 
 TForm1* Form1 = nullptr;
@@ -33,7 +33,6 @@ namespace {
 
 constexpr int gridColumns = 6;
 const int columnWidths[gridColumns] = { 160, 64, 64, 64, 64, 160 };
-
 
 } // namespace
 

@@ -36,8 +36,7 @@ class TForm1;
 }
 
 // The scheduler reaches the window only through SchedulerView.
-class TForm1 : public QWidget, public SchedulerView
-{
+class TForm1 : public QWidget, public SchedulerView {
     Q_OBJECT
 
 public:
@@ -56,9 +55,9 @@ public:
     void SetGridCell(int column, int row, const QString& text);
     int GridRowCount() const; // header included, at least 2
     void SetGridRowCount(int count);
-    int GridRow() const;      // current row, -1 when none
+    int GridRow() const; // current row, -1 when none
     void SetGridRow(int row); // selects the whole row
-    void SetNoSelection();    // no row highlighted, current row -1
+    void SetNoSelection(); // no row highlighted, current row -1
     void FillTaskRow(int i);
     // Widens the date and time columns where the user's formats need it.
     void FitDateAndTimeColumns();
@@ -80,7 +79,7 @@ public:
     void SettleChannelList(bool runUpdate);
 
     // Handlers of the buttons and components.
-    void AddClick();        // [Unit1TaskList.cpp]
+    void AddClick(); // [Unit1TaskList.cpp]
     void Button4Click();
     void RemoveClick();
     void Button5Click();
@@ -88,8 +87,8 @@ public:
     void StringGrid1HeaderClicked(int column);
     void SortTasksByColumn(int column);
     void DeleteTaskAt(int i);
-    void Button3Click();    // [Unit1Settings.cpp]
-    void Button1Click();    // [Unit1Recording.cpp]
+    void Button3Click(); // [Unit1Settings.cpp]
+    void Button1Click(); // [Unit1Recording.cpp]
     void Button2Click();
     void Button6Click();
     void AppRunner1Terminated();
@@ -121,9 +120,9 @@ private:
 
     // Recording components and scheduler [Unit1Recording.cpp].
     void CreateRecordingComponents();
-    void StartScheduler();      // wake timer, first ScheduleNextTask
+    void StartScheduler(); // wake timer, first ScheduleNextTask
     void StopPlayersForClose(); // live view ended, recorder asked to finish
-    void ReleaseScheduler();    // wake cancelled, timer released
+    void ReleaseScheduler(); // wake cancelled, timer released
 
     QSystemTrayIcon* m_tray = nullptr;
     TerminationSignals* m_signals = nullptr;

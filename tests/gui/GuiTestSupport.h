@@ -7,8 +7,7 @@
 class QWidget;
 
 // A private XDG world for a GUI test (config, data, runtime folders).
-class GuiTestEnvironment
-{
+class GuiTestEnvironment {
 public:
     GuiTestEnvironment();
     QString root() const { return m_dir.path(); }

@@ -166,7 +166,6 @@ QStringList wrongCaptions(QWidget* window, int base)
     return wrong;
 }
 
-
 } // namespace
 
 class TestSettings : public QObject {

@@ -277,8 +277,8 @@ void TestTaskList::sortByDateComparesTexts_data()
     QTest::addColumn<QString>("firstDateText");
     QTest::addColumn<QStringList>("sortedNames");
     // "12/21/31" sorts after "01/03/32" and "01/21/32": the texts decide, not the points in time.
-    QTest::newRow("C locale, MM/dd/yy")
-        << QLocale::c() << "01/03/32" << QStringList { "third", "twentyfirst", "december" };
+    QTest::newRow("C locale, MM/dd/yy") << QLocale::c() << "01/03/32"
+                                        << QStringList { "third", "twentyfirst", "december" };
     // Day first with dots: 3. 01. 32 after 21. 12. 31 and 21. 01. 32.
     QTest::newRow("Slovenian, d. MM. yy") << QLocale(QLocale::Slovenian, QLocale::Slovenia) << "3. 01. 32"
                                           << QStringList { "twentyfirst", "december", "third" };

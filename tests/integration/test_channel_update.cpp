@@ -2,8 +2,8 @@
 // (Python's, with a few extra answers) and an anonymous FTP server (pyftpdlib).
 // The question is answered by the test on the thread that runs the update's
 // event loop, as the UI answers it.
-#include "TestEnvironment.h"
 #include "SilentServer.h"
+#include "TestEnvironment.h"
 #include "ZipFixture.h"
 
 #include "core/ChannelList.h"
@@ -69,7 +69,6 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
-
 
 struct Question {
     std::string caption;

@@ -3,8 +3,7 @@
 #include "core/Clock.h"
 
 // A clock that stands still at the time a test sets; installed for its lifetime.
-class MockClock : public Clock
-{
+class MockClock : public Clock {
 public:
     explicit MockClock(const QDateTime& time)
         : m_time(time)

@@ -14,8 +14,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 // A private XDG world for one test: config, data and runtime folders in a
 // temporary directory, and the process-wide state of the program reset.
-class TestEnvironment
-{
+class TestEnvironment {
 public:
     TestEnvironment();
     ~TestEnvironment();
@@ -38,8 +37,7 @@ private:
 void ResetProgramState();
 
 // A GoogleTest fixture that gives each test its own TestEnvironment.
-class ProgramTest : public ::testing::Test
-{
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProgramState(); }
     TestEnvironment env;

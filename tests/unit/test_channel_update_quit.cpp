@@ -36,10 +36,12 @@ TEST(ChannelUpdateWait, AQuitWhileTheWorkerAsksStillServesTheQuestion)
     QTimer::singleShot(0, [&] {
         elapsed.start();
         ran = RunChannelUpdate([&] {
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             // The worker's question goes to the UI thread and waits for its answer.
-            QMetaObject::invokeMethod(qApp, [&] { answered = true; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&] { answered = true; }, Qt::BlockingQueuedConnection);
         });
     });
     QCoreApplication::exec();

@@ -6,38 +6,36 @@
 TEST(Language, EveryOffsetHasTextInAllThreeLanguages)
 {
     const std::vector<int32_t>& offsets = LanguageOffsets();
-    const std::vector<int32_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                           31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 50, 51, 52,
-                                           53, 60, 61, 62, 70, 71, 80, 81,
-                                           // the program's own messages
-                                           90, 91, 92, 93, 94, 95, 96, 97, 98};
+    const std::vector<int32_t> expected = { 1, 2, 3, 4, 5, 6, 7, 8, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34,
+        35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 50, 51, 52, 53, 60, 61, 62, 70, 71, 80, 81,
+        // the program's own messages
+        90, 91, 92, 93, 94, 95, 96, 97, 98 };
     EXPECT_EQ(offsets, expected);
     for (int32_t offset : expected)
-        for (int32_t base : {100, 200, 300})
+        for (int32_t base : { 100, 200, 300 })
             EXPECT_FALSE(GetLangString(base + offset).empty()) << "text " << base + offset;
 }
 
 TEST(Language, SpotChecks)
 {
-    struct Case
-    {
+    struct Case {
         int32_t number;
         const char* text;
     };
     const Case cases[] = {
-        {129, " Task"},
-        {229, " snemanje"},
-        {329, " snimanje"},
-        {171, "Newer channel list is available.\r\nDo you wish to update?"},
-        {271, "Na voljo je novejši seznam kanalov.\r\nAli ga posodobim?"},
-        {371, "Dostupan je noviji spisak kanala.\r\nDa li ga želite osvježiti?"},
-        {335, "Odustani"},
-        {328, "Prekini"},
-        {336, "Postavke"},
-        {140, "Name:"},
-        {144, "Status:"},
-        {180, "Stop"},
-        {107, "Record"},
+        { 129, " Task" },
+        { 229, " snemanje" },
+        { 329, " snimanje" },
+        { 171, "Newer channel list is available.\r\nDo you wish to update?" },
+        { 271, "Na voljo je novejši seznam kanalov.\r\nAli ga posodobim?" },
+        { 371, "Dostupan je noviji spisak kanala.\r\nDa li ga želite osvježiti?" },
+        { 335, "Odustani" },
+        { 328, "Prekini" },
+        { 336, "Postavke" },
+        { 140, "Name:" },
+        { 144, "Status:" },
+        { 180, "Stop" },
+        { 107, "Record" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetLangString(c.number), c.text) << c.number;
@@ -45,19 +43,18 @@ TEST(Language, SpotChecks)
 
 TEST(Language, NumbersWithoutTextGiveEmpty)
 {
-    for (int32_t number : {0, 100, 109, 130, 199, 400, 65296})
+    for (int32_t number : { 0, 100, 109, 130, 199, 400, 65296 })
         EXPECT_EQ(GetLangString(number), "") << number;
 }
 
 TEST(Language, OnlyExactSlvAndHrvLeaveEnglish)
 {
-    struct Case
-    {
+    struct Case {
         const char* code;
         int32_t base;
     };
-    for (const Case& c : {Case{"SLV", 200}, Case{"HRV", 300}, Case{"ENU", 100}, Case{"slv", 100}, Case{"DEU", 100},
-                          Case{"", 100}, Case{"HRB", 100}, Case{"SLV ", 100}})
+    for (const Case& c : { Case { "SLV", 200 }, Case { "HRV", 300 }, Case { "ENU", 100 }, Case { "slv", 100 },
+             Case { "DEU", 100 }, Case { "", 100 }, Case { "HRB", 100 }, Case { "SLV ", 100 } })
         EXPECT_EQ(LanguageBaseFor(c.code), c.base) << '"' << c.code << '"';
 }
 
@@ -75,9 +72,9 @@ TEST(Language, ApplyingTheSettingSetsTheUpdateQuestion)
 
 TEST(Language, MessagesTakeTheirArgumentsInEveryLanguage)
 {
-    for (int32_t base : {100, 200, 300}) {
+    for (int32_t base : { 100, 200, 300 }) {
         LanguageBase = base;
-        const std::string text = LangText(MsgRecordingNotStarted, {"News %2", "no such file"});
+        const std::string text = LangText(MsgRecordingNotStarted, { "News %2", "no such file" });
         EXPECT_NE(text.find("\"News %2\""), std::string::npos) << text;
         EXPECT_NE(text.find("no such file"), std::string::npos) << text;
         EXPECT_EQ(text.find("%1"), std::string::npos) << text;
