@@ -18,7 +18,8 @@ if(TARGET velnaro-wake-helper)
     # Only root may grant a file capability; a user's own install goes without
     # it and the program then tells its user once that it cannot wake the computer.
     install(CODE "
-        set(helper \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_LIBEXECDIR}/velnaro/velnaro-wake-helper\")
+        # The prefix as given to the install (cmake --install --prefix), not at configure time.
+        set(helper \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/velnaro/velnaro-wake-helper\")
         execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
         find_program(SETCAP setcap PATHS /usr/sbin /sbin)
         if(uid STREQUAL \"0\" AND SETCAP AND \"\$ENV{DESTDIR}\" STREQUAL \"\")
