@@ -80,18 +80,6 @@ bool processIdle(pid_t pid)
     return idle && threads > 0;
 }
 
-std::string ownFolder()
-{
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    path[n] = '\0';
-    std::string text(path);
-    const auto slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- watcher
@@ -281,18 +269,7 @@ bool TAppRunner::HasOnIdle() const
 
 std::string TAppRunner::GuardProgram()
 {
-    // Beside the executable (a build tree), else in libexec/velnaro of the
-    // prefix the program was installed into, else where the package puts it.
-    const std::string folder = ownFolder();
-    const std::string candidates[] = {
-        folder.empty() ? std::string() : folder + "/velnaro-player-guard",
-        folder.empty() ? std::string() : folder + "/../libexec/velnaro/velnaro-player-guard",
-        "/usr/libexec/velnaro/velnaro-player-guard",
-    };
-    for (const std::string& guard : candidates)
-        if (!guard.empty() && ::access(guard.c_str(), X_OK) == 0)
-            return guard;
-    return {};
+    return FindHelperProgram("velnaro-player-guard");
 }
 
 bool TAppRunner::Run()

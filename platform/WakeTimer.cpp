@@ -1,5 +1,6 @@
 #include "platform/WakeTimer.h"
 
+#include "platform/ExecutableSearch.h"
 #include "platform/WakeTimerFd.h"
 #include "platform/WakeTimerHelper.h"
 
@@ -46,23 +47,7 @@ std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error)
 
 std::string WakeHelperPath()
 {
-    // Beside the executable (a build tree), else in libexec/velnaro of the
-    // prefix the program was installed into, else where the package puts it.
-    std::vector<std::string> candidates;
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) {
-        path[n] = '\0';
-        const std::string own(path);
-        const std::string folder = own.substr(0, own.rfind('/') + 1);
-        candidates.push_back(folder + "velnaro-wake-helper");
-        candidates.push_back(folder + "../libexec/velnaro/velnaro-wake-helper");
-    }
-    candidates.push_back("/usr/libexec/velnaro/velnaro-wake-helper");
-    for (const std::string& candidate : candidates)
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    return {};
+    return FindHelperProgram("velnaro-wake-helper");
 }
 
 std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
