@@ -38,15 +38,6 @@ std::optional<std::string> SpecialFolderPath(int folderId)
     return std::nullopt;
 }
 
-std::string DefaultRecordFolder()
-{
-    if (auto videos = SpecialFolderPath(static_cast<int>(SpecialFolder::Videos)))
-        return *videos;
-    if (auto documents = SpecialFolderPath(static_cast<int>(SpecialFolder::Documents)))
-        return *documents;
-    return QDir::homePath().toStdString();
-}
-
 std::string OwnExecutablePath()
 {
     std::error_code error;

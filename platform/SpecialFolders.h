@@ -16,9 +16,6 @@ enum class SpecialFolder {
 // no such folder (an unknown number, or an XDG folder that is not set up).
 std::optional<std::string> SpecialFolderPath(int folderId);
 
-// The folder recordings go to by default: videos, else documents, else home.
-std::string DefaultRecordFolder();
-
 // The full path of the running executable (from /proc/self/exe).
 std::string OwnExecutablePath();
 
