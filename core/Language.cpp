@@ -80,9 +80,9 @@ std::string GetLangString(int32_t number)
     return found == table().texts.end() ? std::string() : found->second;
 }
 
-std::string LangText(int32_t offset, const std::vector<std::string>& arguments)
+std::string FillTextArguments(const std::string& pattern, const std::vector<std::string>& arguments)
 {
-    QString text = QString::fromStdString(GetLangString(LanguageBase + offset));
+    const QString text = QString::fromStdString(pattern);
     // One pass, so that an argument holding "%2" is not itself replaced.
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -95,6 +95,11 @@ std::string LangText(int32_t offset, const std::vector<std::string>& arguments)
         }
     }
     return result.toStdString();
+}
+
+std::string LangText(int32_t offset, const std::vector<std::string>& arguments)
+{
+    return FillTextArguments(GetLangString(LanguageBase + offset), arguments);
 }
 
 const std::vector<int32_t>& LanguageOffsets()

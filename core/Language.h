@@ -21,6 +21,9 @@ std::string GetLangString(int32_t number);
 // The text at LanguageBase + offset with %1, %2, ... replaced by the arguments.
 std::string LangText(int32_t offset, const std::vector<std::string>& arguments = {});
 
+// A text with %1, %2, ... replaced by the arguments, in one pass.
+std::string FillTextArguments(const std::string& text, const std::vector<std::string>& arguments);
+
 // Offsets of the program's own messages (the names say what each one tells).
 enum MessageOffset : int32_t {
     MsgTaskListFull = 90,

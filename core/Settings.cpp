@@ -16,6 +16,8 @@ bool UpdatePlaylist = false;
 std::string PlaylistDate;
 int32_t SuspendMode = 0;
 std::string GUILng;
+int32_t StartEarly = 0;
+int32_t EndLate = 0;
 
 namespace {
 
@@ -63,6 +65,17 @@ int32_t readInteger(const QSettings& store, const char* name, int32_t fallback)
     return static_cast<int32_t>(static_cast<uint32_t>(number));
 }
 
+// Padding outside 0..MaxPaddingSeconds is a value of the wrong kind.
+int32_t readPadding(const QSettings& store, const char* name)
+{
+    const int32_t seconds = readInteger(store, name, 0);
+    if (seconds < 0 || seconds > MaxPaddingSeconds) {
+        noteWrongType(name);
+        return 0;
+    }
+    return seconds;
+}
+
 bool readFlag(const QSettings& store, const char* name, bool fallback)
 {
     return readInteger(store, name, fallback ? 1 : 0) != 0;
@@ -81,6 +94,8 @@ void ResetSettings()
     PlaylistDate.clear();
     SuspendMode = 0;
     GUILng.clear();
+    StartEarly = 0;
+    EndLate = 0;
     settingsWarning.clear();
 }
 
@@ -107,6 +122,8 @@ void LoadSettings()
     PlaylistDate = readString(store, "PlaylistDate", "");
     SuspendMode = readInteger(store, "SuspendMode", 0);
     GUILng = readString(store, "GUILng", GetLocaleText());
+    StartEarly = readPadding(store, "StartEarly");
+    EndLate = readPadding(store, "EndLate");
 
     if (GUILng == "HRB")
         GUILng = "HRV";
@@ -126,6 +143,8 @@ void SaveSettings()
     store.setValue(QStringLiteral("UpdatePlaylist"), UpdatePlaylist ? 1 : 0);
     store.setValue(QStringLiteral("SuspendMode"), SuspendMode);
     store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
+    store.setValue(QStringLiteral("StartEarly"), StartEarly);
+    store.setValue(QStringLiteral("EndLate"), EndLate);
     store.sync();
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The nine settings of the current user, read once at start-up into these
+// The settings of the current user, read once at start-up into these
 // process-wide variables. Stored in the [General] section of
 // $XDG_CONFIG_HOME/Velnaro/Velnaro.conf under the same names.
 extern std::string VLCLocation; // the player's executable
@@ -15,6 +15,12 @@ extern bool UpdatePlaylist; // check a remote channel list at start-up
 extern std::string PlaylistDate; // server stamp of the fetched channel list
 extern int32_t SuspendMode; // 0 none, 1 standby, 2 hibernate, 3 power off
 extern std::string GUILng; // "ENU", "SLV" or "HRV"
+// Padding, in seconds (default 0): the player starts StartEarly before a
+// task's start and is asked to stop EndLate after its end.
+extern int32_t StartEarly;
+extern int32_t EndLate;
+// The longest padding either way: 6 hours.
+inline constexpr int32_t MaxPaddingSeconds = 6 * 3600;
 
 // Fills the nine variables from the settings file, with the defaults for
 // missing values. A value of the wrong type takes its default too and is

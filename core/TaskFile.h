@@ -34,7 +34,7 @@ struct TTaskRecord {
     int32_t AudioBitrate; // kbit/s
     int32_t AudioChannels;
     uint8_t Deinterlace; // 0 false, anything else true
-    uint8_t Reserved[3];
+    uint8_t Reserved[3]; // [0]: the repeat mask (core/TaskWindow.h); the others stay zero
 };
 #pragma pack(pop)
 
@@ -44,6 +44,7 @@ static_assert(offsetof(TTaskRecord, StartTime) == 268);
 static_assert(offsetof(TTaskRecord, EndTime) == 276);
 static_assert(offsetof(TTaskRecord, VideoCodec) == 284);
 static_assert(offsetof(TTaskRecord, Deinterlace) == 304);
+static_assert(offsetof(TTaskRecord, Reserved) == 305);
 
 constexpr int32_t MaxTasks = 999;
 

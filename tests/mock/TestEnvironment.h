@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -45,3 +46,13 @@ protected:
 
 // Reads a whole file as bytes.
 std::string ReadFileBytes(const std::string& path);
+
+// Tests that set the system clock (to the time it has) disturb every timer on
+// the machine that cancels on a clock change, other programs' included, and
+// CLOCK_REALTIME has no namespace of its own. They run only where
+// VELNARO_TEST_SET_CLOCK=1 says the machine is there for the tests alone (CI).
+inline bool ClockSettingAllowed()
+{
+    const char* allowed = std::getenv("VELNARO_TEST_SET_CLOCK");
+    return allowed && std::string(allowed) == "1";
+}

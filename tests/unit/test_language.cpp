@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/Texts.h"
 
 TEST(Language, EveryOffsetHasTextInAllThreeLanguages)
 {
@@ -83,4 +84,19 @@ TEST(Language, MessagesTakeTheirArgumentsInEveryLanguage)
     EXPECT_EQ(LangText(MsgChooseChannel), "Izberite kanal za snemanje");
     EXPECT_EQ(LangText(MsgPowerOffRefused), "Računalnika ni bilo mogoče izklopiti: %1");
     LanguageBase = 100;
+}
+
+// The keyed texts: every key has its three languages, no key is given twice,
+// and arguments go in once each.
+TEST(Language, KeyedTextsAreCompleteAndUnique)
+{
+    EXPECT_TRUE(DuplicateTextKeys().empty()) << DuplicateTextKeys().front();
+    for (const std::string& key : TextKeys())
+        for (int32_t base : { 100, 200, 300 }) {
+            const std::string text = TextIn(base, key);
+            EXPECT_FALSE(text.empty()) << key << " in " << base;
+            EXPECT_NE(text, key) << key << " in " << base;
+        }
+    EXPECT_EQ(TextIn(100, "no.such.key"), "no.such.key");
+    EXPECT_EQ(FillTextArguments("%1 and %2", { "%2", "b" }), "%2 and b");
 }

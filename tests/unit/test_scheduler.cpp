@@ -621,6 +621,8 @@ TEST_F(SchedulerTest, TimedPowerActionGivesWayToSuspendAndToANewRecording)
 // re-arms the wake: the recording starts at its time, not at the clock change.
 TEST_F(SchedulerTest, ClockSetWhileArmedReArmsAndStartsOnTime)
 {
+    if (!ClockSettingAllowed())
+        GTEST_SKIP() << "sets the system clock: only with VELNARO_TEST_SET_CLOCK=1";
     const int task = addTask(800, 300, "clock");
     ScheduleNextTask();
     RunEventsFor(100);

@@ -1,4 +1,4 @@
-// The nine settings in $XDG_CONFIG_HOME/Velnaro/Velnaro.conf, [General] section.
+// The settings in $XDG_CONFIG_HOME/Velnaro/Velnaro.conf, [General] section.
 #include "TestEnvironment.h"
 
 #include "core/Language.h"
@@ -297,4 +297,43 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsReported)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(settingsPath())));
     GUILng = "SLV";
     EXPECT_THROW(SaveSettings(), std::runtime_error);
+}
+
+// Padding is stored in seconds; a value outside 0..6 h is of the wrong kind.
+TEST_F(SettingsTest, PaddingIsReadInSecondsWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        int32_t startEarly;
+        int32_t endLate;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "missing", "", 0, 0, "" },
+        { "minutes as seconds", "StartEarly=120\nEndLate=300\n", 120, 300, "" },
+        { "the bound", "StartEarly=21600\nEndLate=0\n", 21600, 0, "" },
+        { "negative", "StartEarly=-60\nEndLate=60\n", 0, 60, "StartEarly" },
+        { "past the bound", "StartEarly=0\nEndLate=21601\n", 0, 0, "EndLate" },
+        { "not a number", "StartEarly=ten\nEndLate=1.5\n", 0, 0, "StartEarly, EndLate" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProgramState();
+        TestEnvironment place;
+        writeSettingsIn(place, c.stored);
+        LoadSettings();
+        EXPECT_EQ(StartEarly, c.startEarly);
+        EXPECT_EQ(EndLate, c.endLate);
+        EXPECT_EQ(LastSettingsWarning(), c.warning);
+    }
+    ResetProgramState();
+    TestEnvironment place;
+    StartEarly = 90;
+    EndLate = 600;
+    SaveSettings();
+    ResetProgramState();
+    LoadSettings();
+    EXPECT_EQ(StartEarly, 90);
+    EXPECT_EQ(EndLate, 600);
 }

@@ -1,4 +1,5 @@
 // The wake timer backends: the alarm timerfd, the wake helper, the plain timerfd.
+#include "TestEnvironment.h"
 #include "WakeEvents.h"
 
 #include "platform/WakeTimer.h"
@@ -86,6 +87,8 @@ TEST_P(WakeTimerTest, DisarmAndRearmDropTheEarlierInstant)
 // the time it already has.
 TEST_P(WakeTimerTest, ClockSetIsAChangeNotAFiring)
 {
+    if (!ClockSettingAllowed())
+        GTEST_SKIP() << "sets the system clock: only with VELNARO_TEST_SET_CLOCK=1";
     ASSERT_TRUE(timer->Arm(RealtimeNowNs() + 3600 * 1000 * ms));
     // The helper arms once it has read the request.
     EXPECT_EQ(WaitWakeEvent(*timer, 100), WakeTimer::Event::Nothing);
