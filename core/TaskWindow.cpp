@@ -2,6 +2,8 @@
 
 #include "core/Settings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
@@ -16,6 +18,28 @@ TDateTime RecordingWindowStart(const TTaskRecord& task)
 TDateTime RecordingWindowEnd(const TTaskRecord& task)
 {
     return task.EndTime + EndLate / secondsPerDay;
+}
+
+RecordingWindow TaskRecordingWindow(int32_t task)
+{
+    const TTaskRecord& own = TaskTable[static_cast<size_t>(task)];
+    RecordingWindow window { RecordingWindowStart(own), RecordingWindowEnd(own) };
+    if (StartEarly == 0 && EndLate == 0)
+        return window;
+    for (int32_t other = 1; other <= TaskCount; ++other) {
+        const TTaskRecord& next = TaskTable[static_cast<size_t>(other)];
+        if (other == task || next.Channel != own.Channel)
+            continue;
+        if (next.StartTime >= own.EndTime && window.end > RecordingWindowStart(next)) {
+            const TDateTime meeting = (own.EndTime + next.StartTime) / 2;
+            window.end = std::min(window.end, std::max(own.EndTime, meeting));
+        }
+        if (next.EndTime <= own.StartTime && window.start < RecordingWindowEnd(next)) {
+            const TDateTime meeting = (next.EndTime + own.StartTime) / 2;
+            window.start = std::max(window.start, std::min(own.StartTime, meeting));
+        }
+    }
+    return window;
 }
 
 uint8_t RepeatMask(const TTaskRecord& task)
