@@ -22,6 +22,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,6 +106,12 @@ public:
     void ShowTaskStatus(int row, const std::string& text) override;
     void ShowRecordCaption(const std::string& caption) override;
     void TellUser(const std::string& message) override;
+    // The status cell's tooltip, and the tray's notification of a recording
+    // that did not go as planned.
+    void ShowTaskTooltip(int row, const std::string& text) override;
+    void NotifyUser(const std::string& title, const std::string& message) override;
+    // Tests: notifications go here in place of the tray's message.
+    void SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +134,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     TerminationSignals* m_signals = nullptr;
     std::optional<bool> m_trayOverride;
+    std::function<void(const QString&, const QString&)> m_trayMessageHandler;
     bool m_closed = false;
 };
 
