@@ -60,7 +60,8 @@ int32_t StrToInt(const QString& text)
 }
 
 TForm2::TForm2(QWidget* parent)
-    : QDialog(parent)
+    // Transient for the main window: on top of it, no task bar entry of its own.
+    : QDialog(parent ? parent : Form1)
     , ui(std::make_unique<Ui::TForm2>())
 {
     ui->setupUi(this);
