@@ -12,6 +12,7 @@ packages=(
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
     xvfb xauth libcap2-bin util-linux passwd procps desktop-file-utils
     clang libclang-rt-14-dev
+    dpkg-dev file lintian appstream man-db groff-base
 )
 
 missing=()
