@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -55,11 +56,14 @@ uint8_t WeekdayBitOfDay(int64_t day)
     return static_cast<uint8_t>(1u << (((day + 5) % 7 + 7) % 7));
 }
 
-// "Tue 22.12.2026 20:00:00": the user's formats.
-std::string MomentText(TDateTime when)
+// "Tue 12/22/26 20:00:00": the user's formats, read off the wall clock.
+std::string MomentText(TDateTime when, const QString& timeFormat)
 {
-    const QString day = QLocale().dayName(FromOleDate(when).date().dayOfWeek(), QLocale::ShortFormat);
-    return (day + QLatin1Char(' ') + FormatShortDate(when) + QLatin1Char(' ') + FormatLongTime(when)).toStdString();
+    const QLocale locale;
+    const QString day = locale.dayName(OleCalendarDate(when).dayOfWeek(), QLocale::ShortFormat);
+    return (day + QLatin1Char(' ') + FormatShortDate(when) + QLatin1Char(' ')
+        + locale.toString(OleClockTime(when), timeFormat))
+        .toStdString();
 }
 
 std::string SizeText(int64_t bytes)
@@ -73,44 +77,47 @@ struct Occurrence {
     TDateTime end;
 };
 
-bool Overlaps(const Occurrence& a, const Occurrence& b)
-{
-    return a.start < b.end && b.start < a.end;
-}
+// The occurrences of every task that are still to end, up to a horizon: a
+// once task's window, a repeating task's windows day by day (each the next
+// occurrence's window moved by whole days).
+struct Booking {
+    Occurrence window;
+    int32_t row;
+};
 
-// The occurrence of repeating task r (next occurrence's window w) that meets
-// window other, if any: its occurrences on the days around other's window,
-// not before its next one.
-std::optional<Occurrence> OccurrenceMeeting(const TTaskRecord& r, const Occurrence& w, const Occurrence& other)
+std::vector<Booking> Bookings(
+    const TTaskRecord* tasks, int32_t count, const std::vector<Occurrence>& windows, TDateTime now)
 {
-    const uint8_t mask = RepeatMask(r);
-    const int64_t firstDay = static_cast<int64_t>(OleInt(r.StartTime));
-    const int64_t from = static_cast<int64_t>(OleInt(other.start)) - 1;
-    const int64_t to = static_cast<int64_t>(OleInt(other.end)) + 1;
-    for (int64_t day = std::max(from, firstDay); day <= to; ++day) {
-        if (!(WeekdayBitOfDay(day) & mask))
-            continue;
-        const double shift = static_cast<double>(day - firstDay);
-        const Occurrence candidate { w.start + shift, w.end + shift };
-        if (Overlaps(candidate, other))
-            return candidate;
+    // Far enough to meet every once task, and every repeating task's week;
+    // at most two months.
+    TDateTime horizon = now;
+    for (int32_t i = 1; i <= count; ++i) {
+        const Occurrence& w = windows[static_cast<size_t>(i)];
+        horizon = std::max(horizon, IsRepeating(tasks[i]) ? std::max(w.end, now) + 8 : w.end);
     }
-    return std::nullopt;
-}
-
-// Where two tasks' recordings meet: both occurrences, when they overlap.
-std::optional<std::pair<Occurrence, Occurrence>> Meeting(
-    const TTaskRecord& a, const Occurrence& wa, const TTaskRecord& b, const Occurrence& wb)
-{
-    if (Overlaps(wa, wb))
-        return std::make_pair(wa, wb);
-    if (IsRepeating(b))
-        if (auto ob = OccurrenceMeeting(b, wb, wa))
-            return std::make_pair(wa, *ob);
-    if (IsRepeating(a))
-        if (auto oa = OccurrenceMeeting(a, wa, wb))
-            return std::make_pair(*oa, wb);
-    return std::nullopt;
+    horizon = std::min(horizon, now + 62);
+    std::vector<Booking> bookings;
+    bookings.reserve(static_cast<size_t>(count));
+    for (int32_t i = 1; i <= count; ++i) {
+        const Occurrence& w = windows[static_cast<size_t>(i)];
+        if (!IsRepeating(tasks[i])) {
+            if (w.end > now)
+                bookings.push_back({ w, i });
+            continue;
+        }
+        const uint8_t mask = RepeatMask(tasks[i]);
+        const int64_t firstDay = static_cast<int64_t>(OleInt(tasks[i].StartTime));
+        for (int64_t day = firstDay; w.start + static_cast<double>(day - firstDay) < horizon; ++day) {
+            const double shift = static_cast<double>(day - firstDay);
+            if ((day == firstDay || (WeekdayBitOfDay(day) & mask)) && w.end + shift > now)
+                bookings.push_back({ { w.start + shift, w.end + shift }, i });
+        }
+    }
+    // In the order the recorder takes them: by start, at the same start the upper row first.
+    std::sort(bookings.begin(), bookings.end(), [](const Booking& a, const Booking& b) {
+        return a.window.start != b.window.start ? a.window.start < b.window.start : a.row < b.row;
+    });
+    return bookings;
 }
 
 struct FolderFacts {
@@ -244,6 +251,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
         const RecordingWindow w = TaskRecordingWindowIn(tasks, count, i);
         windows[static_cast<size_t>(i)] = { w.start, w.end };
     }
+    const QString timeFormat = LongTimeFormat();
     const bool playerFound = PlayerProgramFound();
     const bool wakes = WakeAvailable(options);
     const std::string player = VLCLocation.empty() ? std::string("vlc") : StripQuotes(VLCLocation);
@@ -288,7 +296,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
             add(i, TaskCheckKind::PlayerNotFound, text("check.player_missing", { player }));
 
         if (ended && !IsRepeating(task))
-            add(i, TaskCheckKind::WindowPassed, text("check.window_passed", { MomentText(w.end) }));
+            add(i, TaskCheckKind::WindowPassed, text("check.window_passed", { MomentText(w.end, timeFormat) }));
 
         // The folder, and the space in it, for what is still to be recorded.
         if (!ended) {
@@ -332,39 +340,47 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
                 text("check.disk_space", { p.folder, SizeText(total), SizeText(free) }));
     }
 
-    // Overlaps among the windows still open or to come.
-    std::vector<int32_t> open;
-    for (int32_t i = 1; i <= count; ++i)
-        if (windows[static_cast<size_t>(i)].end > now || IsRepeating(tasks[i]))
-            open.push_back(i);
-    for (size_t x = 0; x < open.size(); ++x) {
-        for (size_t y = x + 1; y < open.size(); ++y) {
-            const int32_t i = open[x];
-            const int32_t j = open[y];
-            const auto meeting
-                = Meeting(tasks[i], windows[static_cast<size_t>(i)], tasks[j], windows[static_cast<size_t>(j)]);
-            if (!meeting)
-                continue;
-            // The later start waits; at the same start the lower row (i < j) records first.
-            const bool iFirst = meeting->first.start <= meeting->second.start;
-            const int32_t first = iFirst ? i : j;
-            const int32_t second = iFirst ? j : i;
-            const Occurrence& firstOcc = iFirst ? meeting->first : meeting->second;
-            const Occurrence& secondOcc = iFirst ? meeting->second : meeting->first;
-            const std::string firstName = TaskRowName(tasks[first].FileName.str());
-            const std::string secondName = TaskRowName(tasks[second].FileName.str());
-            if (firstOcc.end >= secondOcc.end) {
-                add(second, TaskCheckKind::OverlapNotRecorded,
-                    text("check.overlap_swallowed", { firstName, std::to_string(first) }), first);
-                add(first, TaskCheckKind::OverlapHidesOther,
-                    text("check.overlap_hides", { secondName, std::to_string(second) }), second);
-            } else {
-                const std::string at = MomentText(firstOcc.end);
-                add(second, TaskCheckKind::OverlapStartsLate,
-                    text("check.overlap_late", { firstName, std::to_string(first), at }), first);
-                add(first, TaskCheckKind::OverlapDelaysOther,
-                    text("check.overlap_delays", { secondName, std::to_string(second), at }), second);
-            }
+    // Overlaps: one recorder takes the windows in the order they start. A
+    // window that starts while another records waits for it and starts late,
+    // or is not recorded when that one records to its end. Each task tells of
+    // the first time that happens to it, and each task that holds others up
+    // names each of them once.
+    std::vector<char> waitReported(static_cast<size_t>(count) + 1, 0);
+    std::set<std::pair<int32_t, int32_t>> delaysReported;
+    TDateTime freeAt = -1;
+    int32_t holder = 0;
+    for (const Booking& b : Bookings(tasks, count, windows, now)) {
+        if (b.window.start >= freeAt || holder == b.row) {
+            freeAt = std::max(freeAt, b.window.end);
+            holder = b.row;
+            continue;
+        }
+        const bool notRecorded = b.window.end <= freeAt;
+        const size_t row = static_cast<size_t>(b.row);
+        if (!waitReported[row]) {
+            waitReported[row] = 1;
+            const std::string holderName = TaskRowName(tasks[holder].FileName.str());
+            if (notRecorded)
+                add(b.row, TaskCheckKind::OverlapNotRecorded,
+                    text("check.overlap_swallowed", { holderName, std::to_string(holder) }), holder);
+            else
+                add(b.row, TaskCheckKind::OverlapStartsLate,
+                    text("check.overlap_late", { holderName, std::to_string(holder), MomentText(freeAt, timeFormat) }),
+                    holder);
+        }
+        if (delaysReported.insert({ holder, b.row }).second) {
+            const std::string waiting = TaskRowName(tasks[row].FileName.str());
+            if (notRecorded)
+                add(holder, TaskCheckKind::OverlapHidesOther,
+                    text("check.overlap_hides", { waiting, std::to_string(b.row) }), b.row);
+            else
+                add(holder, TaskCheckKind::OverlapDelaysOther,
+                    text("check.overlap_delays", { waiting, std::to_string(b.row), MomentText(freeAt, timeFormat) }),
+                    b.row);
+        }
+        if (!notRecorded) {
+            freeAt = b.window.end;
+            holder = b.row;
         }
     }
     return findings;
@@ -385,10 +401,13 @@ TaskListReport CheckStoredTaskList(const TaskCheckOptions& options)
     // The note about waking goes with the next task only, not with every one.
     const TDateTime now = options.now != 0 ? options.now : OleNow();
     int32_t next = 0;
+    TDateTime nextStart = FarFuture;
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        const TDateTime start = TaskRecordingWindow(i).start;
-        if (start > now && (next == 0 || start < TaskRecordingWindow(next).start))
+        const TDateTime start = RecordingWindowStart(TaskTable[static_cast<size_t>(i)]);
+        if (start > now && start < nextStart) {
+            nextStart = start;
             next = i;
+        }
     }
     for (int32_t i = 1; i <= TaskCount; ++i)
         for (const TaskFinding& finding : findings[static_cast<size_t>(i)]) {
