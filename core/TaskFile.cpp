@@ -1,5 +1,6 @@
 #include "core/TaskFile.h"
 
+#include "core/TaskWindow.h"
 #include "platform/DataFolder.h"
 
 #include <QFile>
@@ -161,7 +162,9 @@ void SaveTaskFile()
         // Bytes that carry nothing are written as zeros.
         const std::string name = record.FileName.str();
         record.FileName.assign(name);
-        std::memset(record.Reserved, 0, sizeof(record.Reserved));
+        // The first reserved byte keeps the repeat days; the others stay zero.
+        record.Reserved[0] &= RepeatDaysMask;
+        record.Reserved[1] = record.Reserved[2] = 0;
         if (file.write(reinterpret_cast<const char*>(&record), recordSize) != recordSize)
             fail(QStringLiteral("write"));
     }
