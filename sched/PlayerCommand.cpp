@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/ExecutableSearch.h"
+#include "sched/PlayerProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,14 +182,30 @@ std::string BuildRecordCommand(int index)
     const TTaskRecord* task = TaskAt(index);
     if (!task)
         return {};
-    const std::string path = ResolveOutputPath(*task);
+    return BuildRecordCommand(index, ResolveOutputPath(*task));
+}
+
+std::vector<std::string> RecordOutputFiles(const TTaskRecord& task, const std::string& path)
+{
+    if (EffectiveFileType(task.FileType) == 3)
+        return { path, AudioStreamPath(path) };
+    return { path };
+}
+
+std::string BuildRecordCommand(int index, const std::string& path)
+{
+    const TTaskRecord* task = TaskAt(index);
+    if (!task)
+        return {};
     const std::string url = StreamAddressArgument(task->Channel);
     const int32_t fileType = EffectiveFileType(task->FileType);
 
     if (fileType == 12)
         return url + " :demux=dump :demuxdump-file=" + OptionFileText(path);
 
-    const std::string display = DisplayRec ? "dst=display," : "";
+    // Without a graphical session the picture cannot be shown: the chain then
+    // carries no display, as for a hidden recording.
+    const std::string display = !PlayerRunsHidden(PlayerUse::Recording) ? "dst=display," : "";
     std::string audioTrack = ":audio-track=" + Decimal(static_cast<int64_t>(task->AudioTrack) - 1) + " ";
     std::string options;
     std::string transcode;

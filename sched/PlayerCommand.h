@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The VLC command lines for recording a task and for watching its channel
 // live: the stream address, colon options and, for a recording, a
@@ -45,6 +46,12 @@ std::string ResolveOutputPath(const TTaskRecord& task);
 // where a name is entered, and a task that holds one anyway records with
 // them replaced by "(" and ")".
 std::string BuildRecordCommand(int index);
+// The same command writing to another output path (the later parts of a
+// recording that was started again).
+std::string BuildRecordCommand(int index, const std::string& outputPath);
+// The files a recording into this output path writes: the path itself, and
+// for the elementary-stream type its ".mpa" audio file beside it.
+std::vector<std::string> RecordOutputFiles(const TTaskRecord& task, const std::string& outputPath);
 std::string BuildViewCommand(int index);
 
 // The complete command line: the player path VLCLocation (the vlc on PATH

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,20 @@ protected:
         SetDefaultRecordFolderForTests("/home/u/Videos");
         VLCLocation = Player;
         setChannels({ Stream });
+        // The worked examples are for a desktop: the picture can be shown.
+        const char* display = std::getenv("DISPLAY");
+        m_savedDisplay = display ? std::optional<std::string>(display) : std::nullopt;
+        ::setenv("DISPLAY", ":0", 1);
     }
-    void TearDown() override { SetDefaultRecordFolderForTests(""); }
+    void TearDown() override
+    {
+        SetDefaultRecordFolderForTests("");
+        if (m_savedDisplay)
+            ::setenv("DISPLAY", m_savedDisplay->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    std::optional<std::string> m_savedDisplay;
 
     static void setChannels(const std::vector<std::string>& urls)
     {
