@@ -1,6 +1,7 @@
 #include "sched/TaskCommands.h"
 
 #include "core/ChannelList.h"
+#include "core/Journal.h"
 #include "core/Language.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
@@ -150,6 +151,40 @@ CommandResult recordTask(int32_t row, TaskCommandHost& host)
     return {};
 }
 
+std::string historyTime(const std::optional<QDateTime>& moment)
+{
+    return moment ? moment->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string("-");
+}
+
+std::string coveredText(double seconds)
+{
+    const long long whole = static_cast<long long>(seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+// The journal, oldest first: readable (tab-separated, as --list), or its
+// lines as JSON for machines.
+CommandResult history(bool json)
+{
+    CommandResult result;
+    for (const JournalEntry& entry : ReadJournal()) {
+        if (json) {
+            result.out += FormatJournalEntry(entry) + "\n";
+            continue;
+        }
+        result.out += historyTime(entry.started ? entry.started : entry.scheduledStart) + "\t"
+            + historyTime(entry.ended ? entry.ended : entry.scheduledEnd) + "\t" + entry.outcome + "\t"
+            + escaped(entry.task) + "\t" + escaped(entry.channel) + "\t" + escaped(entry.file) + "\t"
+            + std::to_string(entry.bytes) + "\t" + coveredText(entry.coveredSeconds) + "\t" + escaped(entry.reason)
+            + "\n";
+    }
+    return result;
+}
+
 CommandResult stopRecording(TaskCommandHost& host)
 {
     if (!host.SchedulerRuns() || !Recording)
@@ -226,8 +261,9 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
         return recordTask(command.row, host);
     case CommandKind::Stop:
         return stopRecording(host);
-    case CommandKind::Check:
     case CommandKind::History:
+        return history(command.json);
+    case CommandKind::Check:
         return usage(Text("cli.not-available", { CommandName(command.command) }));
     case CommandKind::None:
         break;
