@@ -31,6 +31,17 @@ if(TARGET velnaro-wake-helper)
     ")
 endif()
 
+# The user service (velnaro --headless): systemctl --user enable --now velnaro.
+# Written at install time, so that ExecStart names the program under the
+# prefix given to the install (cmake --install --prefix, or the package's /usr).
+install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/packaging/velnaro.service.in\" unit)
+    string(REPLACE \"@VELNARO_EXECUTABLE@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velnaro\" unit \"\${unit}\")
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/velnaro.service\")
+    message(STATUS \"Installing: \${target}\")
+    file(WRITE \"\${target}\" \"\${unit}\")
+")
+
 # make deb: a Debian package that depends on the player it drives.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velnaro)
@@ -48,3 +59,4 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/packaging/postinst")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
