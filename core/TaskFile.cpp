@@ -1,6 +1,7 @@
 #include "core/TaskFile.h"
 
 #include "core/SystemErrorText.h"
+#include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
@@ -205,7 +206,9 @@ void SaveTaskFile()
         // Bytes that carry nothing are written as zeros.
         const std::string name = record.FileName.str();
         record.FileName.assign(name);
-        std::memset(record.Reserved, 0, sizeof(record.Reserved));
+        // The first reserved byte keeps the repeat days; the others stay zero.
+        record.Reserved[0] &= RepeatDaysMask;
+        record.Reserved[1] = record.Reserved[2] = 0;
         std::memcpy(bytes.data() + static_cast<size_t>(recordSize) * static_cast<size_t>(i), &record, recordSize);
     }
     const int error = WriteFileAtomically(path, bytes);
