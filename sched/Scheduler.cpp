@@ -18,6 +18,7 @@
 #include "sched/RecordingRun.h"
 #include "sched/RecordingWatch.h"
 #include "sched/SchedulerState.h"
+#include "sched/WakeNotice.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -539,9 +540,11 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     }
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
-        const std::string helper = WakeHelperPath();
-        tellUser(LangText(
-            MsgNoWakeFromSleep, { notice, helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper }));
+        if (WakeNoticeDue(notice) && view) {
+            const std::string helper = WakeHelperPath();
+            view->TellUserCommand(WakeNoticeText(notice),
+                WakeNoticeCommand(helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper));
+        }
     }
 }
 

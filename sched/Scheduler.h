@@ -33,6 +33,11 @@ public:
     virtual void ShowRecordCaption(const std::string& caption) = 0;
     // A message that must not hold anything up (later recordings included).
     virtual void TellUser(const std::string& message) = 0;
+    // The same with a command for the user to run, shown on a line of its own.
+    virtual void TellUserCommand(const std::string& message, const std::string& command)
+    {
+        TellUser(message + "\r\n" + command);
+    }
     // The status cell's tooltip: how the recording went, in figures.
     virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
     // A desktop notification (the tray's message) about a recording.
