@@ -16,7 +16,7 @@
 
 class RecordingWatch {
 public:
-    static constexpr int TickMs = 6000; // 10 a minute
+    static constexpr int TickMs = 7500; // 8 a minute
     static constexpr int64_t StallMs = 15000;
     // Less free space than this under files that do not grow: the disk is full.
     static constexpr int64_t DiskFullBytes = 256 * 1024;
@@ -38,7 +38,10 @@ public:
 
 private:
     QTimer m_timer;
-    QTimer m_firstLook; // once, right at StallMs: a channel that never sends is told at once
+    // A look right when the stall would be due (StallMs after the last write,
+    // or after the start): pushed on while the files grow, so it costs no
+    // wake-up then, and a stall is seen on time rather than at the next tick.
+    QTimer m_stallLook;
     std::vector<std::string> m_files;
     StallHandler m_onStall;
     int64_t m_startedMs = 0;
@@ -49,6 +52,8 @@ private:
 
 // The bytes of these files together (missing files count 0).
 int64_t FilesBytes(const std::vector<std::string>& files);
+// When any of them was last written (ms since the epoch; 0 when none is there).
+int64_t FilesWrittenMs(const std::vector<std::string>& files);
 // Whether the file system holding this path has less than DiskFullBytes free.
 bool DiskFullAt(const std::string& path);
 // What keeps a recording from writing into the folder of this output path:

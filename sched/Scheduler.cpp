@@ -270,7 +270,7 @@ void scheduleRestart()
     const bool quick = !last || last->endedMs - last->startedMs < 60000;
     r.quickEnds = quick ? r.quickEnds + 1 : 0;
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
-    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), uiContext, [generation] {
+    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
             return;
         if (!windowOpen(*active, NowMs())) {
