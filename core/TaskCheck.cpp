@@ -56,14 +56,9 @@ uint8_t WeekdayBitOfDay(int64_t day)
     return static_cast<uint8_t>(1u << (((day + 5) % 7 + 7) % 7));
 }
 
-// "Tue 12/22/26 20:00:00": the user's formats, read off the wall clock.
 std::string MomentText(TDateTime when, const QString& timeFormat)
 {
-    const QLocale locale;
-    const QString day = locale.dayName(OleCalendarDate(when).dayOfWeek(), QLocale::ShortFormat);
-    return (day + QLatin1Char(' ') + FormatShortDate(when) + QLatin1Char(' ')
-        + locale.toString(OleClockTime(when), timeFormat))
-        .toStdString();
+    return FormatWeekdayDateTime(when, timeFormat).toStdString();
 }
 
 std::string SizeText(int64_t bytes)

@@ -14,6 +14,7 @@
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
 #include "ui/TagCaptions.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit2.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ TForm1::TForm1(QWidget* parent)
 
     CreateRecordingComponents();
     ConnectHandlers();
+    InstallTaskMarks(this);
 }
 
 TForm1::~TForm1() = default;
@@ -188,6 +190,8 @@ void TForm1::GUILocalize()
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
             column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
+    // The reasons in the new language, and the padding and channels the settings may have changed.
+    RequestTaskMarks(this);
 }
 
 QString TForm1::GridCell(int column, int row) const

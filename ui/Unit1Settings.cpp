@@ -5,6 +5,7 @@
 #include "core/ChannelUpdate.h"
 #include "core/Settings.h"
 #include "platform/DataFolder.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 
 #include "ui_Unit3.h"
@@ -78,4 +79,5 @@ void TForm1::SettleChannelList(bool runUpdate)
         ChannelListPath = ChannelFile;
     }
     LoadChannelList(ChannelListPath);
+    RequestTaskMarks(this); // channels gone from the list, or back in it
 }

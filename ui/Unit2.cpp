@@ -11,11 +11,13 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "core/TaskWindow.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "ui/ErrorBox.h"
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2Repeat.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -80,6 +82,7 @@ TForm2::TForm2(QWidget* parent)
     ESaveDialog1->OverwritePrompt = true;
 
     ConnectHandlers();
+    InstallRepeatChoice(this);
 }
 
 TForm2::~TForm2() = default;
@@ -122,6 +125,7 @@ void TForm2::GUILocalize()
     for (QGroupBox* group : findChildren<QGroupBox*>())
         if (TagOf(group) != 0)
             group->setTitle(LangCaption(TagOf(group) + (AdvancedMode ? 0 : 1)));
+    LocalizeRepeatChoice(this);
 }
 
 void TForm2::ApplyModeSwitch()
@@ -205,6 +209,7 @@ void TForm2::PrepareForAdding()
     SettleFilterIndex();
     SetTranscodingDefaults();
     ApplyModeRules();
+    LoadRepeatChoice(this, 0);
 }
 
 void TForm2::OpenForAdding()
@@ -235,6 +240,7 @@ bool TForm2::PrepareForEditing(int row)
     SetBoxTime(ui->DateTimePicker3, FromOleDate(task.EndTime).time().msecsSinceStartOfDay());
 
     LoadTranscoding(task);
+    LoadRepeatChoice(this, RepeatMask(task));
 
     m_keptFullType = 0;
     if (AdvancedMode) {
@@ -358,6 +364,9 @@ void TForm2::Button2Click()
     task.StartTime = day + start;
     task.EndTime = day + start + duration;
     StoreTranscoding(task, task.FileType, numbers);
+    StoreRepeatChoice(this, task);
+    if (!ConfirmTaskProblems(this, task, row))
+        return; // No: back to the editor, with its values
 
     if (!EditingTask) {
         TaskCount = row;
