@@ -7,6 +7,7 @@
 #include "platform/DataFolder.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
+#include "ui/Unit3Padding.h"
 
 #include "ui_Unit3.h"
 
@@ -62,6 +63,7 @@ void TForm1::Button3Click()
     Form3->Edit2Change(dialog->Edit2->text());
     dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
+    LoadPaddingBoxes(Form3);
     Form3->exec();
 }
 
