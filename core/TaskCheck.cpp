@@ -281,8 +281,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
         }
 
         if (task.Channel < 1 || task.Channel > ChannelCount)
-            add(i, TaskCheckKind::ChannelBeyondList,
-                text("check.channel_beyond", { std::to_string(task.Channel), std::to_string(ChannelCount) }));
+            add(i, TaskCheckKind::ChannelBeyondList, text("check.channel_beyond", { std::to_string(task.Channel) }));
         else if (StreamAddressArgument(task.Channel).empty())
             add(i, TaskCheckKind::ChannelAddressUnplayable,
                 text("check.channel_address", { ChannelTable[static_cast<size_t>(task.Channel)].Name }));

@@ -158,10 +158,12 @@ void SaveTaskFile()
         fail(QStringLiteral("write"));
     for (int32_t i = 1; i <= TaskCount; ++i) {
         TTaskRecord record = TaskTable[i];
-        // Bytes that carry nothing are written as zeros.
+        // Bytes that carry nothing are written as zeros; the first reserved byte is the repeat mask.
         const std::string name = record.FileName.str();
         record.FileName.assign(name);
+        const uint8_t repeatMask = record.Reserved[0] & 0x7F;
         std::memset(record.Reserved, 0, sizeof(record.Reserved));
+        record.Reserved[0] = repeatMask;
         if (file.write(reinterpret_cast<const char*>(&record), recordSize) != recordSize)
             fail(QStringLiteral("write"));
     }
