@@ -126,6 +126,18 @@ QString FormatShortDate(TDateTime value)
     return locale.toString(date, QLocale::ShortFormat);
 }
 
+QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat)
+{
+    const QLocale locale;
+    return locale.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + FormatShortDate(value) + QLatin1Char(' ') + locale.toString(OleClockTime(value), timeFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value)
+{
+    return FormatWeekdayDateTime(value, LongTimeFormat());
+}
+
 QString FormatLongTime(TDateTime value)
 {
     return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
