@@ -72,6 +72,8 @@ public:
     bool TrayAvailable() const;
     // Tests: decide before FormCreate whether a tray counts as available.
     void OverrideTrayAvailable(bool available);
+    // Whether the tray icon is a StatusNotifierItem (decided with the icon).
+    bool StatusNotifierTray() const { return m_statusNotifierTray; }
     // True once the close sequence has run to its end (the program ends).
     bool HasClosed() const { return m_closed; }
 
@@ -109,6 +111,7 @@ public:
     void ShowTaskStatus(int row, const std::string& text) override;
     void ShowRecordCaption(const std::string& caption) override;
     void TellUser(const std::string& message) override;
+    void TellUserCommand(const std::string& message, const std::string& command) override;
 
 signals:
     // Start-up has loaded the task list and armed the scheduler: commands
@@ -136,6 +139,7 @@ private:
     TerminationSignals* m_signals = nullptr;
     std::optional<bool> m_trayOverride;
     bool m_closed = false;
+    bool m_statusNotifierTray = false;
 };
 
 extern TForm1* Form1;

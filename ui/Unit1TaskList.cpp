@@ -3,6 +3,7 @@
 
 #include "core/OleDate.h"
 #include "core/TaskFile.h"
+#include "core/TaskWindow.h"
 #include "sched/Scheduler.h"
 #include "ui/Unit2.h"
 
@@ -114,7 +115,8 @@ void TForm1::Button5Click()
     RowTracker rows(TaskCount);
     int i = 1;
     while (i <= TaskCount) {
-        if (TaskTable[static_cast<size_t>(i)].StartTime < now) {
+        // A repeating task has always its next occurrence to come: it stays.
+        if (TaskTable[static_cast<size_t>(i)].StartTime < now && RepeatMask(TaskTable[static_cast<size_t>(i)]) == 0) {
             DeleteTaskAt(i);
             rows.Deleted(i);
         } else {
