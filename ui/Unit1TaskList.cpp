@@ -99,6 +99,7 @@ void TForm1::RemoveClick()
     rows.Deleted(row);
     rows.Report();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::Button5Click()
@@ -118,6 +119,7 @@ void TForm1::Button5Click()
     }
     rows.Report();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::SortTasksByColumn(int column)
@@ -152,6 +154,7 @@ void TForm1::StringGrid1HeaderClicked(int column)
         return;
     SortTasksByColumn(column);
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::StringGrid1Exit()

@@ -372,6 +372,7 @@ void TForm2::Button2Click()
     }
     accept();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm2::Button3Click()
