@@ -19,8 +19,16 @@ TDateTime ToOleDate(const QDateTime& local)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+bool IsUsableOleDate(TDateTime value)
+{
+    return std::isfinite(value) && value >= MinOleDate && value <= MaxOleDate;
+}
+
 QDateTime FromOleDate(TDateTime value)
 {
+    // Before any integer conversion: NaN or 1e300 would make it undefined.
+    if (!IsUsableOleDate(value))
+        return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     qint64 ms = std::llround(fraction * msPerDay);
@@ -96,6 +104,8 @@ QString WithoutTimeZone(const QString& format)
 
 QString FormatShortDate(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     const QLocale locale;
     // Qt gives the C locale a short date with a month name ("23 Dec 2026") that
     // does not fit the date column; POSIX's own short date for it is %m/%d/%y.
@@ -106,5 +116,7 @@ QString FormatShortDate(TDateTime value)
 
 QString FormatLongTime(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
 }

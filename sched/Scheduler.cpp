@@ -272,7 +272,7 @@ void ScheduleNextTask()
     NextTask = 0;
     for (int32_t i = 1; i <= TaskCount; ++i) {
         const TDateTime start = TaskTable[i].StartTime;
-        if (start > now && start < best) {
+        if (start > now && start < best && TaskTimesUsable(TaskTable[i])) {
             best = start;
             NextTask = i;
         }
