@@ -33,6 +33,9 @@ public:
     virtual void ShowRecordCaption(const std::string& caption) = 0;
     // A message that must not hold anything up (later recordings included).
     virtual void TellUser(const std::string& message) = 0;
+    // A failure the platform's error box shows (a task file that cannot be
+    // saved before a timed power action).
+    virtual void ShowError(const std::string& message) { TellUser(message); }
 };
 
 // Status texts, as they stand in every language.

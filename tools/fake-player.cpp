@@ -14,6 +14,8 @@
 //                                     player rewriting an MP4 takes (default 0)
 // VELNARO_FAKE_PLAYER_EXIT_AFTER_MS   end by itself after this time (default: never)
 // VELNARO_FAKE_PLAYER_IGNORE_TERM     "1": never stop on SIGTERM
+// VELNARO_FAKE_PLAYER_WRITE_FILE      keep this file open and append to it
+//                                     every 100 ms, as a recorder does
 
 #include <cerrno>
 #include <csignal>
@@ -101,9 +103,17 @@ int main(int argc, char* argv[])
     const bool ignoreTerm = envNumber("VELNARO_FAKE_PLAYER_IGNORE_TERM", 0) == 1;
 
     const long long deadline = exitAfter >= 0 ? started + exitAfter * 1000000LL : -1;
+    const char* writeFile = std::getenv("VELNARO_FAKE_PLAYER_WRITE_FILE");
+    const int output = writeFile && *writeFile ? ::open(writeFile, O_WRONLY | O_APPEND | O_CREAT, 0644) : -1;
     for (;;) {
         int got;
-        if (deadline >= 0) {
+        if (output >= 0 && (deadline < 0 || deadline - nowNs() > 100000000LL)) {
+            [[maybe_unused]] const ssize_t n = ::write(output, "recorded\n", 9);
+            const timespec wait = fromMs(100);
+            got = sigtimedwait(&watched, nullptr, &wait);
+            if (got < 0)
+                continue;
+        } else if (deadline >= 0) {
             const long long left = deadline - nowNs();
             if (left <= 0)
                 break;

@@ -105,6 +105,7 @@ public:
     void ShowTaskStatus(int row, const std::string& text) override;
     void ShowRecordCaption(const std::string& caption) override;
     void TellUser(const std::string& message) override;
+    void ShowError(const std::string& message) override; // the error box
 
 protected:
     void closeEvent(QCloseEvent* event) override;

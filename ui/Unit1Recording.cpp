@@ -104,3 +104,8 @@ void TForm1::TellUser(const std::string& message)
     box->setModal(false);
     box->show();
 }
+
+void TForm1::ShowError(const std::string& message)
+{
+    ShowErrorBox(isVisible() ? this : nullptr, QString::fromStdString(message));
+}

@@ -128,6 +128,27 @@ private slots:
         QCOMPARE(namesOnDisk(), QStringList({ QStringLiteral("/video/a.ts"), QStringLiteral("/video/m.ts") }));
     }
 
+    // A save that fails before a timed power action reaches the window as
+    // the error box: the message with a full stop, caption "Velnaro".
+    void aSchedulerErrorIsTheErrorBox()
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModalShown([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        static_cast<SchedulerView*>(Form1)->ShowError("Cannot write the task file x: No space left on device");
+        QCOMPARE(title, QStringLiteral("Velnaro"));
+        QCOMPARE(text, QStringLiteral("Cannot write the task file x: No space left on device."));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+
 private:
     GuiTestEnvironment m_env;
     std::unique_ptr<MockClock> m_clock;
