@@ -119,6 +119,7 @@ public:
     // Tests: notifications go here in place of the tray's message.
     void SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler);
     void TellUserCommand(const std::string& message, const std::string& command) override;
+    void ShowError(const std::string& message) override; // the error box
 
 signals:
     // Start-up has loaded the task list and armed the scheduler: commands

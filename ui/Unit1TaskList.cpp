@@ -105,6 +105,7 @@ void TForm1::RemoveClick()
     rows.Deleted(row);
     rows.Report();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::Button5Click()
@@ -125,6 +126,7 @@ void TForm1::Button5Click()
     }
     rows.Report();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::SortTasksByColumn(int column)
@@ -159,6 +161,7 @@ void TForm1::StringGrid1HeaderClicked(int column)
         return;
     SortTasksByColumn(column);
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::StringGrid1Exit()
