@@ -10,8 +10,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     vlc-bin vlc-plugin-base vlc-plugin-qt vlc-plugin-video-output
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
-    xvfb xauth libcap2-bin util-linux passwd procps desktop-file-utils
+    xvfb xauth x11-utils libxcb1-dev libcap2-bin util-linux passwd procps desktop-file-utils systemd
     clang libclang-rt-14-dev
+    dpkg-dev file lintian appstream man-db groff-base
 )
 
 missing=()

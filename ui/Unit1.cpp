@@ -168,6 +168,7 @@ void TForm1::FormCreate(const QStringList& arguments)
     // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close box.
     connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
     m_signals->startDelivery();
+    emit startedUp();
 
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -67,6 +67,8 @@ public:
 
     // Hides into the tray (or minimizes where there is no tray).
     void AppMinimize();
+    // Shows, restores and raises the window (the tray, a second start).
+    void ShowFromTray();
     bool TrayAvailable() const;
     // Tests: decide before FormCreate whether a tray counts as available.
     void OverrideTrayAvailable(bool available);
@@ -89,6 +91,8 @@ public:
     void StringGrid1HeaderClicked(int column);
     void SortTasksByColumn(int column);
     void DeleteTaskAt(int i);
+    // The grid's part of a deletion: the table has already lost row i.
+    void RemoveGridRow(int i);
     void Button3Click(); // [Unit1Settings.cpp]
     void Button1Click(); // [Unit1Recording.cpp]
     void Button2Click();
@@ -109,6 +113,11 @@ public:
     void TellUser(const std::string& message) override;
     void TellUserCommand(const std::string& message, const std::string& command) override;
 
+signals:
+    // Start-up has loaded the task list and armed the scheduler: commands
+    // from outside can be served from now on.
+    void startedUp();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -118,7 +127,6 @@ private:
     // The close sequence; false when the task file could not be saved.
     bool FormClose();
     void TrayActivated(int reason);
-    void ShowFromTray();
     void ConnectHandlers();
 
     // Recording components and scheduler [Unit1Recording.cpp].

@@ -1,3 +1,6 @@
+#include "core/ChannelList.h"
+#include "core/TaskFile.h"
+#include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 
 #include "TestEnvironment.h"
@@ -107,6 +110,39 @@ TEST(PlayerRunsHidden, FollowsDisplayRecAndTheSession)
     ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
     EXPECT_FALSE(PlayerRunsHidden(PlayerUse::Recording));
     ::unsetenv("WAYLAND_DISPLAY");
+}
+
+// Regression test: without a display, a recording with the picture on kept
+// "dst=display" in its chain; VLC then died a second in (0.9 s of 8 s in a
+// TS, an empty MP4). It is now made exactly as a hidden recording.
+TEST(PlayerRunsHidden, HeadlessRecordingWithThePictureOnIsMadeAsAHiddenOne)
+{
+    ResetProgramState();
+    ChannelCount = 1;
+    ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
+    TaskTable[1] = EmptyTaskRecord();
+    TaskTable[1].FileName.assign("/tmp/headless");
+    TaskTable[1].FileType = 2;
+    TaskTable[1].Channel = 1;
+    TaskTable[1].AudioTrack = 1;
+    TaskCount = 1;
+    DisplayRec = true;
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", ":99", 1);
+    const std::string shown = BuildRecordCommand(1);
+    EXPECT_NE(shown.find("dst=display,"), std::string::npos) << shown;
+    ::unsetenv("DISPLAY");
+    const std::string headless = BuildRecordCommand(1);
+    EXPECT_EQ(headless.find("display"), std::string::npos) << headless;
+    DisplayRec = false;
+    EXPECT_EQ(BuildRecordCommand(1), headless);
+    DisplayRec = true;
+    const Args argv
+        = PlayerArgv(PlayerCommandLine(headless), PlayerUse::Recording, PlayerRunsHidden(PlayerUse::Recording));
+    ASSERT_GE(argv.size(), 2u);
+    EXPECT_EQ(argv[1], "--intf=dummy");
+    ::setenv("DISPLAY", ":99", 1);
+    ResetProgramState();
 }
 
 } // namespace
