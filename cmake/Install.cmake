@@ -57,6 +57,17 @@ if(TARGET velnaro-wake-helper)
     ")
 endif()
 
+# The user service (velnaro --headless): systemctl --user enable --now velnaro.
+# Written at install time, so that ExecStart names the program under the
+# prefix given to the install (cmake --install --prefix, or the package's /usr).
+install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/packaging/velnaro.service.in\" unit)
+    string(REPLACE \"@VELNARO_EXECUTABLE@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velnaro\" unit \"\${unit}\")
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/velnaro.service\")
+    message(STATUS \"Installing: \${target}\")
+    file(WRITE \"\${target}\" \"\${unit}\")
+")
+
 # make deb: a Debian package that depends on the player it drives.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velnaro)
@@ -80,3 +91,4 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package carries stripped programs; debugging builds are the build tree's.
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+

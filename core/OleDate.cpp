@@ -19,7 +19,10 @@ TDateTime ToOleDate(const QDateTime& local)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime FromOleDate(TDateTime value)
+namespace {
+
+// The calendar day and the time on the clock of an OLE date.
+std::pair<QDate, QTime> FromOleDateParts(TDateTime value)
 {
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
@@ -29,8 +32,14 @@ QDateTime FromOleDate(TDateTime value)
         ms -= static_cast<qint64>(msPerDay);
         days += value >= 0 ? 1 : -1;
     }
-    const QDate date = oleEpoch.addDays(days);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+    return { oleEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)) };
+}
+
+} // namespace
+
+QDateTime FromOleDate(TDateTime value)
+{
+    const auto [date, time] = FromOleDateParts(value);
     const QDateTime result(date, time);
     if (result.isValid())
         return result;
@@ -40,6 +49,16 @@ QDateTime FromOleDate(TDateTime value)
     const QDateTime wallAsUtc(date, time, Qt::UTC);
     const int offsetBefore = wallAsUtc.addSecs(-6 * 3600).toLocalTime().offsetFromUtc();
     return wallAsUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
+QDate OleCalendarDate(TDateTime value)
+{
+    return FromOleDateParts(value).first;
+}
+
+QTime OleClockTime(TDateTime value)
+{
+    return FromOleDateParts(value).second;
 }
 
 TDateTime OleNow()
@@ -99,9 +118,12 @@ QString FormatShortDate(TDateTime value)
     const QLocale locale;
     // Qt gives the C locale a short date with a month name ("23 Dec 2026") that
     // does not fit the date column; POSIX's own short date for it is %m/%d/%y.
+    // The calendar day of a wall-clock date needs no time zone (and so no
+    // look at the zone files for each of a thousand rows).
+    const QDate date = OleCalendarDate(value);
     if (locale.language() == QLocale::C)
-        return locale.toString(FromOleDate(value).date(), QStringLiteral("MM/dd/yy"));
-    return locale.toString(FromOleDate(value).date(), QLocale::ShortFormat);
+        return locale.toString(date, QStringLiteral("MM/dd/yy"));
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 QString FormatLongTime(TDateTime value)

@@ -12,6 +12,11 @@ constexpr TDateTime FarFuture = 73000.0;
 TDateTime ToOleDate(const QDateTime& local);
 QDateTime FromOleDate(TDateTime value);
 
+// The calendar day and the time on the clock of an OLE date, without a time
+// zone (a time the clock skips stays as it is written).
+QDate OleCalendarDate(TDateTime value);
+QTime OleClockTime(TDateTime value);
+
 // The current local date-time, from the injectable clock.
 TDateTime OleNow();
 
