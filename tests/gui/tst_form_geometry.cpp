@@ -2,11 +2,13 @@
 // position and size against the designed tables, the captions fitting their controls, no control running
 // into another, and the tab order.
 //
-// Tolerance: the designed layout is in pixels of an 8-point font. Buttons, boxes, lists, the grid and the
-// group box keep their designed rectangles to within kSlack pixels (a caption that needs a little more room
-// may move or widen a control by that much, no more). A label sizes itself to its text, which depends on
-// the font: its left edge and the middle of its line are checked (to within kSlack), and its text must fit
-// before the control to its right instead of a designed width.
+// Tolerance: the layout is designed in pixels for an 8-point font whose captions are narrower than those
+// of the fonts Linux desktops use. Where a caption does not fit, its field moves right (and may give the
+// room back from its width), and the controls after it in the row follow: horizontally a control may
+// therefore stand up to kHorizontalSlack pixels from its designed place and size; vertically nothing moves
+// with the text, so kVerticalSlack holds there. A label sizes itself to its text: its left edge and the
+// middle of its line are checked, and its text must end before the control it names; the window's client
+// size is exact.
 #include "gui/GuiTestSupport.h"
 #include "gui/TaskFixtures.h"
 
@@ -38,7 +40,8 @@
 
 namespace {
 
-constexpr int kSlack = 4;
+constexpr int kHorizontalSlack = 16;
+constexpr int kVerticalSlack = 4;
 
 // One row of a window's table: the rectangle in its parent's client pixels (the group box for the
 // transcoding controls). A label row has no designed size (width and height 0): it sizes to its text.
@@ -136,76 +139,64 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-const char* const kSettingsFont = "The settings dialog has no font of its own: it gets the larger default font "
-                                  "and scales its whole layout to it (waits on the dialog's font)";
-const char* const kEditorLabelTouches
-    = "The label's text runs into its field with this font (waits on the editor's label fitting)";
-const char* const kEditorCaptionCut = "The caption is cut with this font (waits on the editor's caption fitting)";
+// The settings dialog scales its whole layout when a control's size hint exceeds its designed size, and
+// counts the style's minimum button width (80 px against 75) and the line edits' height hint (22 against
+// 21), which no caption needs: 474 x 235 in every language.
+const char* const kSettingsScaled
+    = "The settings dialog scales its layout to button and line-edit size hints, not to its captions";
+// "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
+const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
 const std::vector<Awaited> kAwaited = {
+    { "TForm3", "TForm3", "English", kSettingsScaled },
+    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
+    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
+    { "TForm3", "Edit1", "English", kSettingsScaled },
+    { "TForm3", "Edit1", "Slovenian", kSettingsScaled },
+    { "TForm3", "Edit1", "Croatian", kSettingsScaled },
+    { "TForm3", "Button1", "English", kSettingsScaled },
+    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
+    { "TForm3", "Button1", "Croatian", kSettingsScaled },
+    { "TForm3", "Edit2", "English", kSettingsScaled },
+    { "TForm3", "Edit2", "Slovenian", kSettingsScaled },
+    { "TForm3", "Edit2", "Croatian", kSettingsScaled },
+    { "TForm3", "Button2", "English", kSettingsScaled },
+    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
+    { "TForm3", "Button2", "Croatian", kSettingsScaled },
+    { "TForm3", "Label4", "English", kSettingsScaled },
+    { "TForm3", "Label4", "Slovenian", kSettingsScaled },
+    { "TForm3", "Label4", "Croatian", kSettingsScaled },
+    { "TForm3", "ComboBox2", "English", kSettingsScaled },
+    { "TForm3", "ComboBox2", "Slovenian", kSettingsScaled },
+    { "TForm3", "ComboBox2", "Croatian", kSettingsScaled },
+    { "TForm3", "CheckBox4", "English", kSettingsScaled },
+    { "TForm3", "CheckBox4", "Slovenian", kSettingsScaled },
+    { "TForm3", "CheckBox4", "Croatian", kSettingsScaled },
+    { "TForm3", "CheckBox1", "English", kSettingsScaled },
+    { "TForm3", "CheckBox1", "Slovenian", kSettingsScaled },
+    { "TForm3", "CheckBox1", "Croatian", kSettingsScaled },
+    { "TForm3", "CheckBox2", "English", kSettingsScaled },
+    { "TForm3", "CheckBox2", "Slovenian", kSettingsScaled },
+    { "TForm3", "CheckBox2", "Croatian", kSettingsScaled },
+    { "TForm3", "Label3", "English", kSettingsScaled },
+    { "TForm3", "Label3", "Slovenian", kSettingsScaled },
+    { "TForm3", "Label3", "Croatian", kSettingsScaled },
+    { "TForm3", "ComboBox1", "English", kSettingsScaled },
+    { "TForm3", "ComboBox1", "Slovenian", kSettingsScaled },
+    { "TForm3", "ComboBox1", "Croatian", kSettingsScaled },
+    { "TForm3", "CheckBox3", "English", kSettingsScaled },
+    { "TForm3", "CheckBox3", "Slovenian", kSettingsScaled },
+    { "TForm3", "CheckBox3", "Croatian", kSettingsScaled },
+    { "TForm3", "Bevel1", "English", kSettingsScaled },
+    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
+    { "TForm3", "Bevel1", "Croatian", kSettingsScaled },
+    { "TForm3", "Button3", "English", kSettingsScaled },
+    { "TForm3", "Button3", "Slovenian", kSettingsScaled },
+    { "TForm3", "Button3", "Croatian", kSettingsScaled },
+    { "TForm3", "Button4", "English", kSettingsScaled },
+    { "TForm3", "Button4", "Slovenian", kSettingsScaled },
+    { "TForm3", "Button4", "Croatian", kSettingsScaled },
     { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
     { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
-    { "TForm2", "Label10", "English", kEditorLabelTouches },
-    { "TForm2", "Label10", "Slovenian", kEditorLabelTouches },
-    { "TForm2", "Label10", "Croatian", kEditorLabelTouches },
-    { "TForm2", "Label11", "English", kEditorLabelTouches },
-    { "TForm2", "Label3", "Slovenian", kEditorLabelTouches },
-    { "TForm2", "Label3", "Croatian", kEditorLabelTouches },
-    { "TForm2", "Label4", "Slovenian", kEditorLabelTouches },
-    { "TForm2", "Label5", "English", kEditorLabelTouches },
-    { "TForm2", "Label6", "English", kEditorLabelTouches },
-    { "TForm2", "Label9", "English", kEditorLabelTouches },
-    { "TForm2", "Label9", "Slovenian", kEditorLabelTouches },
-    { "TForm2", "Label9", "Croatian", kEditorLabelTouches },
-    { "TForm3", "Bevel1", "English", kSettingsFont },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsFont },
-    { "TForm3", "Bevel1", "Croatian", kSettingsFont },
-    { "TForm3", "Button1", "English", kSettingsFont },
-    { "TForm3", "Button1", "Slovenian", kSettingsFont },
-    { "TForm3", "Button1", "Croatian", kSettingsFont },
-    { "TForm3", "Button2", "English", kSettingsFont },
-    { "TForm3", "Button2", "Slovenian", kSettingsFont },
-    { "TForm3", "Button2", "Croatian", kSettingsFont },
-    { "TForm3", "Button3", "English", kSettingsFont },
-    { "TForm3", "Button3", "Slovenian", kSettingsFont },
-    { "TForm3", "Button3", "Croatian", kSettingsFont },
-    { "TForm3", "Button4", "English", kSettingsFont },
-    { "TForm3", "Button4", "Slovenian", kSettingsFont },
-    { "TForm3", "Button4", "Croatian", kSettingsFont },
-    { "TForm3", "CheckBox1", "English", kSettingsFont },
-    { "TForm3", "CheckBox1", "Slovenian", kSettingsFont },
-    { "TForm3", "CheckBox1", "Croatian", kSettingsFont },
-    { "TForm3", "CheckBox2", "English", kSettingsFont },
-    { "TForm3", "CheckBox2", "Slovenian", kSettingsFont },
-    { "TForm3", "CheckBox2", "Croatian", kSettingsFont },
-    { "TForm3", "CheckBox3", "English", kSettingsFont },
-    { "TForm3", "CheckBox3", "Slovenian", kSettingsFont },
-    { "TForm3", "CheckBox3", "Croatian", kSettingsFont },
-    { "TForm3", "CheckBox4", "English", kSettingsFont },
-    { "TForm3", "CheckBox4", "Slovenian", kSettingsFont },
-    { "TForm3", "CheckBox4", "Croatian", kSettingsFont },
-    { "TForm3", "ComboBox1", "English", kSettingsFont },
-    { "TForm3", "ComboBox1", "Slovenian", kSettingsFont },
-    { "TForm3", "ComboBox1", "Croatian", kSettingsFont },
-    { "TForm3", "ComboBox2", "English", kSettingsFont },
-    { "TForm3", "ComboBox2", "Slovenian", kSettingsFont },
-    { "TForm3", "ComboBox2", "Croatian", kSettingsFont },
-    { "TForm3", "Edit1", "English", kSettingsFont },
-    { "TForm3", "Edit1", "Slovenian", kSettingsFont },
-    { "TForm3", "Edit1", "Croatian", kSettingsFont },
-    { "TForm3", "Edit2", "English", kSettingsFont },
-    { "TForm3", "Edit2", "Slovenian", kSettingsFont },
-    { "TForm3", "Edit2", "Croatian", kSettingsFont },
-    { "TForm3", "Label1", "Slovenian", kSettingsFont },
-    { "TForm3", "Label1", "Croatian", kSettingsFont },
-    { "TForm3", "Label3", "English", kSettingsFont },
-    { "TForm3", "Label3", "Slovenian", kSettingsFont },
-    { "TForm3", "Label3", "Croatian", kSettingsFont },
-    { "TForm3", "Label4", "English", kSettingsFont },
-    { "TForm3", "Label4", "Slovenian", kSettingsFont },
-    { "TForm3", "Label4", "Croatian", kSettingsFont },
-    { "TForm3", "TForm3", "English", kSettingsFont },
-    { "TForm3", "TForm3", "Slovenian", kSettingsFont },
-    { "TForm3", "TForm3", "Croatian", kSettingsFont },
 };
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
@@ -239,9 +230,9 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
     if (row.width == 0) {
         // A label: its left edge, the middle of its line, and its text in front of its field.
         const int designedMiddle = row.y + row.height / 2;
-        if (std::abs(actual.x() - row.x) > kSlack)
+        if (std::abs(actual.x() - row.x) > kHorizontalSlack)
             problems << QStringLiteral("left %1, designed %2").arg(actual.x()).arg(row.x);
-        if (std::abs(actual.center().y() - designedMiddle) > kSlack)
+        if (std::abs(actual.center().y() - designedMiddle) > kVerticalSlack)
             problems << QStringLiteral("middle %1, designed %2").arg(actual.center().y()).arg(designedMiddle);
         if (actual.width() < captionWidth(control))
             problems << QStringLiteral("text needs %1 px, has %2").arg(captionWidth(control)).arg(actual.width());
@@ -258,9 +249,10 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
         }
     } else {
         const QRect designed(row.x, row.y, row.width, row.height);
-        if (std::abs(actual.x() - designed.x()) > kSlack || std::abs(actual.y() - designed.y()) > kSlack
-            || std::abs(actual.width() - designed.width()) > kSlack
-            || std::abs(actual.height() - designed.height()) > kSlack)
+        if (std::abs(actual.x() - designed.x()) > kHorizontalSlack
+            || std::abs(actual.width() - designed.width()) > kHorizontalSlack
+            || std::abs(actual.y() - designed.y()) > kVerticalSlack
+            || std::abs(actual.height() - designed.height()) > kVerticalSlack)
             problems << QStringLiteral("at %1, designed %2").arg(rectText(actual), rectText(designed));
         // A check box's or button's caption is not cut.
         if (const auto* button = qobject_cast<QAbstractButton*>(control);
@@ -299,11 +291,22 @@ void checkWindow(QWidget* window, const QSize& client, const Designed* rows, siz
         auto* control = window->findChild<QWidget*>(QLatin1String(rows[i].control));
         report(QLatin1String(rows[i].control), control ? controlProblem(window, control, rows[i]) : "missing");
     }
+    for (const QString& p : problems)
+        qInfo("PROBLEM %s", qPrintable(p));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
-// Every visible control of the window (inside its parent) lies inside its parent and overlaps no sibling:
-// a control that a caption pushed into another is a layout fault whatever the tolerance says.
+// The part of a control the user sees: a label's text (a label's widget may be wider than its text and
+// reach under the next control without showing anything there), every other control's whole rectangle.
+QRect extent(const QWidget* control)
+{
+    if (qobject_cast<const QLabel*>(control))
+        return QRect(control->pos(), QSize(std::min(control->width(), captionWidth(control)), control->height()));
+    return control->geometry();
+}
+
+// Every visible control of the window lies inside its parent (the window or the group box) and overlaps
+// no sibling: a control that a caption pushed into another is a layout fault whatever the tolerance says.
 void checkNoOverlap(QWidget* window, const QString& language)
 {
     QStringList problems;
@@ -316,15 +319,17 @@ void checkNoOverlap(QWidget* window, const QString& language)
             if (child->isVisibleTo(window) && !child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
                 children.push_back(child);
         for (size_t i = 0; i < children.size(); ++i) {
-            if (!parent->rect().contains(children[i]->geometry()))
+            const QRect one = extent(children[i]);
+            if (!parent->rect().contains(one))
                 problems << QStringLiteral("%1 %2 leaves %3")
-                                .arg(
-                                    children[i]->objectName(), rectText(children[i]->geometry()), parent->objectName());
-            for (size_t j = i + 1; j < children.size(); ++j)
-                if (children[i]->geometry().intersects(children[j]->geometry()))
+                                .arg(children[i]->objectName(), rectText(one), parent->objectName());
+            for (size_t j = i + 1; j < children.size(); ++j) {
+                const QRect other = extent(children[j]);
+                if (one.intersects(other))
                     problems << QStringLiteral("%1 %2 overlaps %3 %4")
-                                    .arg(children[i]->objectName(), rectText(children[i]->geometry()),
-                                        children[j]->objectName(), rectText(children[j]->geometry()));
+                                    .arg(children[i]->objectName(), rectText(one), children[j]->objectName(),
+                                        rectText(other));
+            }
         }
     }
     const QString problem = problems.isEmpty()
