@@ -45,10 +45,12 @@ install: build
 # appstreamcli and man on it.
 # It is compiled with Debian's hardening flags (as dpkg-buildflags gives them)
 # and without the compiler's ident section, which stripping leaves in place.
+# Warnings stay warnings here: GCC 12 at -O3 reports false overlaps in string
+# concatenation (-Wrestrict, GCC bug 105329); the test build keeps -Werror.
 DEB_BUILD ?= $(BUILD)/deb
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: deps
-	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=ON \
+	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=OFF \
 		-DVELNARO_BUILD_TESTS=OFF -DVELNARO_BUILD_BENCH=OFF \
 		-DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS) -fno-ident" \
 		-DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS) -fno-ident" \

@@ -189,7 +189,7 @@ CommandResult stopRecording(TaskCommandHost& host)
 {
     if (!host.SchedulerRuns() || !Recording)
         return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
-    RequestRecorderClose();
+    StopRecordingByHand();
     return {};
 }
 

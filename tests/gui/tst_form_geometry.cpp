@@ -18,6 +18,7 @@
 #include "platform/DataFolder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit2Repeat.h"
 #include "ui/Unit3.h"
 
 #include "ui_Unit1.h"
@@ -85,8 +86,9 @@ const Designed kEditor[] = {
     { "Label5", 256, 116, 0, 13, "DateTimePicker4" },
     { "DateTimePicker4", 308, 112, 73, 21 },
     { "GroupBox1", 8, 144, 417, 89 },
-    { "Button2", 114, 244, 75, 25 },
-    { "Button3", 242, 244, 75, 25 },
+    // OK and Cancel stand under the repeat row, which the designed form does not have.
+    { "Button2", 114, 244 + RepeatRowHeight, 75, 25 },
+    { "Button3", 242, 244 + RepeatRowHeight, 75, 25 },
     { "Label7", 8, 28, 0, 13, "ComboBox2" },
     { "ComboBox2", 48, 24, 73, 21 },
     { "CheckBox2", 8, 26, 57, 17 },
@@ -139,62 +141,9 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The settings dialog scales its whole layout when a control's size hint exceeds its designed size, and
-// counts the style's minimum button width (80 px against 75) and the line edits' height hint (22 against
-// 21), which no caption needs: 474 x 235 in every language.
-const char* const kSettingsScaled
-    = "The settings dialog scales its layout to button and line-edit size hints, not to its captions";
 // "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
 const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
 const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "English", kSettingsScaled },
-    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
-    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit1", "English", kSettingsScaled },
-    { "TForm3", "Edit1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button1", "English", kSettingsScaled },
-    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button1", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit2", "English", kSettingsScaled },
-    { "TForm3", "Edit2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit2", "Croatian", kSettingsScaled },
-    { "TForm3", "Button2", "English", kSettingsScaled },
-    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label4", "English", kSettingsScaled },
-    { "TForm3", "Label4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label4", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "English", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "English", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "English", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "English", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label3", "English", kSettingsScaled },
-    { "TForm3", "Label3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label3", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "English", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "English", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Croatian", kSettingsScaled },
-    { "TForm3", "Bevel1", "English", kSettingsScaled },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Bevel1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button3", "English", kSettingsScaled },
-    { "TForm3", "Button3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button3", "Croatian", kSettingsScaled },
-    { "TForm3", "Button4", "English", kSettingsScaled },
-    { "TForm3", "Button4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button4", "Croatian", kSettingsScaled },
     { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
     { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
 };
@@ -472,7 +421,7 @@ void TestFormGeometry::editor()
     WhenModalShown([&](QWidget* modal) {
         shown = modal == Form2;
         if (shown) {
-            checkWindow(Form2, QSize(432, 278), kEditor, std::size(kEditor), language);
+            checkWindow(Form2, QSize(432, 278 + RepeatRowHeight), kEditor, std::size(kEditor), language);
             checkNoOverlap(Form2, language);
         }
         modal->close();

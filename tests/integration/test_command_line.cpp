@@ -88,6 +88,10 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
         environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), playerLog());
+        // The fake player writes its output as a recorder would, and the outcome is judged from the
+        // file's growth: no ffprobe on PATH, which would find the fake bytes unplayable.
+        environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_WRITE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
@@ -202,6 +206,8 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
+    // The folder the second task records into (a recording into a missing one fails at once).
+    QDir().mkpath(env.root() + "/sub");
 
     Outcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "1:30:00",
         "--file", "/video/news.ts" });
@@ -248,12 +254,16 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
         ASSERT_TRUE(waitFor(
             [&] { return ReadFileBytes(playerLog().toStdString()).find("started") != std::string::npos; }, 10000));
+        // Some seconds' worth written, so that stopping it is a stop and not a recording that got nothing.
+        const std::string output = env.root().toStdString() + "/sub/sport 2031-03-05.mp4";
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(output)).size() >= 8192; }, 10000));
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
         EXPECT_EQ(run({ "--stop" }).exitCode, 0);
         EXPECT_TRUE(
-            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000));
+            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
+            << ReadFileBytes(env.dataFolder() + "recordings.jsonl");
         EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
     }
     const Outcome stopped = run({ "--stop" });
