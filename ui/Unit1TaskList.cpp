@@ -66,13 +66,18 @@ void TForm1::DeleteTaskAt(int i)
 {
     if (i < 1 || i > TaskCount)
         return;
-    const int current = GridRow();
     --TaskCount;
-    for (int k = i; k <= TaskCount; ++k) {
+    for (int k = i; k <= TaskCount; ++k)
         TaskTable[static_cast<size_t>(k)] = TaskTable[static_cast<size_t>(k) + 1];
+    RemoveGridRow(i);
+}
+
+void TForm1::RemoveGridRow(int i)
+{
+    const int current = GridRow();
+    for (int k = i; k <= TaskCount; ++k)
         for (int column = 0; column < gridColumns; ++column)
             SetGridCell(column, k, GridCell(column, k + 1));
-    }
     if (GridRowCount() <= 2) {
         for (int column = 0; column < gridColumns; ++column)
             SetGridCell(column, 1, QString());

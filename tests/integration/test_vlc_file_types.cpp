@@ -363,7 +363,9 @@ private:
 };
 
 // Shown while recording, on a display: the player gets the arguments as built
-// (no --intf=dummy), keeps the display, shows the picture and still writes the file.
+// (no --intf=dummy) after the switches that keep VLC from asking or opening
+// error windows (VLC 3 refuses an option it does not know, so this also pins
+// that they exist), keeps the display, shows the picture and still writes the file.
 TEST_F(VlcFileTypes, ShownRecordingOnADisplay)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -379,6 +381,8 @@ TEST_F(VlcFileTypes, ShownRecordingOnADisplay)
     ::unsetenv("DISPLAY");
     for (const Recording& r : recordings) {
         EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "--intf=dummy"), 0) << Describe(r);
+        for (std::string_view option : ShownPlayerOptions)
+            EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), option), 1) << Describe(r);
         EXPECT_NE(r.argv.back().find("duplicate{dst=display,"), std::string::npos) << Describe(r);
         Check(r, r.outputPath);
     }
