@@ -222,9 +222,12 @@ void TForm1::SetGridCell(int column, int row, const QString& text)
         return;
     }
     QTableWidgetItem* item = grid->item(row - 1, column);
-    if (item)
+    if (item) {
+        // A new status leaves no tooltip of another recording behind.
+        if (item->text() != text)
+            item->setToolTip(QString());
         item->setText(text);
-    else
+    } else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
 

@@ -396,6 +396,7 @@ void TForm2::Button2Click()
     }
     accept();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm2::Button3Click()

@@ -14,6 +14,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
+#include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
@@ -433,7 +434,8 @@ void TestTaskEditor::nameBox()
         stayedOpen = Form2->isVisible();
     });
     QVERIFY(shown);
-    QCOMPARE(message, QString()); // a refused name shows nothing
+    // A refused name says what is missing; an accepted one shows nothing.
+    QCOMPARE(message, stored ? QString() : QString::fromStdString(Text("ui.name_missing")) + QLatin1Char('.'));
     QCOMPARE(stayedOpen, !stored);
     QCOMPARE(TaskCount, stored ? 1 : 0);
     if (stored) {
