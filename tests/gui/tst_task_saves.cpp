@@ -51,6 +51,15 @@ void editAndConfirm(void (TForm1::*open)(), const QString& name)
             return;
         Form2->ui->Edit1->setText(name);
         PickFromList(Form2->ui->ComboBox1, 1);
+        // The task check asks about the folder /video, which is not there: saved anyway.
+        QTimer yes;
+        yes.setInterval(20);
+        QObject::connect(&yes, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QLatin1String("TaskProblemsBox"))
+                box->button(QMessageBox::Yes)->click();
+        });
+        yes.start();
         // An error box would wait for an answer: it is closed, and the checks fail.
         QTimer::singleShot(5000, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
