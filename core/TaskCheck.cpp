@@ -4,6 +4,7 @@
 #include "core/FileTypes.h"
 #include "core/Language.h"
 #include "core/RefusedPairs.h"
+#include "core/RepeatSchedule.h"
 #include "core/Settings.h"
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
@@ -48,12 +49,6 @@ std::string FileTypeName(int32_t fileType)
 bool IsRepeating(const TTaskRecord& task)
 {
     return RepeatMask(task) != 0;
-}
-
-uint8_t WeekdayBitOfDay(int64_t day)
-{
-    // Day 0, 30 December 1899, was a Saturday (Monday-based index 5).
-    return static_cast<uint8_t>(1u << (((day + 5) % 7 + 7) % 7));
 }
 
 std::string MomentText(TDateTime when, const QString& timeFormat)
@@ -104,7 +99,7 @@ std::vector<Booking> Bookings(
         const int64_t firstDay = static_cast<int64_t>(OleInt(tasks[i].StartTime));
         for (int64_t day = firstDay; w.start + static_cast<double>(day - firstDay) < horizon; ++day) {
             const double shift = static_cast<double>(day - firstDay);
-            if ((day == firstDay || (WeekdayBitOfDay(day) & mask)) && w.end + shift > now)
+            if ((day == firstDay || (WeekdayBit(static_cast<double>(day)) & mask)) && w.end + shift > now)
                 bookings.push_back({ { w.start + shift, w.end + shift }, i });
         }
     }
