@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <ctime>
+#include <limits>
 
 namespace {
 
