@@ -18,6 +18,7 @@
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingRun.h"
 #include "sched/RecordingWatch.h"
+#include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
 
@@ -1014,8 +1015,9 @@ void ReportMissedWindows()
 
 void TaskWindowClosed(int32_t task)
 {
-    // The window of TaskTable[task] has ended and its journal line is written.
-    (void)task;
+    // The window of TaskTable[task] has ended and its journal line is written:
+    // a repeating task moves on to its next occurrence.
+    MoveRepeatingTaskOn(task);
 }
 
 bool WakePending()

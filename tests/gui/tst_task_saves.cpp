@@ -51,22 +51,20 @@ void editAndConfirm(void (TForm1::*open)(), const QString& name)
             return;
         Form2->ui->Edit1->setText(name);
         PickFromList(Form2->ui->ComboBox1, 1);
-        // The task check's box (the test's folders need not exist) is
-        // answered Yes, as a user who saves anyway; an error box would wait
-        // for an answer: it is closed, and the checks fail.
-        auto answerBoxes = std::make_shared<std::function<void(int)>>();
-        *answerBoxes = [answerBoxes](int triesLeft) {
-            if (!Form2->isVisible())
-                return;
+        // The task check asks about the folder /video, which is not there: saved anyway.
+        QTimer yes;
+        yes.setInterval(20);
+        QObject::connect(&yes, &QTimer::timeout, [] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box && box->objectName() == QLatin1String("TaskProblemsBox"))
                 box->button(QMessageBox::Yes)->click();
-            else if (box && triesLeft == 0)
+        });
+        yes.start();
+        // An error box would wait for an answer: it is closed, and the checks fail.
+        QTimer::singleShot(5000, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->reject();
-            if (triesLeft > 0)
-                QTimer::singleShot(50, [answerBoxes, triesLeft] { (*answerBoxes)(triesLeft - 1); });
-        };
-        QTimer::singleShot(50, [answerBoxes] { (*answerBoxes)(100); });
+        });
         QTest::mouseClick(Form2->ui->Button2, Qt::LeftButton);
         if (Form2->isVisible())
             Form2->reject();
