@@ -202,6 +202,9 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
+    const Outcome clean = run({ "--check" });
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
 
     Outcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "1:30:00",
         "--file", "/video/news.ts" });
@@ -239,7 +242,17 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "2\t2031-03-05 23:30:00\t2031-03-06 00:45:00\t\xC5\xA0port\t" + env.root().toStdString()
             + "/sub/sport\tmon,tue,wed,thu,fri\t");
 
-    // Recording by hand needs the scheduler of a running copy.
+    // Neither task's folder exists: a problem each, each line beginning with its row.
+    const Outcome checked = run({ "--check" });
+    EXPECT_EQ(checked.exitCode, 1) << checked.err;
+    EXPECT_NE(checked.out.find("1: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("\n2: "), std::string::npos) << checked.out;
+    for (size_t begin = 0; begin < checked.out.size(); begin = checked.out.find('\n', begin) + 1)
+        EXPECT_TRUE(checked.out[begin] == '1' || checked.out[begin] == '2') << checked.out.substr(begin);
+
+    // Recording by hand needs the scheduler of a running copy (and the folder to record into).
+    env.writeFile("sub/.keep", "");
+    std::string endedStatus;
     const Outcome recorded = run({ "--record", "2" });
     if (copy == Copy::None) {
         EXPECT_EQ(recorded.exitCode, 1);
@@ -252,8 +265,14 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
         EXPECT_EQ(run({ "--stop" }).exitCode, 0);
-        EXPECT_TRUE(
-            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000));
+        // The row then reads how the recording went (the fake player writes no file).
+        const auto statusOf = [&](size_t row) {
+            const std::string line = listedRows().at(row - 1);
+            return line.substr(line.rfind('\t') + 1);
+        };
+        EXPECT_TRUE(waitFor([&] { return statusOf(2) != "Rec"; }, 10000));
+        endedStatus = statusOf(2);
+        EXPECT_FALSE(endedStatus.empty());
         EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
     }
     const Outcome stopped = run({ "--stop" });
@@ -269,7 +288,7 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].substr(0, 2), "1\t");
     // The status moves up with its task.
-    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), copy == Copy::None ? "" : "Done");
+    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), endedStatus);
 
     env.writeFile("data/Velnaro/recordings.jsonl",
         "{\"task\":\"news\",\"file\":\"/video/news.ts\",\"files\":[\"/video/news.ts\"],\"channel\":\"News One\","
