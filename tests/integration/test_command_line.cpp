@@ -20,9 +20,12 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <pwd.h>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -546,4 +549,76 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
         << "the refused command reached the files";
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
     EXPECT_EQ(finish(*userCopy).exitCode, 0);
+}
+
+namespace {
+
+int connectTo(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What is left to read before the peer closes (bounded by timeoutMs).
+std::string readUntilClosed(int fd, int timeoutMs)
+{
+    std::string received;
+    char chunk[4096];
+    for (;;) {
+        pollfd waiting { fd, POLLIN, 0 };
+        if (::poll(&waiting, 1, timeoutMs) <= 0)
+            return received + "<still open>";
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return received;
+        received.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
+// Peers that misbehave hold nothing up: one that connects and never speaks,
+// one that sends more than a request may hold, and a request that is not
+// the protocol's. The copy answers everyone else meanwhile, drops the silent
+// one after its deadline, and carries out nothing of the others.
+TEST_F(CommandLineTest, PeersThatMisbehaveHoldNothingUp)
+{
+    startCopy(Copy::Headless);
+    const int silent = connectTo(socketPath());
+    ASSERT_GE(silent, 0);
+    const Outcome listed = run({ "--list" });
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(readUntilClosed(silent, 0), "<still open>") << "answered before the command line's --list";
+
+    const int flood = connectTo(socketPath());
+    ASSERT_GE(flood, 0);
+    const std::string oversized(70 * 1024, 'x');
+    [[maybe_unused]] const ssize_t sent = ::send(flood, oversized.data(), oversized.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(readUntilClosed(flood, 10000), "") << "an oversized request was answered";
+    ::close(flood);
+
+    for (const std::string& request :
+        { std::string("not json\n"), std::string("{\"v\":1,\"kind\":\"command\",\"args\":[\"--headless\"]}\n"),
+            std::string("{\"v\":1,\"kind\":\"command\",\"args\":[\"--add\",7]}\n") }) {
+        const int fd = connectTo(socketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        const std::string answer = readUntilClosed(fd, 10000);
+        EXPECT_NE(answer.find("\"exit\":2"), std::string::npos) << request << " -> " << answer;
+        ::close(fd);
+    }
+
+    // The silent peer is dropped after the request deadline (5 s).
+    EXPECT_EQ(readUntilClosed(silent, 15000), "");
+    ::close(silent);
+    EXPECT_EQ(run({ "--list" }).exitCode, 0);
+    EXPECT_EQ(stopCopy().exitCode, 0);
 }
