@@ -225,8 +225,7 @@ TEST_F(TaskFileTest, AnyHeaderTailIsAccepted)
 TEST_F(TaskFileTest, SaveWritesTheLayoutWithZerosWhereNothingIsCarried)
 {
     TTaskRecord task = makeTask("/video/a.mp4", 45123.5, 45123.625);
-    // Leftovers of a longer name, junk in the two unused reserved bytes and
-    // bit 7 of the repeat byte must not reach the file; the repeat days do.
+    // Leftovers of a longer name and junk in the reserved bytes must not reach the file.
     std::memset(task.FileName.chars + 12, 'Z', 20);
     std::memset(task.Reserved, 0xEE, sizeof(task.Reserved));
     task.Deinterlace = 7;
@@ -251,6 +250,7 @@ TEST_F(TaskFileTest, SaveWritesTheLayoutWithZerosWhereNothingIsCarried)
     EXPECT_EQ(getLittleEndian<int32_t>(record, 296), 128);
     EXPECT_EQ(getLittleEndian<int32_t>(record, 300), 6);
     EXPECT_EQ(static_cast<unsigned char>(record[304]), 7);
+    // Byte 305 is the repeat mask (its seven day bits); the other two carry nothing.
     EXPECT_EQ(static_cast<unsigned char>(record[305]), 0xEE & 0x7F);
     EXPECT_EQ(record.substr(306), std::string(2, '\0'));
 }
