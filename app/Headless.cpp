@@ -116,6 +116,11 @@ int RunHeadless(int argc, char* argv[])
     ApplyLanguageSetting();
     if (!LastSettingsWarning().empty())
         report(Text("cli.headless.settings", { SettingsFilePath(), LastSettingsWarning() }));
+    // The window would open its settings dialog for these; here the user is told where to set them.
+    if (ChannelFile.empty())
+        report(Text("cli.headless.unset", { "ChannelFile", SettingsFilePath() }));
+    if (VLCLocation.empty())
+        report(Text("cli.headless.unset", { "VLCLocation", SettingsFilePath() }));
 
     guarded([] {
         ChannelListPath = SettledChannelListPath();
