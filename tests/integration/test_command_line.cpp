@@ -3,6 +3,7 @@
 // running copy; velnaro --headless without any display recording with the
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
+#include "ChannelServer.h"
 #include "TestEnvironment.h"
 
 #include "core/TaskFile.h"
@@ -621,4 +622,34 @@ TEST_F(CommandLineTest, PeersThatMisbehaveHoldNothingUp)
     ::close(silent);
     EXPECT_EQ(run({ "--list" }).exitCode, 0);
     EXPECT_EQ(stopCopy().exitCode, 0);
+}
+
+// Without anyone to ask, the update of a remote channel list at start-up is
+// answered by the setting HeadlessUpdate: 1 (or nothing set) fetches the
+// newer list, 0 keeps the one there is. Question and answer go to stderr.
+TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
+{
+    env.writeFile("server/list.m3u", "#EXTM3U\n#EXTINF:0,One\nudp://@127.0.0.1:1\n#EXTINF:0,Two\nudp://@127.0.0.1:2\n");
+    TestServer server("http", env.root() + QStringLiteral("/server"));
+    ASSERT_NE(server.port(), 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/list.m3u";
+    const std::string localCopy = env.dataFolder() + "velnaro.m3u";
+    const struct {
+        const char* setting;
+        bool fetched;
+    } cases[] = { { "HeadlessUpdate=0\n", false }, { "", true }, { "HeadlessUpdate=1\n", true } };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.setting);
+        QFile::remove(QString::fromStdString(localCopy));
+        env.writeFile("config/Velnaro/Velnaro.conf",
+            "[General]\nVLCLocation=" + fakePlayer.toStdString() + "\nChannelFile=" + address + "\nUpdatePlaylist=1\n"
+                + item.setting);
+        startCopy(Copy::Headless);
+        const Outcome ended = stopCopy();
+        EXPECT_EQ(ended.exitCode, 0);
+        EXPECT_NE(ended.err.find(item.fetched ? "HeadlessUpdate=1" : "HeadlessUpdate=0"), std::string::npos)
+            << ended.err;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
+        EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
+    }
 }
