@@ -3,7 +3,9 @@
 //  - delay from the player's end to the end report (AppRunner1Terminated),
 //  - wake-ups per minute of all Velnaro's threads (voluntary context switches
 //    summed over /proc/self/task/*/status) while idle and while recording.
-// Targets: p99 start delay < 10 ms, end report < 10 ms, <= 2 wake-ups a minute.
+// Targets: p99 start delay < 10 ms, end report < 10 ms, <= 2 wake-ups a minute;
+// the median start delay at most 1.5x the anchor measured first in the same
+// run: a bare CLOCK_REALTIME timerfd and posix_spawn of the same fake player.
 //
 // bench_scheduler [TASKS (default 24)] [SECONDS per wake-up phase (default 60)]
 #include "../tests/unit/SchedulerTestSupport.h"
@@ -25,6 +27,12 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/timerfd.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -114,6 +122,48 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+// The least a program can do between a due time and a player's start: wait
+// on an absolute timerfd, then posix_spawn the player. Delays in ms.
+std::vector<double> anchorStartDelays(const std::string& log, int rounds)
+{
+    std::vector<int64_t> due;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < rounds; ++i) {
+        const int fd = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+        const int64_t at = realtimeNs() + 50LL * 1000000;
+        itimerspec spec {};
+        spec.it_value.tv_sec = at / 1000000000;
+        spec.it_value.tv_nsec = at % 1000000000;
+        ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        pollfd p { fd, POLLIN, 0 };
+        ::poll(&p, 1, 1000);
+        std::string program = fakePlayer;
+        std::string name = "anchor" + std::to_string(i) + ".ts";
+        char* argv[] = { program.data(), name.data(), nullptr };
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+            due.push_back(at);
+            pids.push_back(pid);
+        }
+        ::close(fd);
+    }
+    // Each player logs its start before it listens for SIGTERM: let them all
+    // come up before they are stopped.
+    RunEventsFor(300);
+    for (const pid_t pid : pids) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    std::vector<double> delays;
+    const auto runs = ReadFakePlayerLog(log);
+    for (size_t i = 0; i < pids.size(); ++i)
+        for (const auto& run : runs)
+            if (run.pid == pids[i])
+                delays.push_back(static_cast<double>(run.startNs - due[i]) / 1e6);
+    return delays;
+}
+
 TTaskRecord task(const std::string& name, int64_t startNs, int durationMs)
 {
     TTaskRecord t = EmptyTaskRecord();
@@ -153,6 +203,11 @@ int main(int argc, char** argv)
     SetDefaultRecordFolderForTests(root.path().toStdString() + "/videos");
     ChannelCount = 1;
     ChannelTable[1] = { "Bench", "udp://@127.0.0.1:1234" };
+
+    const std::vector<double> anchorDelays = anchorStartDelays(log, tasks);
+    std::printf("anchor (timerfd + posix_spawn of the fake player): %zu starts, median %.3f ms, p99 %.3f ms\n",
+        anchorDelays.size(), percentile(anchorDelays, 0.5), percentile(anchorDelays, 0.99));
+    ::unlink(log.c_str());
 
     QuietView view;
     TAppRunner recorder;
@@ -210,6 +265,12 @@ int main(int argc, char** argv)
     std::printf("timed tasks: %d started, %zu recorded%s\n", tasks, startDelays.size(), finished ? "" : " (timed out)");
     std::printf("start delay (due time -> player start): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         percentile(startDelays, 0.5), percentile(startDelays, 0.99), percentile(startDelays, 1.0));
+    const double startRatio = percentile(startDelays, 0.5) / percentile(anchorDelays, 0.5);
+    std::printf("start delay against the anchor: median %.3f ms / %.3f ms, ratio %.2f (target <= 1.5)%s; spread "
+                "(max - min) %.3f ms / %.3f ms\n",
+        percentile(startDelays, 0.5), percentile(anchorDelays, 0.5), startRatio, startRatio <= 1.5 ? "" : "  MISSED",
+        percentile(startDelays, 1.0) - percentile(startDelays, 0.0),
+        percentile(anchorDelays, 1.0) - percentile(anchorDelays, 0.0));
     std::printf("end report (player exit -> AppRunner1Terminated): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         percentile(endDelays, 0.5), percentile(endDelays, 0.99), percentile(endDelays, 1.0));
 

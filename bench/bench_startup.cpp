@@ -1,8 +1,17 @@
-// Start-up benchmark: the time from process start to the main window shown,
-// and the resident memory once the program idles. Starts build/velnaro
-// offscreen with private XDG folders, a configured profile, 20 tasks and a
-// 100-channel list; the program reports its first paint (CLOCK_MONOTONIC) to
-// the file named by VELNARO_REPORT_SHOWN. Targets: under 300 ms, under 40 MB.
+// Start-up and idle benchmark: Velnaro beside a minimal Qt tray program (the
+// anchor, bench/anchor/minimal_tray.cpp), both measured in the same rounds:
+//  - start -> first paint (offscreen; the programs report their first paint,
+//    CLOCK_MONOTONIC, to the file named by VELNARO_REPORT_SHOWN),
+//  - start -> main window mapped (Xvfb; this program watches the root window
+//    for the MapNotify),
+//  - idle PSS, RSS and threads once started hidden ("/MIN"),
+//  - Velnaro with 999 tasks against 20 tasks,
+//  - Velnaro with a 50 MB channel list against a 100-channel one: peak RSS,
+//    first paint, and the bytes the process read (rchar).
+// Targets: PSS <= 1.3x anchor, mapped <= 1.2x, first paint <= 1.5x, 999 tasks
+// <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read.
+//
+// bench_startup [ROUNDS (default 7)] [VELNARO (default build/velnaro)]
 #include "core/TaskFile.h"
 
 #include <QDir>
@@ -16,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,13 +34,13 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef VELNARO_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 extern char** environ;
 
 namespace {
-
-constexpr int rounds = 10;
-constexpr double targetMs = 300.0;
-constexpr double targetMb = 40.0;
 
 long long monotonicNs()
 {
@@ -46,24 +57,50 @@ void writeFile(const QString& path, const QByteArray& content)
         file.write(content);
 }
 
-void prepareProfile(const QString& root)
+QByteArray channelList(int channels)
 {
     QByteArray list = "#EXTM3U\n";
-    for (int i = 1; i <= 100; ++i)
-        list += "#EXTINF:-1," + QByteArray("Channel ") + QByteArray::number(i) + "\nudp://@239.0.0."
-            + QByteArray::number(i) + ":1234\n";
-    writeFile(root + QStringLiteral("/list.m3u"), list);
+    for (int i = 1; i <= channels; ++i)
+        list += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\" group-title=\"News\",Channel "
+            + QByteArray::number(i) + "\nudp://@239.0." + QByteArray::number(i / 250 % 250) + "."
+            + QByteArray::number(i % 250) + ":1234\n";
+    return list;
+}
+
+// A list of 50 MB whose 999th channel stands in its first 125 KB or so.
+QByteArray bigChannelList()
+{
+    QByteArray list = channelList(1200);
+    list.reserve(50 * 1024 * 1024 + 200);
+    int i = 1200;
+    while (list.size() < 50 * 1024 * 1024) {
+        ++i;
+        list += "#EXTINF:-1,Channel " + QByteArray::number(i) + "\nudp://@239.1.1.1:" + QByteArray::number(i % 60000)
+            + "\n";
+    }
+    return list;
+}
+
+struct Profile {
+    int tasks = 20;
+    bool bigList = false;
+};
+
+QByteArray bigListBytes;
+
+void prepareProfile(const QString& root, const Profile& profile)
+{
+    writeFile(root + QStringLiteral("/list.m3u"), profile.bigList ? bigListBytes : channelList(100));
     writeFile(root + QStringLiteral("/config/Velnaro/Velnaro.conf"),
         "[General]\nVLCLocation=/usr/bin/vlc\nChannelFile=" + root.toUtf8() + "/list.m3u\nGUILng=SLV\n");
-
     QByteArray tasks(308, '\0');
     tasks[0] = 9;
     tasks.replace(1, 9, "VELNARO15");
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= profile.tasks; ++i) {
         TTaskRecord task = EmptyTaskRecord();
         task.FileName.assign("/home/user/Videos/Recording " + std::to_string(i) + ".ts");
         task.FileType = 2;
-        task.Channel = i;
+        task.Channel = i % 100 + 1;
         task.AudioTrack = 1;
         task.StartTime = 80000.0 + i; // in the future, so the scheduler arms a wake
         task.EndTime = 80000.0 + i + 0.05;
@@ -75,11 +112,10 @@ void prepareProfile(const QString& root)
         root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A figure of /proc/PID/status in kB, such as "VmRSS" (all resident pages,
-// the shared libraries' included) or "RssAnon" (the program's own memory).
-long statusKb(pid_t pid, const QByteArray& field)
+// A "Field:   value kB" figure of a /proc file, in kB (or the plain number).
+long procField(pid_t pid, const char* file, const QByteArray& field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -88,108 +124,325 @@ long statusKb(pid_t pid, const QByteArray& field)
     return -1;
 }
 
-struct Result {
+std::string threadNames(pid_t pid)
+{
+    std::string names;
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += comm.readAll().trimmed().toStdString();
+    }
+    return names;
+}
+
+struct Run {
     double shownMs = -1;
-    double residentMb = -1;
-    double anonymousMb = -1;
+    double mappedMs = -1;
+    double pssMb = -1;
+    double rssMb = -1;
+    double peakMb = -1;
+    double readMb = -1;
+    int threads = -1;
+    std::string threadList;
 };
 
-Result runOnce(const std::string& program)
-{
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    prepareProfile(root);
-    const QString reportPath = root + QStringLiteral("/shown");
+enum class Mode { Paint, Idle, Map };
 
+pid_t spawn(const std::string& program, bool hidden, const QString& root, const std::string& platform,
+    const std::string& display)
+{
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
-        if (text.rfind("XDG_", 0) == 0 || text.rfind("QT_QPA_PLATFORM=", 0) == 0
-            || text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0)
+        if (text.rfind("XDG_", 0) == 0 || text.rfind("QT_QPA_PLATFORM=", 0) == 0 || text.rfind("DISPLAY=", 0) == 0
+            || text.rfind("WAYLAND_DISPLAY=", 0) == 0 || text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0)
             continue;
         variables.push_back(text);
     }
-    variables.push_back("QT_QPA_PLATFORM=offscreen");
+    variables.push_back("QT_QPA_PLATFORM=" + platform);
+    if (!display.empty())
+        variables.push_back("DISPLAY=" + display);
     variables.push_back("XDG_CONFIG_HOME=" + (root + QStringLiteral("/config")).toStdString());
     variables.push_back("XDG_DATA_HOME=" + (root + QStringLiteral("/data")).toStdString());
     variables.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
-    variables.push_back("VELNARO_REPORT_SHOWN=" + reportPath.toStdString());
+    variables.push_back("VELNARO_REPORT_SHOWN=" + (root + QStringLiteral("/shown")).toStdString());
+    // No logind: the same for both programs, and nothing outside is touched.
+    variables.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent");
     std::vector<char*> envp;
     for (std::string& text : variables)
         envp.push_back(text.data());
     envp.push_back(nullptr);
     std::string argument0 = program;
-    char* argv[] = { argument0.data(), nullptr };
+    std::string minimized = "/MIN";
+    char* argv[] = { argument0.data(), hidden ? minimized.data() : nullptr, nullptr };
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    Result result;
     pid_t pid = 0;
-    const long long started = monotonicNs();
     const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(failed));
-        return result;
+        return -1;
     }
+    return pid;
+}
 
-    // Wait for the report (at most 10 s); the figure is the program's own
-    // time stamp, so the polling interval does not enter it.
-    long long shownAt = 0;
-    for (int i = 0; i < 10000 && shownAt == 0; ++i) {
-        QFile report(reportPath);
-        if (report.open(QIODevice::ReadOnly)) {
-            const QByteArray line = report.readLine().trimmed();
-            if (line.startsWith("shown "))
-                shownAt = line.mid(6).toLongLong();
-        }
-        if (shownAt == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (shownAt != 0) {
-        result.shownMs = static_cast<double>(shownAt - started) / 1e6;
-        // Idle: the start-up is over and the event loop waits.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        result.residentMb = static_cast<double>(statusKb(pid, "VmRSS")) / 1024.0;
-        result.anonymousMb = static_cast<double>(statusKb(pid, "RssAnon")) / 1024.0;
-    }
+void stop(pid_t pid)
+{
     ::kill(pid, SIGTERM);
+    for (int i = 0; i < 3000; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+}
+
+#ifdef VELNARO_HAVE_XCB
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+
+    bool start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+                static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buffer[32] = {};
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll(&p, 1, 10000) <= 0 || ::read(fds[0], buffer, sizeof buffer - 1) <= 0) {
+            ::close(fds[0]);
+            return false;
+        }
+        ::close(fds[0]);
+        display = ":" + std::to_string(std::atoi(buffer));
+        connection = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(connection))
+            return false;
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        return true;
+    }
+
+    void drain()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+
+    // The monotonic time of the first map of a managed (not override-redirect) window.
+    long long waitForMap(int timeoutMs)
+    {
+        const long long deadline = monotonicNs() + timeoutMs * 1000000LL;
+        const int fd = xcb_get_file_descriptor(connection);
+        while (monotonicNs() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY
+                    && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
+                std::free(event);
+                if (mapped)
+                    return monotonicNs();
+            }
+            pollfd p { fd, POLLIN, 0 };
+            ::poll(&p, 1, 5);
+        }
+        return -1;
+    }
+
+    ~XServer()
+    {
+        if (connection)
+            xcb_disconnect(connection);
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+};
+XServer* xserver = nullptr;
+#endif
+
+Run runOnce(const std::string& program, const Profile& profile, Mode mode)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    prepareProfile(root, profile);
+    Run result;
+    const QString reportPath = root + QStringLiteral("/shown");
+    std::string display;
+#ifdef VELNARO_HAVE_XCB
+    if (mode == Mode::Map) {
+        if (!xserver)
+            return result;
+        xserver->drain();
+        display = xserver->display;
+    }
+#endif
+    const long long started = monotonicNs();
+    const pid_t pid = spawn(program, mode == Mode::Idle, root, mode == Mode::Map ? "xcb" : "offscreen", display);
+    if (pid < 0)
+        return result;
+    if (mode == Mode::Map) {
+#ifdef VELNARO_HAVE_XCB
+        const long long mapped = xserver->waitForMap(10000);
+        if (mapped > 0)
+            result.mappedMs = static_cast<double>(mapped - started) / 1e6;
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } else if (mode == Mode::Paint) {
+        // The figure is the program's own time stamp: polling does not enter it.
+        long long shownAt = 0;
+        for (int i = 0; i < 10000 && shownAt == 0; ++i) {
+            QFile report(reportPath);
+            if (report.open(QIODevice::ReadOnly)) {
+                const QByteArray line = report.readLine().trimmed();
+                if (line.startsWith("shown "))
+                    shownAt = line.mid(6).toLongLong();
+            }
+            if (shownAt == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (shownAt != 0)
+            result.shownMs = static_cast<double>(shownAt - started) / 1e6;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        result.peakMb = static_cast<double>(procField(pid, "status", "VmHWM")) / 1024.0;
+        result.readMb = static_cast<double>(procField(pid, "io", "rchar")) / (1024.0 * 1024.0);
+    } else {
+        // Idle: start-up is long over and the event loop waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        result.pssMb = static_cast<double>(procField(pid, "smaps_rollup", "Pss")) / 1024.0;
+        result.rssMb = static_cast<double>(procField(pid, "smaps_rollup", "Rss")) / 1024.0;
+        result.threadList = threadNames(pid);
+        result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
+    }
+    stop(pid);
     return result;
 }
 
-double median(std::vector<double> values)
+struct Series {
+    std::vector<double> values;
+    void add(double v)
+    {
+        if (v >= 0)
+            values.push_back(v);
+    }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1 : v[v.size() / 2];
+    }
+    double spread() const
+    {
+        return values.empty()
+            ? 0
+            : *std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end());
+    }
+};
+
+void line(const char* what, const Series& value, const Series& anchor, const char* unit, double target)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+    const double ratio = anchor.median() > 0 ? value.median() / anchor.median() : -1;
+    std::printf("  %-38s %8.2f %s (spread %6.2f)   anchor %8.2f %s (spread %6.2f)   ratio %.2f (target <= %.2f)%s\n",
+        what, value.median(), unit, value.spread(), anchor.median(), unit, anchor.spread(), ratio, target,
+        ratio >= 0 && ratio <= target ? "" : "  MISSED");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string program = argc > 1 ? argv[1] : VELNARO_BINARY_DIR "/velnaro";
-    std::vector<double> shown;
-    std::vector<double> resident;
-    std::printf("velnaro start-up, %d runs (offscreen, 20 tasks, 100 channels)\n", rounds);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string velnaro = argc > 2 ? argv[2] : VELNARO_BINARY_DIR "/velnaro";
+    const std::string anchor = VELNARO_BINARY_DIR "/anchor-minimal-tray";
+    bigListBytes = bigChannelList();
+#ifdef VELNARO_HAVE_XCB
+    XServer server;
+    if (server.start())
+        xserver = &server;
+    else
+        std::printf("(no Xvfb: the mapped figure is left out)\n");
+#endif
+
+    const Profile small { 20, false };
+    const Profile full { 999, false };
+    const Profile big { 20, true };
+    Series paint, paintAnchor, paint999, paintBig, mapped, mappedAnchor, pss, pssAnchor, rss, rssAnchor, peak, peakBig,
+        read, readBig;
+    std::string threads, threadsAnchor;
+    int threadCount = 0, threadCountAnchor = 0;
+    std::printf("%s beside %s, %d rounds\n", velnaro.c_str(), anchor.c_str(), rounds);
     for (int round = 1; round <= rounds; ++round) {
-        const Result result = runOnce(program);
-        std::printf("  run %2d: window shown after %7.1f ms, resident %6.1f MB when idle (%.1f MB anonymous)\n", round,
-            result.shownMs, result.residentMb, result.anonymousMb);
-        if (result.shownMs < 0)
-            return 1;
-        shown.push_back(result.shownMs);
-        resident.push_back(result.residentMb);
+        const Run a = runOnce(anchor, small, Mode::Paint);
+        const Run v = runOnce(velnaro, small, Mode::Paint);
+        const Run v999 = runOnce(velnaro, full, Mode::Paint);
+        const Run vBig = runOnce(velnaro, big, Mode::Paint);
+        const Run ma = runOnce(anchor, small, Mode::Map);
+        const Run mv = runOnce(velnaro, small, Mode::Map);
+        const Run ia = runOnce(anchor, small, Mode::Idle);
+        const Run iv = runOnce(velnaro, small, Mode::Idle);
+        std::printf("  round %d: paint %.1f / anchor %.1f / 999 tasks %.1f / 50 MB list %.1f ms; mapped %.1f / "
+                    "anchor %.1f ms; PSS %.2f / anchor %.2f MiB\n",
+            round, v.shownMs, a.shownMs, v999.shownMs, vBig.shownMs, mv.mappedMs, ma.mappedMs, iv.pssMb, ia.pssMb);
+        paint.add(v.shownMs);
+        paintAnchor.add(a.shownMs);
+        paint999.add(v999.shownMs);
+        paintBig.add(vBig.shownMs);
+        mapped.add(mv.mappedMs);
+        mappedAnchor.add(ma.mappedMs);
+        pss.add(iv.pssMb);
+        pssAnchor.add(ia.pssMb);
+        rss.add(iv.rssMb);
+        rssAnchor.add(ia.rssMb);
+        peak.add(v.peakMb);
+        peakBig.add(vBig.peakMb);
+        read.add(v.readMb);
+        readBig.add(vBig.readMb);
+        threads = iv.threadList;
+        threadsAnchor = ia.threadList;
+        threadCount = iv.threads;
+        threadCountAnchor = ia.threads;
     }
-    const double shownMedian = median(shown);
-    const double residentMedian = median(resident);
-    std::printf("start to window shown: median %.1f ms, min %.1f ms, max %.1f ms (target < %.0f ms)\n", shownMedian,
-        *std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end()), targetMs);
-    std::printf("resident memory idle:  median %.1f MB, max %.1f MB (target < %.0f MB)\n", residentMedian,
-        *std::max_element(resident.begin(), resident.end()), targetMb);
+    std::printf("medians over %d rounds (spread = max - min):\n", rounds);
+    line("idle PSS, hidden", pss, pssAnchor, "MiB", 1.3);
+    line("idle RSS, hidden", rss, rssAnchor, "MiB", 99);
+    line("start -> main window mapped (Xvfb)", mapped, mappedAnchor, "ms ", 1.2);
+    line("start -> first paint (offscreen)", paint, paintAnchor, "ms ", 1.5);
+    line("first paint, 999 tasks (anchor: 20)", paint999, paint, "ms ", 1.1);
+    std::printf("  idle threads: velnaro %d (%s), anchor %d (%s)\n", threadCount, threads.c_str(), threadCountAnchor,
+        threadsAnchor.c_str());
+    const double extraReadMb = readBig.median() - read.median();
+    std::printf("  50 MB channel list against 100 channels: peak RSS %+.2f MiB (%.2f against %.2f; target <= +2), "
+                "first paint %+.2f ms (%.1f against %.1f), read %+.2f MB more (target <= 1 ms a MB read)\n",
+        peakBig.median() - peak.median(), peakBig.median(), peak.median(), paintBig.median() - paint.median(),
+        paintBig.median(), paint.median(), extraReadMb);
     return 0;
 }

@@ -22,6 +22,11 @@ TDateTime ToOleDate(const QDateTime& local);
 // An invalid QDateTime for a value that is no usable date.
 QDateTime FromOleDate(TDateTime value);
 
+// The calendar day and the time on the clock of an OLE date, without a time
+// zone (a time the clock skips stays as it is written).
+QDate OleCalendarDate(TDateTime value);
+QTime OleClockTime(TDateTime value);
+
 // The current local date-time, from the injectable clock.
 TDateTime OleNow();
 

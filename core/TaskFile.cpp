@@ -1,6 +1,7 @@
 #include "core/TaskFile.h"
 
 #include "core/SystemErrorText.h"
+#include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
@@ -102,10 +103,7 @@ bool copyAside(const std::string& path)
 
 std::string foreignFileWarning(const std::string& path, bool kept)
 {
-    if (kept)
-        return "The file " + path + " is not a Velnaro task file. It was kept as " + badPath(path)
-            + " and the task list starts empty";
-    return "The file " + path + " is not a Velnaro task file and the task list starts empty";
+    return kept ? Text("ui.taskfile_foreign_kept", { path, badPath(path) }) : Text("ui.taskfile_foreign", { path });
 }
 
 } // namespace
@@ -176,22 +174,19 @@ void LoadTaskFile()
     std::string problem;
     while (!file.atEnd()) {
         if (TaskCount == MaxTasks) {
-            problem = "holds more than " + std::to_string(MaxTasks) + " tasks; the first " + std::to_string(MaxTasks)
-                + " were read";
+            problem = Text("ui.taskfile_too_many", { path, std::to_string(MaxTasks) });
             break;
         }
         TTaskRecord record;
         if (file.read(reinterpret_cast<char*>(&record), recordSize) != recordSize) {
-            problem = "ends in the middle of a task; the " + std::to_string(TaskCount) + " whole tasks were read";
+            problem = Text("ui.taskfile_cut", { path, std::to_string(TaskCount) });
             break;
         }
         TaskTable[++TaskCount] = record;
     }
     file.close();
     if (!problem.empty()) {
-        loadWarning = "The task file " + path + " " + problem;
-        if (copyAside(path))
-            loadWarning += ". The file as it was is kept as " + badPath(path);
+        loadWarning = copyAside(path) ? Text("ui.taskfile_kept_as", { problem, badPath(path) }) : problem;
     }
 }
 
@@ -211,7 +206,9 @@ void SaveTaskFile()
         // Bytes that carry nothing are written as zeros.
         const std::string name = record.FileName.str();
         record.FileName.assign(name);
-        std::memset(record.Reserved, 0, sizeof(record.Reserved));
+        // The first reserved byte keeps the repeat days; the others stay zero.
+        record.Reserved[0] &= RepeatDaysMask;
+        record.Reserved[1] = record.Reserved[2] = 0;
         std::memcpy(bytes.data() + static_cast<size_t>(recordSize) * static_cast<size_t>(i), &record, recordSize);
     }
     const int error = WriteFileAtomically(path, bytes);

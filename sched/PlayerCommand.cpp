@@ -3,8 +3,10 @@
 #include "core/ChannelList.h"
 #include "core/FileTypes.h"
 #include "core/Settings.h"
+#include "core/TaskWindow.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/ExecutableSearch.h"
+#include "sched/PlayerProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,6 +151,15 @@ std::string ResolveOutputPath(const TTaskRecord& task)
     std::string path = task.FileName.str();
     if (path.find('.', LastComponentStart(path)) == std::string::npos)
         path += FileTypeExtension(EffectiveFileType(task.FileType));
+    if (RepeatMask(task) != 0) {
+        // Each occurrence of a repeating task into its own file: "<stem> YYYY-MM-DD.<ext>".
+        const std::string date = FromOleDate(task.StartTime).date().toString(Qt::ISODate).toStdString();
+        const size_t dot = path.rfind('.');
+        if (dot == std::string::npos || dot < LastComponentStart(path))
+            path += " " + date;
+        else
+            path.insert(dot, " " + date);
+    }
     if (path.find('/') == std::string::npos)
         path = GetDefaultRecordFolder() + "/" + path;
     return path;
@@ -181,14 +192,30 @@ std::string BuildRecordCommand(int index)
     const TTaskRecord* task = TaskAt(index);
     if (!task)
         return {};
-    const std::string path = ResolveOutputPath(*task);
+    return BuildRecordCommand(index, ResolveOutputPath(*task));
+}
+
+std::vector<std::string> RecordOutputFiles(const TTaskRecord& task, const std::string& path)
+{
+    if (EffectiveFileType(task.FileType) == 3)
+        return { path, AudioStreamPath(path) };
+    return { path };
+}
+
+std::string BuildRecordCommand(int index, const std::string& path)
+{
+    const TTaskRecord* task = TaskAt(index);
+    if (!task)
+        return {};
     const std::string url = StreamAddressArgument(task->Channel);
     const int32_t fileType = EffectiveFileType(task->FileType);
 
     if (fileType == 12)
         return url + " :demux=dump :demuxdump-file=" + OptionFileText(path);
 
-    const std::string display = DisplayRec ? "dst=display," : "";
+    // Without a graphical session the picture cannot be shown: the chain then
+    // carries no display, as for a hidden recording.
+    const std::string display = !PlayerRunsHidden(PlayerUse::Recording) ? "dst=display," : "";
     std::string audioTrack = ":audio-track=" + Decimal(static_cast<int64_t>(task->AudioTrack) - 1) + " ";
     std::string options;
     std::string transcode;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The VLC command lines for recording a task and for watching its channel
 // live: the stream address, colon options and, for a recording, a
@@ -24,7 +25,9 @@ std::string GetDefaultRecordFolder();
 
 // The output path of a task: FileName with the file type's extension added
 // when its last component holds no ".", and the default record folder put
-// before it when it holds no "/".
+// before it when it holds no "/". A repeating task records each occurrence
+// into a file of its own, the date of its start before the extension:
+// "News 2026-12-22.ts".
 std::string ResolveOutputPath(const TTaskRecord& task);
 
 // The player arguments for recording TaskTable[index], and for watching that
@@ -45,6 +48,12 @@ std::string ResolveOutputPath(const TTaskRecord& task);
 // where a name is entered, and a task that holds one anyway records with
 // them replaced by "(" and ")".
 std::string BuildRecordCommand(int index);
+// The same command writing to another output path (the later parts of a
+// recording that was started again).
+std::string BuildRecordCommand(int index, const std::string& outputPath);
+// The files a recording into this output path writes: the path itself, and
+// for the elementary-stream type its ".mpa" audio file beside it.
+std::vector<std::string> RecordOutputFiles(const TTaskRecord& task, const std::string& outputPath);
 std::string BuildViewCommand(int index);
 
 // The complete command line: the player path VLCLocation (the vlc on PATH

@@ -67,9 +67,13 @@ public:
 
     // Hides into the tray (or minimizes where there is no tray).
     void AppMinimize();
+    // Shows, restores and raises the window (the tray, a second start).
+    void ShowFromTray();
     bool TrayAvailable() const;
     // Tests: decide before FormCreate whether a tray counts as available.
     void OverrideTrayAvailable(bool available);
+    // Whether the tray icon is a StatusNotifierItem (decided with the icon).
+    bool StatusNotifierTray() const { return m_statusNotifierTray; }
     // True once the close sequence has run to its end (the program ends).
     bool HasClosed() const { return m_closed; }
 
@@ -87,6 +91,8 @@ public:
     void StringGrid1HeaderClicked(int column);
     void SortTasksByColumn(int column);
     void DeleteTaskAt(int i);
+    // The grid's part of a deletion: the table has already lost row i.
+    void RemoveGridRow(int i);
     void Button3Click(); // [Unit1Settings.cpp]
     void Button1Click(); // [Unit1Recording.cpp]
     void Button2Click();
@@ -106,6 +112,12 @@ public:
     void ShowRecordCaption(const std::string& caption) override;
     void TellUser(const std::string& message) override;
     void ShowError(const std::string& message) override; // the error box
+    void TellUserCommand(const std::string& message, const std::string& command) override;
+
+signals:
+    // Start-up has loaded the task list and armed the scheduler: commands
+    // from outside can be served from now on.
+    void startedUp();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -116,7 +128,6 @@ private:
     // The close sequence; false when the task file could not be saved.
     bool FormClose();
     void TrayActivated(int reason);
-    void ShowFromTray();
     void ConnectHandlers();
 
     // Recording components and scheduler [Unit1Recording.cpp].
@@ -129,6 +140,7 @@ private:
     TerminationSignals* m_signals = nullptr;
     std::optional<bool> m_trayOverride;
     bool m_closed = false;
+    bool m_statusNotifierTray = false;
 };
 
 extern TForm1* Form1;

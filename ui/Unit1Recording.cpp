@@ -5,10 +5,11 @@
 #include "ui_Unit1.h"
 
 #include "components/AppRun.h"
+#include "core/Texts.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
+#include "ui/NoticeBox.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -85,6 +86,8 @@ void TForm1::Timer1Timer()
 
 void TForm1::ShowTaskStatus(int row, const std::string& text)
 {
+    // The scheduler hands over the text as shown: "Rec" and "Done" as they
+    // stand, the other outcomes already in the interface language.
     if (row >= 1 && row < GridRowCount())
         SetGridCell(4, row, QString::fromStdString(text));
 }
@@ -96,13 +99,12 @@ void TForm1::ShowRecordCaption(const std::string& caption)
 
 void TForm1::TellUser(const std::string& message)
 {
-    // Non-modal: an unattended schedule goes on while the message waits.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velnaro"), QString::fromStdString(message),
-        QMessageBox::Ok, isVisible() ? this : nullptr);
-    box->setObjectName(QStringLiteral("SchedulerMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    ShowNoticeBox(this, QString::fromStdString(message));
+}
+
+void TForm1::TellUserCommand(const std::string& message, const std::string& command)
+{
+    ShowNoticeBox(this, QString::fromStdString(message), QString::fromStdString(command));
 }
 
 void TForm1::ShowError(const std::string& message)

@@ -22,7 +22,8 @@ constexpr int shownNoteCharacters = 2000;
 bool askForUpdate(const std::string& caption, const std::string& text)
 {
     QWidget* owner = QApplication::activeModalWidget();
-    if (!owner && Form1 && Form1->isVisible())
+    // Transient for the main window, shown or hidden in the tray.
+    if (!owner && Form1)
         owner = Form1;
     QString message = QString::fromStdString(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

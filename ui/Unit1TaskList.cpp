@@ -3,6 +3,7 @@
 
 #include "core/OleDate.h"
 #include "core/TaskFile.h"
+#include "core/TaskWindow.h"
 #include "sched/Scheduler.h"
 #include "ui/Unit2.h"
 
@@ -65,13 +66,18 @@ void TForm1::DeleteTaskAt(int i)
 {
     if (i < 1 || i > TaskCount)
         return;
-    const int current = GridRow();
     --TaskCount;
-    for (int k = i; k <= TaskCount; ++k) {
+    for (int k = i; k <= TaskCount; ++k)
         TaskTable[static_cast<size_t>(k)] = TaskTable[static_cast<size_t>(k) + 1];
+    RemoveGridRow(i);
+}
+
+void TForm1::RemoveGridRow(int i)
+{
+    const int current = GridRow();
+    for (int k = i; k <= TaskCount; ++k)
         for (int column = 0; column < gridColumns; ++column)
             SetGridCell(column, k, GridCell(column, k + 1));
-    }
     if (GridRowCount() <= 2) {
         for (int column = 0; column < gridColumns; ++column)
             SetGridCell(column, 1, QString());
@@ -110,7 +116,8 @@ void TForm1::Button5Click()
     RowTracker rows(TaskCount);
     int i = 1;
     while (i <= TaskCount) {
-        if (TaskTable[static_cast<size_t>(i)].StartTime < now) {
+        // A repeating task has always its next occurrence to come: it stays.
+        if (TaskTable[static_cast<size_t>(i)].StartTime < now && RepeatMask(TaskTable[static_cast<size_t>(i)]) == 0) {
             DeleteTaskAt(i);
             rows.Deleted(i);
         } else {

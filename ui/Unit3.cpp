@@ -29,7 +29,8 @@
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* parent)
-    : QDialog(parent)
+    // Transient for the main window: on top of it, no task bar entry of its own.
+    : QDialog(parent ? parent : Form1)
     , ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);

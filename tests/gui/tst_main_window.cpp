@@ -325,7 +325,7 @@ void MainWindowTest::trayDoubleClickToggles()
     emit tray->activated(QSystemTrayIcon::Context);
     emit tray->activated(QSystemTrayIcon::MiddleClick);
     QVERIFY(!form->isVisible());
-    if (!StatusNotifierTrayInUse()) {
+    if (!form->StatusNotifierTray()) {
         // An XEmbed tray: a single click does nothing.
         emit tray->activated(QSystemTrayIcon::Trigger);
         QVERIFY(!form->isVisible());

@@ -1,3 +1,6 @@
+#include "core/ChannelList.h"
+#include "core/TaskFile.h"
+#include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 
 #include "TestEnvironment.h"
@@ -30,7 +33,7 @@ const ArgvCase ArgvCases[] = {
     { "shown_recording_as_built_plus_one_track",
         "/opt/vlc/vlc udp://a :audio-track=0 :sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
         PlayerUse::Recording, false,
-        { "/opt/vlc/vlc", "udp://a", ":audio-track=0", ":no-sout-all",
+        { "/opt/vlc/vlc", "--no-qt-privacy-ask", "--no-qt-error-dialogs", "udp://a", ":audio-track=0", ":no-sout-all",
             ":sout=#duplicate{dst=display,dst=std{access=file,mux=ts,dst=/v/n.ts}}" } },
     { "hidden_recording_gets_dummy_interface_first",
         "/opt/vlc/vlc udp://a :audio-track=1 :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/n.ts\"}}",
@@ -46,16 +49,19 @@ const ArgvCase ArgvCases[] = {
     { "no_audio_becomes_stream_output_form_without_track",
         "/opt/vlc/vlc udp://a :novideo :noaudio :sout=#duplicate{dst=std{access=file,mux=ts,dst=\"/v/a.ts\"}}",
         PlayerUse::Recording, false,
-        { "/opt/vlc/vlc", "udp://a", ":no-sout-video", ":no-sout-audio",
+        { "/opt/vlc/vlc", "--no-qt-privacy-ask", "--no-qt-error-dialogs", "udp://a", ":no-sout-video", ":no-sout-audio",
             ":sout=#duplicate{dst=std{access=file,mux=ts,dst=/v/a.ts}}" } },
     { "dump_unchanged_but_interface", "/opt/vlc/vlc udp://a :demux=dump :demuxdump-file=\"/v/d\"", PlayerUse::Recording,
         true, { "/opt/vlc/vlc", "--intf=dummy", "udp://a", ":demux=dump", ":demuxdump-file=/v/d" } },
-    { "live_view_as_built", "/opt/vlc/vlc udp://a :audio-track=1", PlayerUse::View, false,
-        { "/opt/vlc/vlc", "udp://a", ":audio-track=1" } },
+    // A shown player asks nothing and opens no error windows; the built arguments follow as they stand.
+    { "live_view_as_built_after_quiet_switches", "/opt/vlc/vlc udp://a :audio-track=1", PlayerUse::View, false,
+        { "/opt/vlc/vlc", "--no-qt-privacy-ask", "--no-qt-error-dialogs", "udp://a", ":audio-track=1" } },
     { "live_view_never_adapted", "/opt/vlc/vlc udp://a :novideo :audio-track=1", PlayerUse::View, true,
-        { "/opt/vlc/vlc", "udp://a", ":novideo", ":audio-track=1" } },
+        { "/opt/vlc/vlc", "--no-qt-privacy-ask", "--no-qt-error-dialogs", "udp://a", ":novideo", ":audio-track=1" } },
     { "quoted_player_and_address", "\"/opt/my vlc/vlc\" \"rtsp://h/my channel\" :audio-track=2", PlayerUse::Recording,
-        false, { "/opt/my vlc/vlc", "rtsp://h/my channel", ":audio-track=2", ":no-sout-all" } },
+        false,
+        { "/opt/my vlc/vlc", "--no-qt-privacy-ask", "--no-qt-error-dialogs", "rtsp://h/my channel", ":audio-track=2",
+            ":no-sout-all" } },
     { "missing_address_keeps_options_only", "/opt/vlc/vlc  :audio-track=0 :sout=#x", PlayerUse::Recording, true,
         { "/opt/vlc/vlc", "--intf=dummy", ":audio-track=0", ":no-sout-all", ":sout=#x" } },
     { "no_program_gives_nothing", "", PlayerUse::Recording, true, {} },
@@ -104,6 +110,39 @@ TEST(PlayerRunsHidden, FollowsDisplayRecAndTheSession)
     ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
     EXPECT_FALSE(PlayerRunsHidden(PlayerUse::Recording));
     ::unsetenv("WAYLAND_DISPLAY");
+}
+
+// Regression test: without a display, a recording with the picture on kept
+// "dst=display" in its chain; VLC then died a second in (0.9 s of 8 s in a
+// TS, an empty MP4). It is now made exactly as a hidden recording.
+TEST(PlayerRunsHidden, HeadlessRecordingWithThePictureOnIsMadeAsAHiddenOne)
+{
+    ResetProgramState();
+    ChannelCount = 1;
+    ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
+    TaskTable[1] = EmptyTaskRecord();
+    TaskTable[1].FileName.assign("/tmp/headless");
+    TaskTable[1].FileType = 2;
+    TaskTable[1].Channel = 1;
+    TaskTable[1].AudioTrack = 1;
+    TaskCount = 1;
+    DisplayRec = true;
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", ":99", 1);
+    const std::string shown = BuildRecordCommand(1);
+    EXPECT_NE(shown.find("dst=display,"), std::string::npos) << shown;
+    ::unsetenv("DISPLAY");
+    const std::string headless = BuildRecordCommand(1);
+    EXPECT_EQ(headless.find("display"), std::string::npos) << headless;
+    DisplayRec = false;
+    EXPECT_EQ(BuildRecordCommand(1), headless);
+    DisplayRec = true;
+    const Args argv
+        = PlayerArgv(PlayerCommandLine(headless), PlayerUse::Recording, PlayerRunsHidden(PlayerUse::Recording));
+    ASSERT_GE(argv.size(), 2u);
+    EXPECT_EQ(argv[1], "--intf=dummy");
+    ::setenv("DISPLAY", ":99", 1);
+    ResetProgramState();
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#include "app/WindowStartup.h"
+
+#include "Version.h"
+#include "app/ControlService.h"
+#include "app/StartupReport.h"
+#include "app/WindowCommands.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+#include <QApplication>
+
+int RunWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velnaro"));
+    // No application display name: Qt would append it to every window title,
+    // and the captions are fixed texts ("Velnaro 1.6a").
+    QApplication::setApplicationVersion(QStringLiteral(VELNARO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("velnaro"));
+    // The main window decides itself when to show; the dialogs never end the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Form1 = new TForm1;
+    ReportWhenShown(Form1);
+    // Commands from the command line and second starts, once the tasks are loaded.
+    WindowCommandHost commandHost;
+    QObject::connect(Form1, &TForm1::startedUp, Form1,
+        [&commandHost] { StartControlService(commandHost, ShowWindowForSecondStart, Form1); });
+    Form1->FormCreate(app.arguments().mid(1));
+    Form2 = new TForm2;
+    if (!Form1->HasClosed())
+        Form2->FormCreate();
+    Form3 = new TForm3;
+    // Its creation may open the first-run settings dialog: not after a close.
+    if (!Form1->HasClosed())
+        Form3->FormCreate();
+
+    // A close during start-up (a session ending while a start-up message or
+    // the first-run settings dialog was open) has already saved and quit the
+    // nested loop; the main loop must not start after it.
+    const int result = Form1->HasClosed() ? 0 : app.exec();
+    delete Form3;
+    delete Form2;
+    delete Form1;
+    return result;
+}

@@ -1,0 +1,158 @@
+#include "core/Journal.h"
+
+#include "platform/DataFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QJsonValue dateValue(const std::optional<QDateTime>& when)
+{
+    if (!when || !when->isValid())
+        return QJsonValue::Null;
+    return when->toOffsetFromUtc(when->offsetFromUtc()).toString(Qt::ISODate);
+}
+
+std::optional<QDateTime> dateFrom(const QJsonValue& value, bool* ok)
+{
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!when.isValid())
+        *ok = false;
+    return when.toLocalTime();
+}
+
+std::string text(const QJsonValue& value)
+{
+    return value.toString().toStdString();
+}
+
+void rotateIfLarge(const std::string& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) == 0 && info.st_size >= JournalRotateBytes)
+        std::rename(path.c_str(), (path + ".1").c_str());
+}
+
+} // namespace
+
+std::string JournalPath()
+{
+    return DataFolderPath() + "recordings.jsonl";
+}
+
+std::string FormatJournalEntry(const JournalEntry& e)
+{
+    QJsonArray files;
+    for (const std::string& f : e.files)
+        files.append(QString::fromStdString(f));
+    QJsonObject o;
+    o.insert(QStringLiteral("task"), QString::fromStdString(e.task));
+    o.insert(QStringLiteral("file"), QString::fromStdString(e.file));
+    o.insert(QStringLiteral("files"), files);
+    o.insert(QStringLiteral("channel"), QString::fromStdString(e.channel));
+    o.insert(QStringLiteral("url"), QString::fromStdString(e.url));
+    o.insert(QStringLiteral("scheduled_start"), dateValue(e.scheduledStart));
+    o.insert(QStringLiteral("scheduled_end"), dateValue(e.scheduledEnd));
+    o.insert(QStringLiteral("started"), dateValue(e.started));
+    o.insert(QStringLiteral("ended"), dateValue(e.ended));
+    o.insert(QStringLiteral("bytes"), static_cast<qint64>(e.bytes));
+    // Tenths of a second are as exact as the judgement behind them.
+    o.insert(QStringLiteral("covered_seconds"), std::round(e.coveredSeconds * 10) / 10);
+    o.insert(QStringLiteral("restarts"), e.restarts);
+    o.insert(QStringLiteral("outcome"), QString::fromStdString(e.outcome));
+    o.insert(QStringLiteral("reason"), QString::fromStdString(e.reason));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::optional<JournalEntry> ParseJournalEntry(const std::string& line)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    if (!o.value(QStringLiteral("task")).isString() || !o.value(QStringLiteral("outcome")).isString())
+        return std::nullopt;
+    JournalEntry e;
+    bool ok = true;
+    e.task = text(o.value(QStringLiteral("task")));
+    e.file = text(o.value(QStringLiteral("file")));
+    for (const QJsonValue& f : o.value(QStringLiteral("files")).toArray())
+        e.files.push_back(text(f));
+    e.channel = text(o.value(QStringLiteral("channel")));
+    e.url = text(o.value(QStringLiteral("url")));
+    e.scheduledStart = dateFrom(o.value(QStringLiteral("scheduled_start")), &ok);
+    e.scheduledEnd = dateFrom(o.value(QStringLiteral("scheduled_end")), &ok);
+    e.started = dateFrom(o.value(QStringLiteral("started")), &ok);
+    e.ended = dateFrom(o.value(QStringLiteral("ended")), &ok);
+    e.bytes = o.value(QStringLiteral("bytes")).toInteger();
+    e.coveredSeconds = o.value(QStringLiteral("covered_seconds")).toDouble();
+    e.restarts = o.value(QStringLiteral("restarts")).toInt();
+    e.outcome = text(o.value(QStringLiteral("outcome")));
+    e.reason = text(o.value(QStringLiteral("reason")));
+    if (!ok)
+        return std::nullopt;
+    return e;
+}
+
+bool AppendJournalEntryTo(const std::string& path, const JournalEntry& entry, std::string* error)
+{
+    rotateIfLarge(path);
+    const std::string line = FormatJournalEntry(entry) + "\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    // One write: lines of two writers never interleave.
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    const int writeErrno = errno;
+    const bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(line.size()) || !synced) {
+        if (error)
+            *error = std::strerror(written < 0 ? writeErrno : ENOSPC);
+        return false;
+    }
+    return true;
+}
+
+std::vector<JournalEntry> ReadJournalFrom(const std::string& path)
+{
+    std::vector<JournalEntry> entries;
+    for (const std::string& name : { path + ".1", path }) {
+        QFile file(QString::fromStdString(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        while (!file.atEnd()) {
+            QByteArray line = file.readLine(1024 * 1024);
+            if (auto entry = ParseJournalEntry(line.trimmed().toStdString()))
+                entries.push_back(std::move(*entry));
+        }
+    }
+    return entries;
+}
+
+bool AppendJournalEntry(const JournalEntry& entry, std::string* error)
+{
+    return AppendJournalEntryTo(JournalPath(), entry, error);
+}
+
+std::vector<JournalEntry> ReadJournal()
+{
+    return ReadJournalFrom(JournalPath());
+}

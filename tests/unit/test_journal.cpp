@@ -1,0 +1,129 @@
+// The recordings journal: its lines, bad lines skipped, rotation.
+#include "TestEnvironment.h"
+
+#include "core/Journal.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+namespace {
+
+JournalEntry sampleEntry()
+{
+    JournalEntry e;
+    e.task = "News";
+    e.file = "/videos/News.ts";
+    e.files = { "/videos/News.ts", "/videos/News (2).ts" };
+    e.channel = "Test \"One\"";
+    e.url = "udp://@127.0.0.1:1234";
+    const QDateTime start(QDate(2030, 3, 31), QTime(1, 30), Qt::LocalTime);
+    e.scheduledStart = start;
+    e.scheduledEnd = start.addSecs(3600); // across a daylight-saving change where there is one
+    e.started = start.addSecs(2);
+    e.ended = start.addSecs(3600);
+    e.bytes = 123456789012;
+    e.coveredSeconds = 3590.5;
+    e.restarts = 1;
+    e.outcome = "short";
+    e.reason = "the stream stopped";
+    return e;
+}
+
+} // namespace
+
+TEST(Journal, LineHoldsEveryKeyAndReadsBack)
+{
+    const JournalEntry e = sampleEntry();
+    const std::string line = FormatJournalEntry(e);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    for (const char* key : { "task", "file", "files", "channel", "url", "scheduled_start", "scheduled_end", "started",
+             "ended", "bytes", "covered_seconds", "restarts", "outcome", "reason" })
+        EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(o.size(), 14);
+    // ISO 8601 with the offset in force at that instant.
+    const QString start = o.value(QStringLiteral("scheduled_start")).toString();
+    EXPECT_TRUE(start.startsWith(QStringLiteral("2030-03-31T01:30:00"))) << start.toStdString();
+    EXPECT_TRUE(start.size() == 25 || start.endsWith(QLatin1Char('Z'))) << start.toStdString();
+    const auto back = ParseJournalEntry(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->task, e.task);
+    EXPECT_EQ(back->files, e.files);
+    EXPECT_EQ(back->channel, e.channel);
+    EXPECT_EQ(back->scheduledStart->toMSecsSinceEpoch(), e.scheduledStart->toMSecsSinceEpoch());
+    EXPECT_EQ(back->scheduledEnd->toMSecsSinceEpoch(), e.scheduledEnd->toMSecsSinceEpoch());
+    EXPECT_EQ(back->bytes, e.bytes);
+    EXPECT_DOUBLE_EQ(back->coveredSeconds, e.coveredSeconds);
+    EXPECT_EQ(back->restarts, 1);
+    EXPECT_EQ(back->outcome, "short");
+    EXPECT_EQ(back->reason, e.reason);
+
+    // A recording by hand and a missed window: null where there is no time.
+    JournalEntry missed = e;
+    missed.scheduledStart.reset();
+    missed.started.reset();
+    missed.ended.reset();
+    const QJsonObject m = QJsonDocument::fromJson(QByteArray::fromStdString(FormatJournalEntry(missed))).object();
+    EXPECT_TRUE(m.value(QStringLiteral("scheduled_start")).isNull());
+    EXPECT_TRUE(m.value(QStringLiteral("started")).isNull());
+    const auto missedBack = ParseJournalEntry(FormatJournalEntry(missed));
+    ASSERT_TRUE(missedBack);
+    EXPECT_FALSE(missedBack->started);
+    EXPECT_FALSE(missedBack->scheduledStart);
+}
+
+TEST(Journal, LinesThatDoNotParseAreSkipped)
+{
+    TestEnvironment env;
+    const std::string path = env.root().toStdString() + "/recordings.jsonl";
+    ASSERT_TRUE(AppendJournalEntryTo(path, sampleEntry()));
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("not json\n");
+        file.write("[1,2]\n");
+        file.write("{\"task\":\"x\",\"outcome\":\"done\",\"started\":\"yesterday\"}\n");
+        file.write("{\"task\":\"cut off\",\"outc");
+        file.write("\n\n");
+    }
+    JournalEntry second = sampleEntry();
+    second.task = "After";
+    ASSERT_TRUE(AppendJournalEntryTo(path, second));
+    const auto entries = ReadJournalFrom(path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].task, "News");
+    EXPECT_EQ(entries[1].task, "After");
+    EXPECT_TRUE(ReadJournalFrom(env.root().toStdString() + "/none.jsonl").empty());
+}
+
+TEST(Journal, RotatesPastItsBoundAndKeepsTheNewestLines)
+{
+    TestEnvironment env;
+    const std::string path = env.root().toStdString() + "/recordings.jsonl";
+    JournalEntry e = sampleEntry();
+    e.reason = std::string(4000, 'x');
+    const int lines = static_cast<int>(3 * JournalRotateBytes / 4000);
+    for (int i = 0; i < lines; ++i) {
+        e.restarts = i;
+        ASSERT_TRUE(AppendJournalEntryTo(path, e));
+    }
+    EXPECT_LE(QFile(QString::fromStdString(path)).size(), JournalRotateBytes + 5000);
+    EXPECT_LE(QFile(QString::fromStdString(path + ".1")).size(), JournalRotateBytes + 5000);
+    const auto entries = ReadJournalFrom(path);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().restarts, lines - 1);
+    EXPECT_LT(entries.size(), static_cast<size_t>(lines)); // the oldest went with the second rotation
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].restarts, entries[i - 1].restarts + 1);
+}
+
+TEST(Journal, UnwritableJournalReportsItsError)
+{
+    TestEnvironment env;
+    std::string error;
+    EXPECT_FALSE(AppendJournalEntryTo(env.root().toStdString() + "/missing/recordings.jsonl", sampleEntry(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(JournalPath().find("/Velnaro/recordings.jsonl"), std::string::npos);
+}
