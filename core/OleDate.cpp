@@ -26,13 +26,13 @@ bool IsUsableOleDate(TDateTime value)
 
 namespace {
 
-// The calendar day and the time on the clock of an OLE date; both invalid for
-// a value that is no usable date.
+// The calendar day and the time on the clock of an OLE date; both invalid
+// for a date that is not usable.
 std::pair<QDate, QTime> FromOleDateParts(TDateTime value)
 {
     // Before any integer conversion: NaN or 1e300 would make it undefined.
     if (!IsUsableOleDate(value))
-        return { QDate(), QTime() };
+        return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     qint64 ms = std::llround(fraction * msPerDay);
@@ -137,6 +137,18 @@ QString FormatShortDate(TDateTime value)
     if (locale.language() == QLocale::C)
         return locale.toString(date, QStringLiteral("MM/dd/yy"));
     return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat)
+{
+    const QLocale locale;
+    return locale.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + FormatShortDate(value) + QLatin1Char(' ') + locale.toString(OleClockTime(value), timeFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value)
+{
+    return FormatWeekdayDateTime(value, LongTimeFormat());
 }
 
 QString FormatLongTime(TDateTime value)

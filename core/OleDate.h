@@ -39,6 +39,11 @@ double OleFrac(TDateTime value);
 // for a value that is no usable date.
 QString FormatShortDate(TDateTime value);
 QString FormatLongTime(TDateTime value);
+// "Tue 12/22/26 20:00:00": the short weekday, short date and long time of
+// the wall clock; timeFormat is LongTimeFormat() (asked once by callers that
+// format many).
+QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat);
+QString FormatWeekdayDateTime(TDateTime value);
 QString LongTimeFormat();
 // A QLocale time format without its time-zone field.
 QString WithoutTimeZone(const QString& format);

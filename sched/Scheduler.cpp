@@ -487,6 +487,9 @@ void requestRecordingEnd(bool byUser)
     RequestRecorderClose();
 }
 
+// At start-up: the names of the windows missed meanwhile, told in one notification.
+std::vector<std::string>* missedAtStart = nullptr;
+
 // A window that passed without a recording, reported once.
 void reportMissed(int32_t task, RecordingCause cause)
 {
@@ -497,13 +500,14 @@ void reportMissed(int32_t task, RecordingCause cause)
     if (view) {
         view->ShowTaskStatus(task, OutcomeStatusText(Outcome::Missed));
         view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, 0));
-        view->NotifyUser(
-            "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(Outcome::Missed), reason }));
+        if (missedAtStart)
+            missedAtStart->push_back(taskName(task));
+        else
+            view->NotifyUser("Velnaro",
+                Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(Outcome::Missed), reason }));
     }
     closeWindow(task, entry, true);
 }
-
-bool reportingAtStart = false;
 
 } // namespace
 
@@ -596,7 +600,6 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        // A damaged date (NaN, 1e300) is no window at all.
         if (!TaskTimesUsable(TaskTable[i]) || WindowHadItsRecording(TaskTable[i]))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
@@ -968,14 +971,26 @@ void ReportWindowsAtStart()
             continue;
         const Outcome outcome = OutcomeFromName(entry->outcome);
         // The reason in the interface language where it is one of ours.
-        const std::string reason = entry->outcome == "done" ? std::string() : entry->reason;
+        const std::string reason = entry->outcome == "done" ? std::string() : LocalizedReason(entry->reason);
         view->ShowTaskStatus(i, OutcomeStatusText(outcome));
         const RecordingWindow window = TaskRecordingWindow(i);
         view->ShowTaskTooltip(i, OutcomeTooltip(*entry, reason, (window.end - window.start) * 86400.0));
     }
-    reportingAtStart = true;
+    std::vector<std::string> missed;
+    missedAtStart = &missed;
     ReportMissedWindows();
-    reportingAtStart = false;
+    missedAtStart = nullptr;
+    if (view && missed.size() == 1) {
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.outcome",
+                { missed[0], OutcomeStatusText(Outcome::Missed),
+                    CauseText(LanguageBase, RecordingCause::NotRunning, {}) }));
+    } else if (view && missed.size() > 1) {
+        std::string names;
+        for (const std::string& name : missed)
+            names += (names.empty() ? "" : ", ") + name;
+        view->NotifyUser("Velnaro", Text("outcome.notify.missed_many", { std::to_string(missed.size()), names }));
+    }
 }
 
 void ReportMissedWindows()
@@ -987,7 +1002,7 @@ void ReportMissedWindows()
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.end > now || WindowHadItsRecording(TaskTable[i]))
             continue;
-        reportMissed(i, reportingAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
+        reportMissed(i, missedAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
     }
 }
 

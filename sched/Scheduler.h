@@ -33,9 +33,6 @@ public:
     virtual void ShowRecordCaption(const std::string& caption) = 0;
     // A message that must not hold anything up (later recordings included).
     virtual void TellUser(const std::string& message) = 0;
-    // A failure the platform's error box shows (a task file that cannot be
-    // saved before a timed power action).
-    virtual void ShowError(const std::string& message) { TellUser(message); }
     // The same with a command for the user to run, shown on a line of its own.
     virtual void TellUserCommand(const std::string& message, const std::string& command)
     {
@@ -45,6 +42,9 @@ public:
     virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
     // A desktop notification (the tray's message) about a recording.
     virtual void NotifyUser(const std::string& /*title*/, const std::string& /*message*/) { }
+    // A failure the platform's error box shows (a task file that cannot be
+    // saved before a timed power action).
+    virtual void ShowError(const std::string& message) { TellUser(message); }
 };
 
 // Status texts, as they stand in every language. After a recording the cell
