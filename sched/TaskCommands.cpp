@@ -75,7 +75,7 @@ int32_t findChannel(const std::string& wanted)
 std::string trySave()
 {
     try {
-        SaveTaskFile();
+        TaskTableChanged();
     } catch (const std::exception& error) {
         return error.what();
     }
