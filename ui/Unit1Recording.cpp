@@ -86,10 +86,10 @@ void TForm1::Timer1Timer()
 
 void TForm1::ShowTaskStatus(int row, const std::string& text)
 {
-    // "Rec" and "Done" stand as they are in every language; "Failed" is ours.
-    const std::string shown = text == StatusFailed ? Text("ui.status_failed") : text;
+    // The scheduler hands over the text as shown: "Rec" and "Done" as they
+    // stand, the other outcomes already in the interface language.
     if (row >= 1 && row < GridRowCount())
-        SetGridCell(4, row, QString::fromStdString(shown));
+        SetGridCell(4, row, QString::fromStdString(text));
 }
 
 void TForm1::ShowRecordCaption(const std::string& caption)
