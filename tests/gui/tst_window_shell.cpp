@@ -287,6 +287,13 @@ void WindowShellTest::wakeNoticeOncePerCause()
     const std::string text = WakeNoticeText("Operation not permitted");
     QCOMPARE(QString::fromStdString(text).count(QStringLiteral("Operation not permitted")), 1);
     QVERIFY(text.find("setcap") == std::string::npos);
+    // In the user's language, system error and all.
+    GUILng = "SLV";
+    ApplyLanguageSetting();
+    const QString slovenian
+        = QString::fromStdString(WakeNoticeText("Operation not permitted; no wake helper installed"));
+    QVERIFY2(
+        slovenian.contains(QStringLiteral("(Dejanje ni dovoljeno; pomočnik za bujenje ni nameščen)")), qPrintable(slovenian));
 }
 
 // Regression test: the notice opened behind the main window, and its command broke at the helper's hyphen.
