@@ -12,6 +12,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit3Padding.h"
 
 #include "ui_Unit1.h"
 
@@ -34,6 +35,7 @@ TForm3::TForm3(QWidget* parent)
     , ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);
+    InstallPaddingControls(this);
     m_designSize = size();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
@@ -88,6 +90,7 @@ void TForm3::GUILocalize()
     CaptionTagged<QLabel>(this);
     CaptionTagged<QPushButton>(this);
     CaptionTagged<QCheckBox>(this);
+    LocalizePaddingControls(this);
     FitLayoutToCaptions();
 }
 
@@ -268,6 +271,7 @@ void TForm3::Button3Click()
     default:
         GUILng = "ENU";
     }
+    StorePaddingBoxes(this);
     SaveSettings();
 
     // The windows follow the settings now in force even when a later step
