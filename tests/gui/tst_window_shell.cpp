@@ -292,8 +292,8 @@ void WindowShellTest::wakeNoticeOncePerCause()
     ApplyLanguageSetting();
     const QString slovenian
         = QString::fromStdString(WakeNoticeText("Operation not permitted; no wake helper installed"));
-    QVERIFY2(
-        slovenian.contains(QStringLiteral("(Dejanje ni dovoljeno; pomočnik za bujenje ni nameščen)")), qPrintable(slovenian));
+    QVERIFY2(slovenian.contains(QStringLiteral("(Dejanje ni dovoljeno; pomočnik za bujenje ni nameščen)")),
+        qPrintable(slovenian));
 }
 
 // Regression test: the notice opened behind the main window, and its command broke at the helper's hyphen.
@@ -379,7 +379,10 @@ void WindowShellTest::settingsKeepTheirGeometryWhereCaptionsFit()
     Form3->FormCreate();
     Ui::TForm3& ui = *Form3->ui;
     QCOMPARE(Form3->font().pointSize(), 8);
-    QCOMPARE(Form3->height(), 220);
+    // As designed, with the padding row (when there is one) between the check boxes and the rule.
+    const QWidget* padding = Form3->findChild<QWidget*>(QStringLiteral("StartEarlyBox"));
+    const int designedHeight = 220 + (padding ? ui.Bevel1->y() - 168 : 0);
+    QCOMPARE(Form3->height(), designedHeight);
     QVERIFY(Form3->width() >= 444);
     // Every caption whole; where none needs more room, the dialog is as designed.
     bool anyCut = false;
@@ -402,13 +405,13 @@ void WindowShellTest::settingsKeepTheirGeometryWhereCaptionsFit()
         QVERIFY(label->x() + label->width() < ui.Edit1->x());
     }
     if (!anyCut)
-        QCOMPARE(Form3->size(), QSize(444, 220));
+        QCOMPARE(Form3->size(), QSize(444, designedHeight));
     // The boxes' column moves only by what the widest label needs.
     int column = 102;
     for (QLabel* label : { ui.Label1, ui.Label2, ui.Label3, ui.Label4 })
         column = std::max(column, 8 + label->sizeHint().width() + 4);
     QCOMPARE(ui.Edit1->geometry().topLeft(), QPoint(column, 16));
-    QCOMPARE(ui.Button3->geometry().top(), 184);
+    QCOMPARE(ui.Button3->geometry().top(), ui.Bevel1->y() + 16);
     Form3->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     SaveScreenshot(Form3, QStringLiteral("settings-geometry-") + QString::fromLatin1(guiLng));
