@@ -139,64 +139,27 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The settings dialog scales its whole layout when a control's size hint exceeds its designed size, and
-// counts the style's minimum button width (80 px against 75) and the line edits' height hint (22 against
-// 21), which no caption needs: 474 x 235 in every language.
-const char* const kSettingsScaled
-    = "The settings dialog scales its layout to button and line-edit size hints, not to its captions";
-// "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
-const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
+// The padding row (start early, end late) stands between the check boxes and the rule: the rule and the
+// buttons are 32 px lower and the dialog 32 px taller than designed.
+const char* const kSettingsPaddingRow = "The settings dialog's padding row moves the rule and the buttons down";
+// A caption longer than its designed room ("Zaženi pomanjšano ob zagonu") widens the dialog by what it
+// needs, and the ">>" buttons keep to its right edge.
+const char* const kSettingsGrown = "The settings dialog grows by what a long caption needs in this language";
 const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "English", kSettingsScaled },
-    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
-    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit1", "English", kSettingsScaled },
-    { "TForm3", "Edit1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button1", "English", kSettingsScaled },
-    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button1", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit2", "English", kSettingsScaled },
-    { "TForm3", "Edit2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit2", "Croatian", kSettingsScaled },
-    { "TForm3", "Button2", "English", kSettingsScaled },
-    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label4", "English", kSettingsScaled },
-    { "TForm3", "Label4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label4", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "English", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "English", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "English", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "English", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label3", "English", kSettingsScaled },
-    { "TForm3", "Label3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label3", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "English", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "English", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Croatian", kSettingsScaled },
-    { "TForm3", "Bevel1", "English", kSettingsScaled },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Bevel1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button3", "English", kSettingsScaled },
-    { "TForm3", "Button3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button3", "Croatian", kSettingsScaled },
-    { "TForm3", "Button4", "English", kSettingsScaled },
-    { "TForm3", "Button4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button4", "Croatian", kSettingsScaled },
-    { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
-    { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
+    { "TForm3", "TForm3", "English", kSettingsPaddingRow },
+    { "TForm3", "TForm3", "Slovenian", kSettingsGrown },
+    { "TForm3", "TForm3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button1", "Slovenian", kSettingsGrown },
+    { "TForm3", "Button2", "Slovenian", kSettingsGrown },
+    { "TForm3", "Bevel1", "English", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "English", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "English", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Croatian", kSettingsPaddingRow },
 };
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
