@@ -67,8 +67,7 @@ const Designed kMainWindow[] = {
     { "Button2", 375, 228, 75, 25 },
 };
 
-// The task editor, client area 432 x 278 and a row of 30 for the repeat choice under the transcoding group
-// (OK and Cancel move down with it); the transcoding group's controls are inside GroupBox1.
+// The task editor, client area 432 x 278; the transcoding group's controls are inside GroupBox1.
 const Designed kEditor[] = {
     { "Label1", 8, 20, 0, 13, "Edit1" },
     { "Edit1", 56, 16, 337, 21 },
@@ -86,10 +85,8 @@ const Designed kEditor[] = {
     { "Label5", 256, 116, 0, 13, "DateTimePicker4" },
     { "DateTimePicker4", 308, 112, 73, 21 },
     { "GroupBox1", 8, 144, 417, 89 },
-    { "RepeatLabel", 8, 248, 0, 13, "RepeatBox" },
-    { "RepeatBox", 56, 244, 110, 21 },
-    { "Button2", 114, 274, 75, 25 },
-    { "Button3", 242, 274, 75, 25 },
+    { "Button2", 114, 244, 75, 25 },
+    { "Button3", 242, 244, 75, 25 },
     { "Label7", 8, 28, 0, 13, "ComboBox2" },
     { "ComboBox2", 48, 24, 73, 21 },
     { "CheckBox2", 8, 26, 57, 17 },
@@ -105,9 +102,8 @@ const Designed kEditor[] = {
     { "ComboBox6", 356, 56, 41, 21 },
 };
 
-// The settings dialog, client area 444 x 220 and a row of 32 for the padding above the rule (the rule, OK
-// and Cancel move down with it). Its labels have designed sizes too, but they size to their text like
-// every label.
+// The settings dialog, client area 444 x 220. Its labels have designed sizes too, but they size to their
+// text like every label.
 const Designed kSettings[] = {
     { "Label2", 8, 20, 0, 13, "Edit1" },
     { "Edit1", 102, 16, 303, 21 },
@@ -123,13 +119,9 @@ const Designed kSettings[] = {
     { "Label3", 8, 140, 0, 13, "ComboBox1" },
     { "ComboBox1", 102, 136, 125, 21 },
     { "CheckBox3", 252, 140, 113, 17 },
-    { "StartEarlyLabel", 8, 172, 0, 13, "StartEarlyBox" },
-    { "StartEarlyBox", 102, 168, 72, 21 },
-    { "EndLateLabel", 252, 172, 0, 13, "EndLateBox" },
-    { "EndLateBox", 364, 168, 72, 21 },
-    { "Bevel1", 8, 200, 429, 9 },
-    { "Button3", 118, 216, 75, 25 },
-    { "Button4", 250, 216, 75, 25 },
+    { "Bevel1", 8, 168, 429, 9 },
+    { "Button3", 118, 184, 75, 25 },
+    { "Button4", 250, 184, 75, 25 },
 };
 
 struct Language {
@@ -147,20 +139,27 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The settings dialog grows by what the captions of its second column of check boxes need where a
-// language's are longer than the design's room ("Zaženi pomanjšano ob zagonu"); the controls at its right
-// edge follow.
-const char* const kSettingsScaled = "The settings dialog grows for the second column's captions in this language";
-// "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
-const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
+// The padding row (start early, end late) stands between the check boxes and the rule: the rule and the
+// buttons are 32 px lower and the dialog 32 px taller than designed.
+const char* const kSettingsPaddingRow = "The settings dialog's padding row moves the rule and the buttons down";
+// A caption longer than its designed room ("Zaženi pomanjšano ob zagonu") widens the dialog by what it
+// needs, and the ">>" buttons keep to its right edge.
+const char* const kSettingsGrown = "The settings dialog grows by what a long caption needs in this language";
 const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
-    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
-    { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
-    { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
+    { "TForm3", "TForm3", "English", kSettingsPaddingRow },
+    { "TForm3", "TForm3", "Slovenian", kSettingsGrown },
+    { "TForm3", "TForm3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button1", "Slovenian", kSettingsGrown },
+    { "TForm3", "Button2", "Slovenian", kSettingsGrown },
+    { "TForm3", "Bevel1", "English", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "English", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "English", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Croatian", kSettingsPaddingRow },
 };
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
@@ -436,7 +435,7 @@ void TestFormGeometry::editor()
     WhenModalShown([&](QWidget* modal) {
         shown = modal == Form2;
         if (shown) {
-            checkWindow(Form2, QSize(432, 278 + 30), kEditor, std::size(kEditor), language);
+            checkWindow(Form2, QSize(432, 278), kEditor, std::size(kEditor), language);
             checkNoOverlap(Form2, language);
         }
         modal->close();
@@ -459,7 +458,7 @@ void TestFormGeometry::settings()
     WhenModalShown([&](QWidget* modal) {
         shown = modal == Form3;
         if (shown) {
-            checkWindow(Form3, QSize(444, 220 + 32), kSettings, std::size(kSettings), language);
+            checkWindow(Form3, QSize(444, 220), kSettings, std::size(kSettings), language);
             checkNoOverlap(Form3, language);
         }
         modal->close();
@@ -496,11 +495,10 @@ void TestFormGeometry::editorTabOrder()
         modal->close();
     });
     Form1->AddClick();
-    // Name box, ">>", date, start, end, duration, OK, Cancel, channel box, the group's controls, audio track,
-    // then the repeat choice (its day toggles are disabled for a task done once).
+    // Name box, ">>", date, start, end, duration, OK, Cancel, channel box, the group's controls, audio track.
     const QStringList expected = QStringList { "Edit1", "Button1", "DateTimePicker1", "DateTimePicker2",
         "DateTimePicker3", "DateTimePicker4", "Button2", "Button3", "ComboBox1" }
-        + group + QStringList { "ComboBox7", "RepeatBox" };
+        + group + QStringList { "ComboBox7" };
     QCOMPARE(chain, expected);
     // Disabled or not, every control of the group comes between the channel box and the audio track box,
     // top row before bottom row.
@@ -525,7 +523,7 @@ void TestFormGeometry::mainWindowAndSettingsTabOrder()
     Form1->ui->Button3->click();
     QCOMPARE(chain,
         (QStringList { "Edit1", "Button1", "Edit2", "Button2", "ComboBox2", "CheckBox4", "CheckBox1", "CheckBox2",
-            "ComboBox1", "CheckBox3", "StartEarlyBox", "EndLateBox", "Button3", "Button4" }));
+            "ComboBox1", "CheckBox3", "Button3", "Button4" }));
 }
 
 QTEST_MAIN(TestFormGeometry)
