@@ -25,7 +25,7 @@ root=$work/root
 echo "== files"
 for path in usr/bin/velnaro usr/libexec/velnaro/velnaro-wake-helper usr/libexec/velnaro/velnaro-player-guard \
     usr/share/doc/velnaro/copyright usr/share/doc/velnaro/changelog.gz usr/share/man/man1/velnaro.1.gz \
-    usr/share/applications/velnaro.desktop; do
+    usr/share/applications/velnaro.desktop usr/lib/systemd/user/velnaro.service; do
     [ -f "$root/$path" ] || fail "missing /$path"
 done
 head -n 1 "$root/usr/share/doc/velnaro/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
