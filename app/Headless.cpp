@@ -145,6 +145,7 @@ int RunHeadless(int argc, char* argv[])
         AttachScheduler(&view, &recorder, &viewer);
         CreateSchedulerWakeTimer();
         KeepAwakeTick();
+        ReportWindowsAtStart();
         ScheduleNextTask();
     });
 

@@ -56,14 +56,9 @@ uint8_t WeekdayBitOfDay(int64_t day)
     return static_cast<uint8_t>(1u << (((day + 5) % 7 + 7) % 7));
 }
 
-// "Tue 12/22/26 20:00:00": the user's formats, read off the wall clock.
 std::string MomentText(TDateTime when, const QString& timeFormat)
 {
-    const QLocale locale;
-    const QString day = locale.dayName(OleCalendarDate(when).dayOfWeek(), QLocale::ShortFormat);
-    return (day + QLatin1Char(' ') + FormatShortDate(when) + QLatin1Char(' ')
-        + locale.toString(OleClockTime(when), timeFormat))
-        .toStdString();
+    return FormatWeekdayDateTime(when, timeFormat).toStdString();
 }
 
 std::string SizeText(int64_t bytes)
@@ -286,8 +281,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
         }
 
         if (task.Channel < 1 || task.Channel > ChannelCount)
-            add(i, TaskCheckKind::ChannelBeyondList,
-                text("check.channel_beyond", { std::to_string(task.Channel), std::to_string(ChannelCount) }));
+            add(i, TaskCheckKind::ChannelBeyondList, text("check.channel_beyond", { std::to_string(task.Channel) }));
         else if (StreamAddressArgument(task.Channel).empty())
             add(i, TaskCheckKind::ChannelAddressUnplayable,
                 text("check.channel_address", { ChannelTable[static_cast<size_t>(task.Channel)].Name }));

@@ -91,6 +91,35 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
     return {};
 }
 
+std::string LocalizedReason(const std::string& english)
+{
+    const size_t semicolon = english.find("; ");
+    if (semicolon != std::string::npos)
+        return LocalizedReason(english.substr(0, semicolon)) + "; " + LocalizedReason(english.substr(semicolon + 2));
+    if (english == TextIn(100, "outcome.reason.stopped"))
+        return Text("outcome.reason.stopped");
+    if (english == TextIn(100, "outcome.join_failed"))
+        return Text("outcome.join_failed");
+    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(RecordingCause::PlayerBusy); ++c) {
+        const auto cause = static_cast<RecordingCause>(c);
+        // The English text around its one argument, if it takes one.
+        const std::string pattern = CauseText(100, cause, "\x01");
+        const size_t at = pattern.find('\x01');
+        if (at == std::string::npos) {
+            if (english == pattern)
+                return CauseText(LanguageBase, cause, {});
+            continue;
+        }
+        const std::string before = pattern.substr(0, at);
+        const std::string after = pattern.substr(at + 1);
+        if (english.size() >= before.size() + after.size() && english.compare(0, before.size(), before) == 0
+            && english.compare(english.size() - after.size(), after.size(), after) == 0)
+            return CauseText(
+                LanguageBase, cause, english.substr(before.size(), english.size() - before.size() - after.size()));
+    }
+    return english;
+}
+
 RecordingJudgement JudgeRecording(const RecordingFacts& facts)
 {
     RecordingJudgement j;

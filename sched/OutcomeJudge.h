@@ -77,6 +77,9 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts);
 
 // The reason text of a cause in a language base (100, 200, 300).
 std::string CauseText(int32_t languageBase, RecordingCause cause, const std::string& detail);
+// A journal's English reason in the interface language, where it is one of
+// ours (a reason with several parts, "a; b", part by part); else as it is.
+std::string LocalizedReason(const std::string& english);
 
 // The length of a media file by ffprobe (found on PATH): none when ffprobe is
 // not installed (or switched off for tests), negative when the file is not

@@ -14,6 +14,7 @@
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
+#include "sched/RecorderHang.h"
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingRun.h"
 #include "sched/RecordingWatch.h"
@@ -486,6 +487,9 @@ void requestRecordingEnd(bool byUser)
     RequestRecorderClose();
 }
 
+// At start-up: the names of the windows missed meanwhile, told in one notification.
+std::vector<std::string>* missedAtStart = nullptr;
+
 // A window that passed without a recording, reported once.
 void reportMissed(int32_t task, RecordingCause cause)
 {
@@ -496,13 +500,14 @@ void reportMissed(int32_t task, RecordingCause cause)
     if (view) {
         view->ShowTaskStatus(task, OutcomeStatusText(Outcome::Missed));
         view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, 0));
-        view->NotifyUser(
-            "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(Outcome::Missed), reason }));
+        if (missedAtStart)
+            missedAtStart->push_back(taskName(task));
+        else
+            view->NotifyUser("Velnaro",
+                Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(Outcome::Missed), reason }));
     }
     closeWindow(task, entry, true);
 }
-
-bool reportingAtStart = false;
 
 } // namespace
 
@@ -595,7 +600,7 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        if (WindowHadItsRecording(TaskTable[i]))
+        if (!TaskTimesUsable(TaskTable[i]) || WindowHadItsRecording(TaskTable[i]))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.start <= now && now < window.end) {
@@ -721,14 +726,23 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
     // finish its file (an MP4 is rewritten on close), so nothing is cut and
     // the next task's wake is armed before the computer sleeps.
     std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
-    stop->wait(RecorderFinishBoundMs);
+    stop->wait(RecorderFinishBound());
     handOver(epoch, [actionsBefore] {
         // Not when Suspend was pressed meanwhile (the computer has slept and
         // woken since: sleeping again now could cut the task it woke for),
-        // and not while a new recording runs.
-        if (PowerActionCount() != actionsBefore || Recording)
+        // and not while a new recording runs. A recorder that is still
+        // running after the bound is judged (and the user told) apart.
+        if (PowerActionCount() != actionsBefore)
             return;
-        PerformPowerAction();
+        if (Recording && !PowerActionDespiteRunningRecorder(FindPlayerWindow(), taskName(NextTask)))
+            return;
+        // A task file that cannot be saved stops the power action, in the error box.
+        try {
+            PerformPowerAction();
+        } catch (const EInOutError& error) {
+            if (view)
+                view->ShowError(error.what());
+        }
     });
 }
 
@@ -793,13 +807,17 @@ TAppRunner* FindPlayerWindow()
 
 void RequestRecorderClose()
 {
-    if (TAppRunner* player = FindPlayerWindow())
+    if (TAppRunner* player = FindPlayerWindow()) {
+        NoteRecorderStopRequested(player);
         player->SendSignal(SIGTERM);
+    }
 }
 
 void RecordButtonPressed(int row)
 {
-    if (row <= 0 || TaskCount == 0 || row > TaskCount)
+    // Stop stops the running recording whatever row is current, also after
+    // the recorded row was deleted (the list may be empty by then).
+    if (!Recording && (row <= 0 || TaskCount == 0 || row > TaskCount))
         return;
     if (Recording) {
         // The button reads "Stop": with a live view beside the recording as
@@ -953,14 +971,26 @@ void ReportWindowsAtStart()
             continue;
         const Outcome outcome = OutcomeFromName(entry->outcome);
         // The reason in the interface language where it is one of ours.
-        const std::string reason = entry->outcome == "done" ? std::string() : entry->reason;
+        const std::string reason = entry->outcome == "done" ? std::string() : LocalizedReason(entry->reason);
         view->ShowTaskStatus(i, OutcomeStatusText(outcome));
         const RecordingWindow window = TaskRecordingWindow(i);
         view->ShowTaskTooltip(i, OutcomeTooltip(*entry, reason, (window.end - window.start) * 86400.0));
     }
-    reportingAtStart = true;
+    std::vector<std::string> missed;
+    missedAtStart = &missed;
     ReportMissedWindows();
-    reportingAtStart = false;
+    missedAtStart = nullptr;
+    if (view && missed.size() == 1) {
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.outcome",
+                { missed[0], OutcomeStatusText(Outcome::Missed),
+                    CauseText(LanguageBase, RecordingCause::NotRunning, {}) }));
+    } else if (view && missed.size() > 1) {
+        std::string names;
+        for (const std::string& name : missed)
+            names += (names.empty() ? "" : ", ") + name;
+        view->NotifyUser("Velnaro", Text("outcome.notify.missed_many", { std::to_string(missed.size()), names }));
+    }
 }
 
 void ReportMissedWindows()
@@ -972,7 +1002,7 @@ void ReportMissedWindows()
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.end > now || WindowHadItsRecording(TaskTable[i]))
             continue;
-        reportMissed(i, reportingAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
+        reportMissed(i, missedAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
     }
 }
 

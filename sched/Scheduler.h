@@ -42,6 +42,9 @@ public:
     virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
     // A desktop notification (the tray's message) about a recording.
     virtual void NotifyUser(const std::string& /*title*/, const std::string& /*message*/) { }
+    // A failure the platform's error box shows (a task file that cannot be
+    // saved before a timed power action).
+    virtual void ShowError(const std::string& message) { TellUser(message); }
 };
 
 // Status texts, as they stand in every language. After a recording the cell

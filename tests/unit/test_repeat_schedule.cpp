@@ -145,4 +145,19 @@ TEST_F(RepeatScheduleTest, AdvanceKeepsTheLengthAndSkipsMissedOccurrences)
     EXPECT_DOUBLE_EQ(once.StartTime, At(2026, 12, 21, 20, 0));
 }
 
+// Regression test: saving the task file zeroed every reserved byte, the repeat mask with them.
+TEST_F(RepeatScheduleTest, TheRepeatMaskSurvivesTheTaskFile)
+{
+    TTaskRecord task = TestTask("news", At(2026, 12, 21, 20, 0), At(2026, 12, 21, 21, 0));
+    SetRepeatMask(task, RepeatMondayToFriday);
+    task.Reserved[1] = 7; // carries nothing: written as zero
+    TTaskRecord once = TestTask("once", At(2026, 12, 21, 22, 0), At(2026, 12, 21, 23, 0));
+    SaveTasksToFile({ task, once });
+    LoadTaskFile();
+    ASSERT_EQ(TaskCount, 2);
+    EXPECT_EQ(RepeatMask(TaskTable[1]), RepeatMondayToFriday);
+    EXPECT_EQ(TaskTable[1].Reserved[1], 0);
+    EXPECT_EQ(RepeatMask(TaskTable[2]), RepeatOnce);
+}
+
 } // namespace
