@@ -7,7 +7,8 @@
 # screen:
 #   tools/screenshots.sh FOLDER [PROGRAM]      (PROGRAM: build/velnaro)
 # A developer tool; it installs nothing. Needs: xvfb openbox trayer xdotool
-# imagemagick dbus (sudo apt install xvfb openbox trayer xdotool imagemagick).
+# x11-utils imagemagick dbus (sudo apt install xvfb openbox trayer xdotool
+# x11-utils imagemagick).
 set -euo pipefail
 
 out=${1:?usage: tools/screenshots.sh FOLDER [PROGRAM]}
