@@ -53,6 +53,9 @@ struct Designed {
     int x, y, width, height;
     // The control a label names, which its text must not reach.
     const char* field = nullptr;
+    // A drop-down list of fixed items (codecs, power actions, languages), which must show the longest
+    // of them uncut ("No video" in a 73-pixel box).
+    bool itemsFit = false;
 };
 
 // The task list window, client area 538 x 260.
@@ -91,13 +94,13 @@ const Designed kEditor[] = {
     { "Button2", 114, 244, 75, 25 },
     { "Button3", 242, 244, 75, 25 },
     { "Label7", 8, 28, 0, 13, "ComboBox2" },
-    { "ComboBox2", 48, 24, 73, 21 },
+    { "ComboBox2", 48, 24, 73, 21, nullptr, true },
     { "CheckBox2", 8, 26, 57, 17 },
     { "Label9", 136, 28, 0, 13, "ComboBox4" },
     { "ComboBox4", 212, 24, 65, 21 },
     { "CheckBox1", 300, 26, 97, 17 },
     { "Label8", 8, 60, 0, 13, "ComboBox3" },
-    { "ComboBox3", 48, 56, 73, 21 },
+    { "ComboBox3", 48, 56, 73, 21, nullptr, true },
     { "CheckBox3", 8, 58, 57, 17 },
     { "Label10", 136, 60, 0, 13, "ComboBox5" },
     { "ComboBox5", 212, 56, 65, 21 },
@@ -115,12 +118,12 @@ const Designed kSettings[] = {
     { "Edit2", 102, 48, 303, 21 },
     { "Button2", 412, 46, 24, 24 },
     { "Label4", 8, 84, 0, 13, "ComboBox2" },
-    { "ComboBox2", 102, 80, 125, 21 },
+    { "ComboBox2", 102, 80, 125, 21, nullptr, true },
     { "CheckBox4", 252, 84, 185, 17 },
     { "CheckBox1", 102, 112, 147, 17 },
     { "CheckBox2", 252, 112, 185, 17 },
     { "Label3", 8, 140, 0, 13, "ComboBox1" },
-    { "ComboBox1", 102, 136, 125, 21 },
+    { "ComboBox1", 102, 136, 125, 21, nullptr, true },
     { "CheckBox3", 252, 140, 113, 17 },
     { "Bevel1", 8, 168, 429, 9 },
     { "Button3", 118, 184, 75, 25 },
@@ -211,6 +214,11 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row, i
             problems << QStringLiteral("caption \"%1\" needs %2 px, has %3")
                             .arg(button->text())
                             .arg(captionWidth(control))
+                            .arg(actual.width());
+        // The list's size hint is its longest item with the arrow and the frame.
+        if (row.itemsFit && actual.width() < control->sizeHint().width())
+            problems << QStringLiteral("its longest item needs %1 px, has %2")
+                            .arg(control->sizeHint().width())
                             .arg(actual.width());
     }
     return problems.join(QStringLiteral("; "));
