@@ -47,7 +47,8 @@ constexpr int kHorizontalSlack = 16;
 constexpr int kVerticalSlack = 4;
 
 // One row of a window's table: the rectangle in its parent's client pixels (the group box for the
-// transcoding controls). A label row has no designed size (width and height 0): it sizes to its text.
+// transcoding controls). A label row has width 0: it sizes to its text, and its height (13, one line of
+// the design font) gives the middle of its line.
 struct Designed {
     const char* control;
     int x, y, width, height;
