@@ -99,7 +99,7 @@ int RunCommandClient(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     LoadSettings();
     ApplyLanguageSetting();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = withAbsoluteFile({ argv + 1, argv + argc });
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (parsed.commandHelp) {
         std::fputs(CommandHelpText(parsed.command).c_str(), stdout);
@@ -110,7 +110,7 @@ int RunCommandClient(int argc, char* argv[])
         return ExitUsage;
     }
 
-    const QByteArray request = CommandRequest(withAbsoluteFile(arguments));
+    const QByteArray request = CommandRequest(arguments);
     const auto deadline = Clock::now() + lockWait;
     for (;;) {
         QByteArray answer;

@@ -3,7 +3,8 @@
 //  - "Delete old" (Button5Click) with every task in the past,
 // beside two anchors measured in the same run on the same texts:
 // QTableWidget::sortItems on a 999 x 6 table, and std::stable_sort of the
-// rows with the same case-insensitive QCollator. Target: at most 16 ms each.
+// rows with the same case-insensitive QCollator. Each figure includes the
+// repaint that follows. Target: at most 16 ms each.
 //
 // bench_task_list [ROUNDS (default 7)] [TASKS (default 999)]
 #include "core/OleDate.h"
@@ -116,8 +117,8 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             form.StringGrid1HeaderClicked(column);
+            QApplication::processEvents(); // the repaint that follows
             sortColumn[column].add(msSince(timer));
-            QApplication::processEvents();
         }
 
         // Anchor 1: Qt's own sort of a table of the same texts.
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             table.sortItems(0);
+            QApplication::processEvents();
             sortItems.add(msSince(timer));
         }
         // Anchor 2: a stable sort of the rows' texts with the same collation.
@@ -159,8 +161,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         form.Button5Click();
-        deleteOld.add(msSince(timer));
         QApplication::processEvents();
+        deleteOld.add(msSince(timer));
         if (TaskCount != 0) {
             std::fprintf(stderr, "Delete old left %d tasks\n", TaskCount);
             return 1;

@@ -1,5 +1,6 @@
 #include "components/AppRun.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/ExecutableSearch.h"
 
 #include <QCoreApplication>
@@ -318,7 +319,7 @@ bool TAppRunner::Run()
     // The guard reports a failed exec through this pipe (EOF: it worked).
     int status[2] = { -1, -1 };
     if (!guard.empty() && ::pipe2(status, O_CLOEXEC) != 0) {
-        LastError = std::strerror(errno);
+        LastError = SystemErrorText(errno);
         return false;
     }
 
@@ -357,7 +358,7 @@ bool TAppRunner::Run()
     if (status[1] >= 0)
         ::close(status[1]);
     if (spawned != 0) {
-        LastError = program + ": " + std::strerror(spawned);
+        LastError = program + ": " + SystemErrorText(spawned);
         if (status[0] >= 0)
             ::close(status[0]);
         return false;
@@ -372,7 +373,7 @@ bool TAppRunner::Run()
         if (n == static_cast<ssize_t>(sizeof childErrno)) {
             int ignored;
             ::waitpid(pid, &ignored, 0);
-            LastError = program + ": " + std::strerror(childErrno);
+            LastError = program + ": " + SystemErrorText(childErrno);
             return false;
         }
     }
@@ -383,7 +384,7 @@ bool TAppRunner::Run()
         ::kill(pid, SIGTERM);
         int ignored;
         ::waitpid(pid, &ignored, 0);
-        LastError = std::string("pidfd_open: ") + std::strerror(errno);
+        LastError = std::string("pidfd_open: ") + SystemErrorText(errno);
         return false;
     }
     {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
 int32_t ChannelCount = 0;
 std::string ChannelListPath;
@@ -62,33 +64,85 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-// The line ends are CR LF, a lone CR or a lone LF.
+// Lines of the list, from its bytes in memory or read block by block from a
+// file, so that a long list is read only as far as the channels it gives.
+// The line ends are CR LF, a lone CR or a lone LF. A line stays valid until
+// the next call.
 class LineReader {
 public:
     explicit LineReader(std::string_view text)
-        : m_text(text)
+        : m_block(text)
+    {
+    }
+
+    explicit LineReader(QIODevice* file)
+        : m_file(file)
+        , m_buffer(BlockBytes)
     {
     }
 
     bool next(std::string_view& line)
     {
-        if (m_pos >= m_text.size())
+        if (m_skipLf) {
+            // The LF of a CR LF may begin the next block.
+            if (!available())
+                return false;
+            if (m_block[m_pos] == '\n')
+                ++m_pos;
+            m_skipLf = false;
+        }
+        if (!available())
             return false;
-        size_t end = m_pos;
-        while (end < m_text.size() && m_text[end] != '\r' && m_text[end] != '\n')
-            ++end;
-        line = m_text.substr(m_pos, end - m_pos);
-        m_pos = end;
-        if (m_pos < m_text.size() && m_text[m_pos] == '\r')
-            ++m_pos;
-        if (m_pos < m_text.size() && m_text[m_pos] == '\n' && (m_pos == end || m_text[end] == '\r'))
-            ++m_pos;
-        return true;
+        m_line.clear();
+        bool joined = false;
+        for (;;) {
+            const size_t end = m_block.find_first_of("\r\n", m_pos);
+            if (end != std::string_view::npos) {
+                const std::string_view piece = m_block.substr(m_pos, end - m_pos);
+                m_skipLf = m_block[end] == '\r';
+                m_pos = end + 1;
+                if (!joined) {
+                    line = piece;
+                    return true;
+                }
+                m_line.append(piece);
+                line = m_line;
+                return true;
+            }
+            // The line goes on in the next block.
+            m_line.append(m_block.substr(m_pos));
+            joined = true;
+            m_pos = m_block.size();
+            if (!refill()) {
+                line = m_line;
+                return true;
+            }
+        }
     }
 
 private:
-    std::string_view m_text;
+    static constexpr size_t BlockBytes = 64 * 1024;
+
+    bool available() { return m_pos < m_block.size() || refill(); }
+
+    bool refill()
+    {
+        if (!m_file)
+            return false;
+        const qint64 n = m_file->read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+        if (n <= 0)
+            return false;
+        m_block = std::string_view(m_buffer.data(), static_cast<size_t>(n));
+        m_pos = 0;
+        return true;
+    }
+
+    QIODevice* m_file = nullptr;
+    std::vector<char> m_buffer;
+    std::string_view m_block;
     size_t m_pos = 0;
+    std::string m_line; // a line that spans blocks
+    bool m_skipLf = false;
 };
 
 // The channel's name from its converted tag line, the tag starting at byte tag.
@@ -198,25 +252,13 @@ std::string QuoteUrl(const std::string& text)
     return text;
 }
 
-void LoadChannelList(const std::string& path)
-{
-    ChannelCount = 0;
-    if (path.empty())
-        return;
-    const QString name = QString::fromStdString(path);
-    if (!QFileInfo::exists(name))
-        return;
-    QFile file(name);
-    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError("Cannot open file " + path);
-    const QByteArray bytes = file.readAll();
-    ReadChannelList(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
+namespace {
 
-void ReadChannelList(std::string_view text)
+// Reading stops at the last channel the table holds: the rest of a long
+// list is never read.
+void ReadChannels(LineReader& lines)
 {
     ChannelCount = 0;
-    LineReader lines(text);
     std::string_view line;
     int32_t count = 0;
     while (count < MaxChannels && lines.next(line)) {
@@ -240,4 +282,27 @@ void ReadChannelList(std::string_view text)
         entry.URL = QuoteUrl(std::string(address));
     }
     ChannelCount = count;
+}
+
+} // namespace
+
+void LoadChannelList(const std::string& path)
+{
+    ChannelCount = 0;
+    if (path.empty())
+        return;
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo::exists(name))
+        return;
+    QFile file(name);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError("Cannot open file " + path);
+    LineReader lines(&file);
+    ReadChannels(lines);
+}
+
+void ReadChannelList(std::string_view text)
+{
+    LineReader lines(text);
+    ReadChannels(lines);
 }

@@ -19,11 +19,20 @@ TDateTime ToOleDate(const QDateTime& local)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+bool IsUsableOleDate(TDateTime value)
+{
+    return std::isfinite(value) && value >= MinOleDate && value <= MaxOleDate;
+}
+
 namespace {
 
-// The calendar day and the time on the clock of an OLE date.
+// The calendar day and the time on the clock of an OLE date; both invalid
+// for a date that is not usable.
 std::pair<QDate, QTime> FromOleDateParts(TDateTime value)
 {
+    // Before any integer conversion: NaN or 1e300 would make it undefined.
+    if (!IsUsableOleDate(value))
+        return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     qint64 ms = std::llround(fraction * msPerDay);
@@ -39,6 +48,8 @@ std::pair<QDate, QTime> FromOleDateParts(TDateTime value)
 
 QDateTime FromOleDate(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     const auto [date, time] = FromOleDateParts(value);
     const QDateTime result(date, time);
     if (result.isValid())
@@ -115,6 +126,8 @@ QString WithoutTimeZone(const QString& format)
 
 QString FormatShortDate(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     const QLocale locale;
     // Qt gives the C locale a short date with a month name ("23 Dec 2026") that
     // does not fit the date column; POSIX's own short date for it is %m/%d/%y.
@@ -126,7 +139,21 @@ QString FormatShortDate(TDateTime value)
     return locale.toString(date, QLocale::ShortFormat);
 }
 
+QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat)
+{
+    const QLocale locale;
+    return locale.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + FormatShortDate(value) + QLatin1Char(' ') + locale.toString(OleClockTime(value), timeFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value)
+{
+    return FormatWeekdayDateTime(value, LongTimeFormat());
+}
+
 QString FormatLongTime(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
 }

@@ -90,5 +90,12 @@ void TaskTableChanged();
 // What the last LoadTaskFile could not read, or empty.
 const std::string& LastTaskFileWarning();
 
+// Whether both times of a task are dates at all (a damaged file may hold NaN,
+// infinities or 1e300 there): a task without them is shown blank and never armed.
+inline bool TaskTimesUsable(const TTaskRecord& task)
+{
+    return IsUsableOleDate(task.StartTime) && IsUsableOleDate(task.EndTime);
+}
+
 // An all-zero record.
 TTaskRecord EmptyTaskRecord();

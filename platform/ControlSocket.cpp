@@ -155,17 +155,16 @@ void ControlServer::acceptConnections()
 void ControlServer::serve(QLocalSocket* socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsThisUser(static_cast<int>(socket->socketDescriptor()))) {
-        socket->write(m_refusal() + '\n');
-        socket->disconnectFromServer();
-        return;
-    }
+    // A peer of another user is told so, and nothing it sends is carried out.
+    // Its request is still read first: a socket closed on unread data would
+    // reach the peer as a reset instead of the answer.
+    const bool allowed = peerIsThisUser(static_cast<int>(socket->socketDescriptor()));
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
     deadline->start(requestDeadlineMs);
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer, deadline] {
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer, deadline, allowed] {
         *buffer += socket->readAll();
         const qsizetype end = buffer->indexOf('\n');
         if (end < 0) {
@@ -176,7 +175,7 @@ void ControlServer::serve(QLocalSocket* socket)
         deadline->stop();
         // One request per connection: anything after its line is ignored.
         disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-        const QByteArray answer = m_handler(buffer->left(end));
+        const QByteArray answer = allowed ? m_handler(buffer->left(end)) : m_refusal();
         socket->write(answer + '\n');
         socket->disconnectFromServer();
     });

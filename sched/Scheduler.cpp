@@ -14,9 +14,11 @@
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
+#include "sched/RecorderHang.h"
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingRun.h"
 #include "sched/RecordingWatch.h"
+#include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
 
@@ -599,7 +601,7 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        if (WindowHadItsRecording(TaskTable[i]))
+        if (!TaskTimesUsable(TaskTable[i]) || WindowHadItsRecording(TaskTable[i]))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.start <= now && now < window.end) {
@@ -725,14 +727,23 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
     // finish its file (an MP4 is rewritten on close), so nothing is cut and
     // the next task's wake is armed before the computer sleeps.
     std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
-    stop->wait(RecorderFinishBoundMs);
+    stop->wait(RecorderFinishBound());
     handOver(epoch, [actionsBefore] {
         // Not when Suspend was pressed meanwhile (the computer has slept and
         // woken since: sleeping again now could cut the task it woke for),
-        // and not while a new recording runs.
-        if (PowerActionCount() != actionsBefore || Recording)
+        // and not while a new recording runs. A recorder that is still
+        // running after the bound is judged (and the user told) apart.
+        if (PowerActionCount() != actionsBefore)
             return;
-        PerformPowerAction();
+        if (Recording && !PowerActionDespiteRunningRecorder(FindPlayerWindow(), taskName(NextTask)))
+            return;
+        // A task file that cannot be saved stops the power action, in the error box.
+        try {
+            PerformPowerAction();
+        } catch (const EInOutError& error) {
+            if (view)
+                view->ShowError(error.what());
+        }
     });
 }
 
@@ -797,19 +808,29 @@ TAppRunner* FindPlayerWindow()
 
 void RequestRecorderClose()
 {
-    if (TAppRunner* player = FindPlayerWindow())
+    if (TAppRunner* player = FindPlayerWindow()) {
+        NoteRecorderStopRequested(player);
         player->SendSignal(SIGTERM);
+    }
+}
+
+void StopRecordingByHand()
+{
+    if (Recording)
+        requestRecordingEnd(true);
 }
 
 void RecordButtonPressed(int row)
 {
-    if (row <= 0 || TaskCount == 0 || row > TaskCount)
+    // Stop stops the running recording whatever row is current, also after
+    // the recorded row was deleted (the list may be empty by then).
+    if (!Recording && (row <= 0 || TaskCount == 0 || row > TaskCount))
         return;
     if (Recording) {
         // The button reads "Stop": with a live view beside the recording as
         // well, it stops the recording and leaves the view alone. A second
         // recording never starts while the recorder runs.
-        requestRecordingEnd(true);
+        StopRecordingByHand();
         return;
     }
     if (Viewing && viewer)
@@ -994,8 +1015,9 @@ void ReportMissedWindows()
 
 void TaskWindowClosed(int32_t task)
 {
-    // The window of TaskTable[task] has ended and its journal line is written.
-    (void)task;
+    // The window of TaskTable[task] has ended and its journal line is written:
+    // a repeating task moves on to its next occurrence.
+    MoveRepeatingTaskOn(task);
 }
 
 bool WakePending()

@@ -42,6 +42,9 @@ public:
     virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
     // A desktop notification (the tray's message) about a recording.
     virtual void NotifyUser(const std::string& /*title*/, const std::string& /*message*/) { }
+    // A failure the platform's error box shows (a task file that cannot be
+    // saved before a timed power action).
+    virtual void ShowError(const std::string& message) { TellUser(message); }
 };
 
 // Status texts, as they stand in every language. After a recording the cell
@@ -116,6 +119,9 @@ void RequestRecorderClose();
 
 // The main window's handlers, without the window.
 void RecordButtonPressed(int row); // Button2: Record / Stop
+// Stop while recording, as the button does (the outcome counts it as the
+// user's stop); for the command line too.
+void StopRecordingByHand();
 void ViewButtonPressed(int row); // Button1: View
 void SuspendButtonPressed(); // Button6: Suspend
 void RecorderTerminated(); // AppRunner1's end report

@@ -17,6 +17,7 @@
 #include "ui/GuiResources.h"
 #include "ui/QtTranslations.h"
 #include "ui/TagCaptions.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
@@ -67,6 +68,7 @@ TForm1::TForm1(QWidget* parent)
 
     CreateRecordingComponents();
     ConnectHandlers();
+    InstallTaskMarks(this);
 }
 
 TForm1::~TForm1()
@@ -201,6 +203,8 @@ void TForm1::GUILocalize()
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
             column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
+    // The reasons in the new language, and the padding and channels the settings may have changed.
+    RequestTaskMarks(this);
 }
 
 QString TForm1::GridCell(int column, int row) const

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSystemTrayIcon;
 class QTableWidget;
@@ -94,6 +95,8 @@ public:
     void DeleteTaskAt(int i);
     // The grid's part of a deletion: the table has already lost row i.
     void RemoveGridRow(int i);
+    // Deletes the given rows (ascending) from the table and the grid at once.
+    void RemoveTaskRows(const std::vector<int>& rows);
     void Button3Click(); // [Unit1Settings.cpp]
     void Button1Click(); // [Unit1Recording.cpp]
     void Button2Click();
@@ -119,6 +122,7 @@ public:
     // Tests: notifications go here in place of the tray's message.
     void SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler);
     void TellUserCommand(const std::string& message, const std::string& command) override;
+    void ShowError(const std::string& message) override; // the error box
 
 signals:
     // Start-up has loaded the task list and armed the scheduler: commands
@@ -135,6 +139,9 @@ private:
     bool FormClose();
     void TrayActivated(int reason);
     void ConnectHandlers();
+    // TaskTable and the grid's rows := the rows sourceRows name (1-based), in
+    // that order; TaskCount := their number. [Unit1TaskList.cpp]
+    void ArrangeTaskRows(const std::vector<int>& sourceRows);
 
     // Recording components and scheduler [Unit1Recording.cpp].
     void CreateRecordingComponents();
@@ -151,3 +158,9 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The order in which an exchange sort over keys leaves them: for i from the
+// first to the next-to-last, for each later j, the two are exchanged when the
+// key at i is greater than the key at j. order[k] is the 0-based index, before
+// the sort, of the element that ends at k. [Unit1TaskList.cpp]
+std::vector<int> ExchangeSortOrder(std::vector<int> keys);

@@ -136,3 +136,8 @@ void TForm1::SetTrayMessageHandler(std::function<void(const QString& title, cons
 {
     m_trayMessageHandler = std::move(handler);
 }
+
+void TForm1::ShowError(const std::string& message)
+{
+    ShowErrorBox(isVisible() ? this : nullptr, QString::fromStdString(message));
+}

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
@@ -19,6 +20,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/TimeBoxTyping.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2Repeat.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -86,6 +88,7 @@ TForm2::TForm2(QWidget* parent)
     ESaveDialog1->OverwritePrompt = true;
 
     ConnectHandlers();
+    InstallRepeatChoice(this);
 }
 
 TForm2::~TForm2() = default;
@@ -135,6 +138,7 @@ void TForm2::GUILocalize()
     ui->DateTimePicker1->setLocale(dates);
     ui->DateTimePicker1->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
     FitCaptions();
+    LocalizeRepeatChoice(this);
 }
 
 void TForm2::ApplyModeSwitch()
@@ -219,6 +223,7 @@ void TForm2::PrepareForAdding()
     SettleFilterIndex();
     SetTranscodingDefaults();
     ApplyModeRules();
+    LoadRepeatChoice(this, 0);
 }
 
 void TForm2::OpenForAdding()
@@ -249,6 +254,7 @@ bool TForm2::PrepareForEditing(int row)
     SetBoxTime(ui->DateTimePicker3, FromOleDate(task.EndTime).time().msecsSinceStartOfDay());
 
     LoadTranscoding(task);
+    LoadRepeatChoice(this, RepeatMask(task));
 
     m_keptFullType = 0;
     if (AdvancedMode) {
@@ -373,6 +379,9 @@ void TForm2::Button2Click()
     task.StartTime = day + start;
     task.EndTime = day + start + duration;
     StoreTranscoding(task, task.FileType, numbers);
+    StoreRepeatChoice(this, task);
+    if (!ConfirmTaskProblems(this, task, row))
+        return; // No: back to the editor, with its values
 
     if (!EditingTask) {
         TaskCount = row;
@@ -387,6 +396,7 @@ void TForm2::Button2Click()
     }
     accept();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm2::Button3Click()

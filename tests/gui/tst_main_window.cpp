@@ -319,7 +319,8 @@ void MainWindowTest::trayDoubleClickToggles()
     TForm1* form = createForm({ QStringLiteral("/min") }, true);
     QSystemTrayIcon* tray = form->findChild<QSystemTrayIcon*>();
     QVERIFY(tray);
-    QCOMPARE(tray->toolTip(), QStringLiteral("Velnaro"));
+    // "Velnaro", followed by what happens next once the list has been looked at.
+    QVERIFY(tray->toolTip().startsWith(QStringLiteral("Velnaro")));
     QVERIFY(!tray->icon().isNull());
     QVERIFY(!form->isVisible());
 

@@ -20,6 +20,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <QCollator>
+#include <QRandomGenerator>
+
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -74,6 +79,137 @@ void clickHeader(int column)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
 
+// A whole list as the grid and the table hold it: each row's six cell texts
+// and its task (told apart by its channel number), the current row and the
+// task the scheduler refers to.
+struct ListState {
+    std::vector<std::array<QString, 6>> cells;
+    std::vector<TTaskRecord> tasks;
+    int current = -1;
+    int nextTask = 0;
+};
+
+ListState currentState()
+{
+    ListState state;
+    for (int i = 1; i < Form1->GridRowCount(); ++i) {
+        std::array<QString, 6> row;
+        for (int c = 0; c < 6; ++c)
+            row[static_cast<size_t>(c)] = Form1->GridCell(c, i);
+        state.cells.push_back(row);
+    }
+    for (int i = 1; i <= TaskCount; ++i)
+        state.tasks.push_back(TaskTable[static_cast<size_t>(i)]);
+    state.current = Form1->GridRow();
+    state.nextTask = NextTask;
+    return state;
+}
+
+QString describe(const ListState& state)
+{
+    QStringList rows;
+    for (size_t i = 0; i < state.cells.size(); ++i)
+        rows << QStringLiteral("%1:%2|%3|%4")
+                    .arg(i < state.tasks.size() ? state.tasks[i].Channel : -1)
+                    .arg(state.cells[i][0], state.cells[i][1], state.cells[i][4]);
+    return QStringLiteral("current %1, next %2: ").arg(state.current).arg(state.nextTask) + rows.join(' ');
+}
+
+bool sameState(const ListState& a, const ListState& b)
+{
+    if (a.cells != b.cells || a.tasks.size() != b.tasks.size() || a.current != b.current || a.nextTask != b.nextTask)
+        return false;
+    for (size_t i = 0; i < a.tasks.size(); ++i)
+        if (std::memcmp(&a.tasks[i], &b.tasks[i], sizeof(TTaskRecord)) != 0)
+            return false;
+    return true;
+}
+
+// The exchange sort over the grid rows exactly as the list defines it: each
+// pair (i, j > i) compared with the user's collation without regard to case,
+// rows and tasks exchanged when row i sorts after row j; the recorded task
+// followed through every exchange.
+ListState literalSort(ListState state, int column)
+{
+    QCollator collator { QLocale() };
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const int rowCount = static_cast<int>(state.cells.size()) + 1;
+    for (int i = 1; i <= rowCount - 2; ++i)
+        for (int j = i + 1; j <= rowCount - 1; ++j) {
+            auto& a = state.cells[static_cast<size_t>(i - 1)];
+            auto& b = state.cells[static_cast<size_t>(j - 1)];
+            if (collator.compare(a[static_cast<size_t>(column)], b[static_cast<size_t>(column)]) > 0) {
+                std::swap(a, b);
+                std::swap(state.tasks[static_cast<size_t>(i - 1)], state.tasks[static_cast<size_t>(j - 1)]);
+                if (state.nextTask == i)
+                    state.nextTask = j;
+                else if (state.nextTask == j)
+                    state.nextTask = i;
+            }
+        }
+    return state;
+}
+
+// Delete old as repeated single deletions: the rows below move up one by
+// one, the current row keeps its number or becomes the last row, and an
+// emptied list keeps one blank row and no current row.
+ListState literalDeleteOld(ListState state, TDateTime now)
+{
+    size_t i = 0;
+    while (i < state.tasks.size()) {
+        if (!(state.tasks[i].StartTime < now)) {
+            ++i;
+            continue;
+        }
+        const int row = static_cast<int>(i) + 1;
+        state.tasks.erase(state.tasks.begin() + static_cast<long>(i));
+        if (state.cells.size() <= 1) {
+            state.cells[0] = {};
+            state.current = -1;
+        } else {
+            state.cells.erase(state.cells.begin() + static_cast<long>(i));
+            if (state.current > static_cast<int>(state.tasks.size()))
+                state.current = static_cast<int>(state.tasks.size());
+        }
+        if (state.nextTask == row)
+            state.nextTask = 0;
+        else if (state.nextTask > row)
+            --state.nextTask;
+    }
+    return state;
+}
+
+// A random list: names that repeat, differ only in case or in a letter with
+// a caron, dates and times over some days, and a few statuses.
+std::vector<TTaskRecord> randomTasks(QRandomGenerator& random, int count)
+{
+    static const char* const names[]
+        = { "news", "News", "NEWS", "čaj", "caj", "Čaj", "sport", "šport", "Beta", "alpha", "a", "" };
+    std::vector<TTaskRecord> tasks;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime start(
+            testDay.addDays(random.bounded(-3, 12)), QTime(random.bounded(24), random.bounded(2) * 30, 0));
+        TTaskRecord task = makeTask(QString::fromUtf8(names[random.bounded(12)]), start, 15 * random.bounded(1, 9));
+        task.Channel = i + 1;
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
+void showRandomList(QRandomGenerator& random, int count)
+{
+    ShowTasks(randomTasks(random, count));
+    static const char* const statuses[] = { "", "", "Done", "Rec", "Failed" };
+    for (int i = 1; i <= TaskCount; ++i)
+        Form1->SetGridCell(4, i, QString::fromLatin1(statuses[random.bounded(5)]));
+    const int current = random.bounded(-1, TaskCount + 1);
+    if (current >= 1)
+        Form1->SetGridRow(current);
+    else
+        Form1->SetNoSelection();
+    NextTask = random.bounded(0, TaskCount + 1);
+}
+
 } // namespace
 
 class TestTaskList : public QObject {
@@ -100,6 +236,8 @@ private slots:
     void clickOnNoColumnSortsNothing();
     void emptyListLosesItsHighlight();
     void schedulerFollowsTheRows();
+    void sortGivesTheExchangeSortOrder();
+    void deleteOldGivesTheOneByOneResult();
 
 private:
     GuiTestEnvironment m_env;
@@ -395,6 +533,45 @@ void TestTaskList::schedulerFollowsTheRows()
     Form1->SetGridRow(1);
     QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton); // the recorded task itself
     QCOMPARE(NextTask, 0);
+}
+
+void TestTaskList::sortGivesTheExchangeSortOrder()
+{
+    // The sort does its work on the texts' ranks; on random lists, with many
+    // equal keys, it must leave exactly what the exchange sort over the grid
+    // rows leaves: rows, statuses, tasks, the current row and the recorded task.
+    Recording = true; // the scheduler then keeps NextTask as the rows report it
+    QRandomGenerator random(1515);
+    for (int round = 0; round < 60; ++round) {
+        const int count = round == 0 ? 999 : random.bounded(0, 40);
+        showRandomList(random, count);
+        const int column = random.bounded(6);
+        const ListState expected = literalSort(currentState(), column);
+        Form1->StringGrid1HeaderClicked(column);
+        const ListState actual = currentState();
+        QVERIFY2(sameState(actual, expected),
+            qPrintable(QStringLiteral("round %1, column %2\n got %3\nwant %4")
+                           .arg(round)
+                           .arg(column)
+                           .arg(describe(actual), describe(expected))));
+    }
+}
+
+void TestTaskList::deleteOldGivesTheOneByOneResult()
+{
+    Recording = true;
+    QRandomGenerator random(1513);
+    const TDateTime now = ToOleDate(QDateTime(testDay, QTime(20, 0)));
+    for (int round = 0; round < 40; ++round) {
+        showRandomList(random, round == 0 ? 999 : random.bounded(0, 30));
+        const ListState expected = literalDeleteOld(currentState(), now);
+        QTest::mouseClick(Form1->ui->Button5, Qt::LeftButton);
+        const ListState actual = currentState();
+        QVERIFY2(sameState(actual, expected),
+            qPrintable(
+                QStringLiteral("round %1\n got %2\nwant %3").arg(round).arg(describe(actual), describe(expected))));
+        QVERIFY(gridInStep());
+    }
 }
 
 QTEST_MAIN(TestTaskList)

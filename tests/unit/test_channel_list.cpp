@@ -169,6 +169,59 @@ TEST_F(ChannelListTest, AThousandthChannelIsIgnored)
     EXPECT_EQ(channels.back(), (std::pair<std::string, std::string> { "Ch 999", "udp://239.0.0.1:999" }));
 }
 
+// The file is read in blocks of 64 KiB: a line, or the CR LF that ends it,
+// may lie across a block's end. Read from a file, every such list gives what
+// the same bytes give read at once.
+TEST_F(ChannelListTest, LinesAcrossBlocksReadAsAWhole)
+{
+    constexpr size_t block = 64 * 1024;
+    for (const std::string ending : { "\r\n", "\r", "\n" })
+        for (size_t shift = 0; shift < 6; ++shift) {
+            SCOPED_TRACE(::testing::Message() << "ending " << ending.size() << ", shift " << shift);
+            std::string content = "#EXTM3U" + ending;
+            // A padding comment puts the next tag line's end right at the block's end.
+            const std::string tag = "#EXTINF:-1,Across";
+            content += "#" + std::string(block - content.size() - tag.size() - ending.size() - 1 + shift, 'p') + ending;
+            content += tag + ending + "udp://239.0.0.1:1" + ending;
+            // An address of more than one block.
+            content += "#EXTINF:-1,Long" + ending + "udp://x/" + std::string(block + 17, 'a') + ending;
+            content += "#EXTINF:-1,Last" + ending + "udp://z";
+            ReadChannelList(content);
+            const Channels fromMemory = LoadedChannels();
+            ASSERT_EQ(fromMemory.size(), 3u);
+            EXPECT_EQ(load(content), fromMemory);
+        }
+}
+
+// Regression test: a list of many megabytes was read whole although only its
+// first 999 channels are used.
+TEST_F(ChannelListTest, ALongListIsReadOnlyAsFarAsItsLastUsedChannel)
+{
+    std::string content = "#EXTM3U\n";
+    for (int i = 1; i <= 1200; ++i)
+        content += "#EXTINF:-1,Ch " + std::to_string(i) + "\nudp://239.0.0.1:" + std::to_string(i) + "\n";
+    const size_t used = content.find("#EXTINF:-1,Ch 1000\n");
+    content.resize(20 * 1024 * 1024, '\n');
+    const std::string path = env.writeFile("long.m3u", content);
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1LL;
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        return -1LL;
+    };
+    const long long before = bytesRead();
+    LoadChannelList(path);
+    const long long read = bytesRead() - before;
+    ASSERT_EQ(ChannelCount, MaxChannels);
+    EXPECT_EQ(ChannelTable[999].Name, "Ch 999");
+    // What the channels need, and at most the one block beyond it.
+    EXPECT_GE(read, static_cast<long long>(used));
+    EXPECT_LE(read, static_cast<long long>(used) + 2 * 64 * 1024);
+}
+
 TEST(QuoteUrl, QuotesOnlyABlankWithoutQuote)
 {
     EXPECT_EQ(QuoteUrl("a b"), "\"a b\"");
