@@ -3,6 +3,7 @@
 #include "components/AppRun.h"
 #include "core/Journal.h"
 #include "core/Language.h"
+#include "core/RefusedPairs.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
@@ -342,8 +343,12 @@ RecordingJudgement judge(ActiveRecording& r, bool probe)
         if (part.endedMs == 0)
             part.endedMs = NowMs();
         part.bytes = FilesBytes(part.files);
-        if (probe && part.bytes > 0)
-            part.probedSeconds = ProbeMediaSeconds(part.files.front());
+        if (probe && part.bytes > 0) {
+            const ProbedFile probed = ProbeMediaFile(part.files.front());
+            part.probedSeconds = probed.seconds;
+            part.probedVideo = probed.video;
+            part.probedAudio = probed.audio;
+        }
     }
     return JudgeRecording(r.facts);
 }
@@ -441,7 +446,15 @@ void finishRecording(bool closing)
     theWatch().Stop();
     const int32_t task = NextTask;
     const int64_t now = NowMs();
+    r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
+    r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
     RecordingJudgement j = judge(r, !closing);
+    // Nothing (of what was asked) written with a pair the player is known to
+    // refuse: that is why.
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
     if (!closing)
         tidyParts(r);
     JournalEntry entry = RecordingJournalEntry(r, j, now);
