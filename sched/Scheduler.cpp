@@ -419,6 +419,9 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
                 pending->task, OutcomeTooltip(pending->entry, pending->reason, pending->windowSeconds));
         std::erase(pendingJoins, pending);
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
+        // A repeating task has moved on only now: arm its next window.
+        if (!Recording && !Closing && view)
+            ScheduleNextTask();
         if (pending->join)
             pending->join->deleteLater();
     });
