@@ -276,7 +276,8 @@ void scheduleRestart()
     QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
             return;
-        if (!windowOpen(*active, NowMs())) {
+        // The window has ended, or its task was deleted meanwhile: no new start.
+        if (!windowOpen(*active, NowMs()) || NextTask < 1 || NextTask > TaskCount) {
             finishRecording();
             return;
         }

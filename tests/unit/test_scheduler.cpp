@@ -823,3 +823,26 @@ TEST_F(SchedulerTest, PaddingMovesThePlayersStartAndStop)
     EXPECT_NEAR(static_cast<double>(nsToMs(all[0].termNs)), static_cast<double>(endMs + 1000), 300);
     EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
 }
+
+// The recorded row deleted while its player is between two parts: no player
+// starts for a task that is gone, and the recording ends with its journal line.
+TEST_F(SchedulerTest, RecordedRowDeletedBetweenPartsStartsNoPlayer)
+{
+    ::setenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", "500", 1);
+    addTask(300, 8000, "deleted");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1 && runs()[0].exitNs != 0; }, 3000));
+    RunEventsFor(100);
+    ASSERT_TRUE(Recording); // waiting to start again
+    TaskCount = 0;
+    TaskRowsMoved({ 0, 0 });
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([] { return !Recording; }, 5000));
+    ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
+    RunEventsFor(300);
+    EXPECT_EQ(runs().size(), 1u);
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].task, "deleted");
+    EXPECT_EQ(journal[0].restarts, 0);
+}
