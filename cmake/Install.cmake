@@ -9,9 +9,6 @@ foreach(size 16 22 32 48 64)
     install(FILES res/velnaro-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME velnaro.png)
 endforeach()
-if(TARGET velnaro-player-guard)
-    install(TARGETS velnaro-player-guard RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)
-endif()
 
 if(TARGET velnaro-wake-helper)
     install(TARGETS velnaro-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)
