@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNARO_WERROR=ON
 
-.PHONY: all deps configure build run test unit gui integration bench format clean install deb demo
+.PHONY: all deps configure build run test unit gui integration bench format clean install deb deb-check demo
 
 all: build
 
@@ -40,8 +40,24 @@ format:
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
-deb: build
-	cd $(BUILD) && cpack -G DEB
+# The package is a release build of the program alone, in a build tree of its
+# own; the .deb lands in $(BUILD). deb-check builds it and runs lintian,
+# appstreamcli and man on it.
+# It is compiled with Debian's hardening flags (as dpkg-buildflags gives them)
+# and without the compiler's ident section, which stripping leaves in place.
+DEB_BUILD ?= $(BUILD)/deb
+deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
+deb: deps
+	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=ON \
+		-DVELNARO_BUILD_TESTS=OFF -DVELNARO_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS) -fno-ident" \
+		-DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS) -fno-ident" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB -B $(abspath $(BUILD))
+
+deb-check: deb
+	@scripts/check-package.sh $(BUILD)/velnaro_*_amd64.deb
 
 # A live test channel on 127.0.0.1 and a channel list that points at it.
 demo: deps

@@ -1,7 +1,9 @@
 #include "app/WindowStartup.h"
 
 #include "Version.h"
+#include "app/ControlService.h"
 #include "app/StartupReport.h"
+#include "app/WindowCommands.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -21,6 +23,10 @@ int RunWindow(int argc, char* argv[])
 
     Form1 = new TForm1;
     ReportWhenShown(Form1);
+    // Commands from the command line and second starts, once the tasks are loaded.
+    WindowCommandHost commandHost;
+    QObject::connect(Form1, &TForm1::startedUp, Form1,
+        [&commandHost] { StartControlService(commandHost, ShowWindowForSecondStart, Form1); });
     Form1->FormCreate(app.arguments().mid(1));
     Form2 = new TForm2;
     if (!Form1->HasClosed())

@@ -1,39 +1,44 @@
 // Velnaro: records television channels from network streams on a schedule.
 
 #include "Version.h"
+#include "app/CommandClient.h"
+#include "app/Headless.h"
 #include "app/Single.h"
 #include "app/WindowStartup.h"
+#include "core/CommandLine.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/Texts.h"
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-void printHelp()
-{
-    std::printf("Usage: velnaro [/MIN]\n"
-                "Records television channels from network streams to files on a schedule,\n"
-                "with the VLC media player.\n\n"
-                "  /MIN, /min     start hidden in the notification area\n"
-                "  --help         show this help and exit\n"
-                "  --version      show the version and exit\n");
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        printHelp();
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.mode) {
+    case RunMode::Help:
+        LoadSettings();
+        ApplyLanguageSetting();
+        std::fputs(ProgramHelpText().c_str(), stdout);
+        return ExitDone;
+    case RunMode::Version:
         std::printf("velnaro %s\n", VELNARO_VERSION);
-        return 0;
+        return ExitDone;
+    case RunMode::Command:
+        return RunCommandClient(argc, argv);
+    case RunMode::Headless:
+        // One copy per user, window or headless.
+        if (!Single()) {
+            std::fprintf(stderr, "velnaro: %s\n", Text("cli.already-runs").c_str());
+            return ExitDone;
+        }
+        return RunHeadless(argc, argv);
+    case RunMode::Window:
+        break;
     }
-    // Before anything else: a second copy ends at once, without a window.
-    if (!Single())
-        return 0;
-
+    // Before anything else: a second copy brings the first one's window up
+    // and ends, without a window of its own.
+    if (!Single() && AskRunningCopyToShow(parsed.windowArguments))
+        return ExitDone;
     return RunWindow(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <unistd.h>
 
 std::string ZipMemberName;
 std::string NotesFileName;
@@ -146,17 +147,24 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
         MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
     if (!result.ok)
         return false;
-    if (!download.flush())
+    // Every byte on the disk before anything replaces the local copy: a full
+    // disk shows here (or in the sync), never as a cut-off list.
+    if (!download.flush() || ::fsync(download.handle()) != 0)
         throw std::runtime_error("Cannot create file " + localPath);
 
     if (!ZipMemberName.empty()) {
         // The member goes to a private folder first, so that whatever it is
         // named it cannot overwrite another file of the data folder.
         QTemporaryDir unpacked(folder + QStringLiteral("/.velnaro-unzip-XXXXXX"));
-        if (unpacked.isValid()
-            && ExtractZipMember(
-                   download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName, MaxChannelListBytes)
-                > 0) {
+        if (!unpacked.isValid())
+            throw std::runtime_error("Cannot create file " + localPath);
+        const int extracted = ExtractZipMember(
+            download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName, MaxChannelListBytes);
+        // A member that could not be written whole (a full disk) ends the
+        // update: the old copy and its stamp stay.
+        if (extracted == ExtractWriteFailed)
+            throw std::runtime_error("Cannot create file " + localPath);
+        if (extracted > 0) {
             replaceLocalCopy(unpacked.path() + QLatin1Char('/') + QString::fromStdString(ZipMemberName), localPath);
             return true;
         }

@@ -19,8 +19,20 @@ TDateTime ToOleDate(const QDateTime& local)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime FromOleDate(TDateTime value)
+bool IsUsableOleDate(TDateTime value)
 {
+    return std::isfinite(value) && value >= MinOleDate && value <= MaxOleDate;
+}
+
+namespace {
+
+// The calendar day and the time on the clock of an OLE date; both invalid
+// for a date that is not usable.
+std::pair<QDate, QTime> FromOleDateParts(TDateTime value)
+{
+    // Before any integer conversion: NaN or 1e300 would make it undefined.
+    if (!IsUsableOleDate(value))
+        return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
     qint64 ms = std::llround(fraction * msPerDay);
@@ -29,8 +41,16 @@ QDateTime FromOleDate(TDateTime value)
         ms -= static_cast<qint64>(msPerDay);
         days += value >= 0 ? 1 : -1;
     }
-    const QDate date = oleEpoch.addDays(days);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+    return { oleEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)) };
+}
+
+} // namespace
+
+QDateTime FromOleDate(TDateTime value)
+{
+    if (!IsUsableOleDate(value))
+        return {};
+    const auto [date, time] = FromOleDateParts(value);
     const QDateTime result(date, time);
     if (result.isValid())
         return result;
@@ -40,6 +60,16 @@ QDateTime FromOleDate(TDateTime value)
     const QDateTime wallAsUtc(date, time, Qt::UTC);
     const int offsetBefore = wallAsUtc.addSecs(-6 * 3600).toLocalTime().offsetFromUtc();
     return wallAsUtc.addSecs(-offsetBefore).toLocalTime();
+}
+
+QDate OleCalendarDate(TDateTime value)
+{
+    return FromOleDateParts(value).first;
+}
+
+QTime OleClockTime(TDateTime value)
+{
+    return FromOleDateParts(value).second;
 }
 
 TDateTime OleNow()
@@ -96,15 +126,34 @@ QString WithoutTimeZone(const QString& format)
 
 QString FormatShortDate(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     const QLocale locale;
     // Qt gives the C locale a short date with a month name ("23 Dec 2026") that
     // does not fit the date column; POSIX's own short date for it is %m/%d/%y.
+    // The calendar day of a wall-clock date needs no time zone (and so no
+    // look at the zone files for each of a thousand rows).
+    const QDate date = OleCalendarDate(value);
     if (locale.language() == QLocale::C)
-        return locale.toString(FromOleDate(value).date(), QStringLiteral("MM/dd/yy"));
-    return locale.toString(FromOleDate(value).date(), QLocale::ShortFormat);
+        return locale.toString(date, QStringLiteral("MM/dd/yy"));
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat)
+{
+    const QLocale locale;
+    return locale.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + FormatShortDate(value) + QLatin1Char(' ') + locale.toString(OleClockTime(value), timeFormat);
+}
+
+QString FormatWeekdayDateTime(TDateTime value)
+{
+    return FormatWeekdayDateTime(value, LongTimeFormat());
 }
 
 QString FormatLongTime(TDateTime value)
 {
+    if (!IsUsableOleDate(value))
+        return {};
     return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
 }

@@ -1,11 +1,19 @@
 #include "core/TaskFile.h"
 
+#include "core/SystemErrorText.h"
+#include "core/TaskWindow.h"
+#include "core/Texts.h"
+#include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::array<TTaskRecord, MaxTasks + 1> TaskTable {};
 int32_t TaskCount = 0;
@@ -19,39 +27,83 @@ constexpr int magicSize = 10;
 
 std::string loadWarning;
 
-QString qPath(const std::string& path)
+std::string badPath(const std::string& path, int generation = 0)
 {
-    return QString::fromStdString(path);
+    return generation == 0 ? path + ".bad" : path + ".bad." + std::to_string(generation);
 }
 
-std::string badPath(const std::string& path)
+// A file in our place that is not a task file: anything but a regular file
+// (a FIFO, a device, a folder, also behind a link), or a regular file that is
+// not empty and too short for the header or with another header.
+bool isFolder(const std::string& path)
 {
-    return path + ".bad";
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// A file in our place that is not a task file: not empty, and too short for
-// the header or with another header.
 bool isForeignFile(const std::string& path)
 {
-    QFile file(qPath(path));
-    if (!QFileInfo(file).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+    const RegularFile file = OpenRegularFile(path);
+    // A folder is not moved aside: nothing can be saved in its place anyway,
+    // and the save says so.
+    if (file.state == RegularFile::State::NotRegular)
+        return !isFolder(path);
+    if (file.state != RegularFile::State::Opened)
         return false;
-    return file.size() < recordSize || file.read(magicSize) != QByteArray(magic, magicSize);
+    char head[magicSize] = {};
+    struct stat status { };
+    ::fstat(file.fd, &status);
+    const ssize_t got = status.st_size > 0 ? ::read(file.fd, head, magicSize) : 0;
+    ::close(file.fd);
+    if (status.st_size == 0)
+        return false;
+    return status.st_size < recordSize || got != magicSize || std::memcmp(head, magic, magicSize) != 0;
 }
 
-// Moves a file that is not ours aside, replacing an older copy.
+// Makes room for a new velnaro.dat.bad: the earlier ones move up a number
+// (velnaro.dat.bad.1, .2, ...) and only the oldest beyond the bound is dropped.
+void shiftKeptFiles(const std::string& path)
+{
+    ::unlink(badPath(path, MaxKeptBadTaskFiles - 1).c_str());
+    for (int generation = MaxKeptBadTaskFiles - 2; generation >= 0; --generation)
+        std::rename(badPath(path, generation).c_str(), badPath(path, generation + 1).c_str());
+}
+
+// A kept file holds the user's tasks: never writable by others.
+void keepPrivate(const std::string& kept)
+{
+    struct stat status { };
+    if (::lstat(kept.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        ::chmod(kept.c_str(), status.st_mode & 07755 & ~0022);
+}
+
+// Moves a file that is not ours aside, keeping the earlier ones.
 bool moveAside(const std::string& path)
 {
-    QFile::remove(qPath(badPath(path)));
-    return QFile::rename(qPath(path), qPath(badPath(path)));
+    shiftKeptFiles(path);
+    if (std::rename(path.c_str(), badPath(path).c_str()) != 0)
+        return false;
+    keepPrivate(badPath(path));
+    return true;
 }
 
 // Keeps a copy of a task file that could not be read whole, since the next
 // save writes only what was read.
 bool copyAside(const std::string& path)
 {
-    QFile::remove(qPath(badPath(path)));
-    return QFile::copy(qPath(path), qPath(badPath(path)));
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes))
+        return false;
+    shiftKeptFiles(path);
+    if (WriteFileAtomically(badPath(path), bytes) != 0)
+        return false;
+    keepPrivate(badPath(path));
+    return true;
+}
+
+std::string foreignFileWarning(const std::string& path, bool kept)
+{
+    return kept ? Text("ui.taskfile_foreign_kept", { path, badPath(path) }) : Text("ui.taskfile_foreign", { path });
 }
 
 } // namespace
@@ -93,18 +145,25 @@ const std::string& LastTaskFileWarning()
 void LoadTaskFile()
 {
     loadWarning.clear();
+    TaskCount = 0;
     const std::string path = TaskFilePath();
-    if (isForeignFile(path)) {
-        if (moveAside(path))
-            loadWarning = "The file " + path + " is not a Velnaro task file. It was kept as " + badPath(path)
-                + " and the task list starts empty";
-        else
-            loadWarning = "The file " + path + " is not a Velnaro task file and the task list starts empty";
+    if (isFolder(path)) {
+        loadWarning = foreignFileWarning(path, false);
         return;
     }
-    QFile file(qPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (isForeignFile(path)) {
+        loadWarning = foreignFileWarning(path, moveAside(path));
         return;
+    }
+    // Never blocks: a special file put here since the check above is refused.
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.state != RegularFile::State::Opened)
+        return;
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        return;
+    }
     char header[recordSize];
     if (file.read(header, recordSize) != recordSize)
         return;
@@ -112,26 +171,22 @@ void LoadTaskFile()
     // Whole records are kept, up to the size of the table; what is left over
     // (a cut-off last record, records beyond 999) is reported, and the file is
     // kept as it was beside the new one.
-    TaskCount = 0;
     std::string problem;
     while (!file.atEnd()) {
         if (TaskCount == MaxTasks) {
-            problem = "holds more than " + std::to_string(MaxTasks) + " tasks; the first " + std::to_string(MaxTasks)
-                + " were read";
+            problem = Text("ui.taskfile_too_many", { path, std::to_string(MaxTasks) });
             break;
         }
         TTaskRecord record;
         if (file.read(reinterpret_cast<char*>(&record), recordSize) != recordSize) {
-            problem = "ends in the middle of a task; the " + std::to_string(TaskCount) + " whole tasks were read";
+            problem = Text("ui.taskfile_cut", { path, std::to_string(TaskCount) });
             break;
         }
         TaskTable[++TaskCount] = record;
     }
     file.close();
     if (!problem.empty()) {
-        loadWarning = "The task file " + path + " " + problem;
-        if (copyAside(path))
-            loadWarning += ". The file as it was is kept as " + badPath(path);
+        loadWarning = copyAside(path) ? Text("ui.taskfile_kept_as", { problem, badPath(path) }) : problem;
     }
 }
 
@@ -140,31 +195,28 @@ void SaveTaskFile()
     const std::string path = TaskFilePath();
     // Never replace a file that is not ours (put there while we ran).
     if (isForeignFile(path) && !moveAside(path))
-        throw EInOutError(
-            "Cannot move the file " + path + " aside to " + badPath(path) + ", which is not a Velnaro task file");
-    QSaveFile file(qPath(path));
-    auto fail = [&](const QString& what) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EInOutError(
-            QStringLiteral("Cannot %1 the task file %2: %3").arg(what, qPath(path), reason).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("create"));
+        throw EInOutError(Text("fault.save.moveAside", { path, badPath(path), SystemErrorText(errno) }));
 
-    char header[recordSize] = {};
-    std::memcpy(header, magic, magicSize);
-    if (file.write(header, recordSize) != recordSize)
-        fail(QStringLiteral("write"));
+    // The whole file is built first and written in one pass; nothing of it
+    // replaces the old file unless every byte reached the disk.
+    std::string bytes(static_cast<size_t>(recordSize) * static_cast<size_t>(TaskCount + 1), '\0');
+    std::memcpy(bytes.data(), magic, magicSize);
     for (int32_t i = 1; i <= TaskCount; ++i) {
         TTaskRecord record = TaskTable[i];
         // Bytes that carry nothing are written as zeros.
         const std::string name = record.FileName.str();
         record.FileName.assign(name);
-        std::memset(record.Reserved, 0, sizeof(record.Reserved));
-        if (file.write(reinterpret_cast<const char*>(&record), recordSize) != recordSize)
-            fail(QStringLiteral("write"));
+        // The first reserved byte keeps the repeat days; the others stay zero.
+        record.Reserved[0] &= RepeatDaysMask;
+        record.Reserved[1] = record.Reserved[2] = 0;
+        std::memcpy(bytes.data() + static_cast<size_t>(recordSize) * static_cast<size_t>(i), &record, recordSize);
     }
-    if (!file.commit())
-        fail(QStringLiteral("write"));
+    const int error = WriteFileAtomically(path, bytes);
+    if (error != 0)
+        throw EInOutError(Text("fault.save.write", { path, SystemErrorText(error) }));
+}
+
+void TaskTableChanged()
+{
+    SaveTaskFile();
 }

@@ -47,6 +47,8 @@ static_assert(offsetof(TTaskRecord, Deinterlace) == 304);
 static_assert(offsetof(TTaskRecord, Reserved) == 305);
 
 constexpr int32_t MaxTasks = 999;
+// How many foreign or unreadable task files are kept beside the task file.
+constexpr int MaxKeptBadTaskFiles = 10;
 
 // The tasks in list order: entries 1..TaskCount (entry 0 is not used).
 extern std::array<TTaskRecord, MaxTasks + 1> TaskTable;
@@ -63,19 +65,37 @@ std::string TaskFilePath();
 
 // Fills TaskTable and TaskCount from the task file. A missing or empty file
 // gives no tasks. A file that is not a task file (too short for the header,
-// or another header) gives no tasks and is moved to velnaro.dat.bad, so that
-// the next save does not destroy it. A cut-off last record is dropped and
+// or another header; also anything that is not a regular file: a FIFO, a
+// device, a folder) gives no tasks and is moved to velnaro.dat.bad, so that
+// the next save does not destroy it; earlier bad files move up to
+// velnaro.dat.bad.1, .2, ... (MaxKeptBadTaskFiles in all). The load never
+// blocks on a special file. A cut-off last record is dropped and
 // records beyond 999 are left out; the whole tasks before them are kept, the
 // file is copied to velnaro.dat.bad, and LastTaskFileWarning says so.
 void LoadTaskFile();
 
-// Replaces the task file atomically with the header and TaskTable[1..TaskCount].
-// Throws EInOutError; the previous file then stays whole. A file in its place
+// Replaces the task file atomically with the header and TaskTable[1..TaskCount]:
+// the new file replaces the old one only when every byte reached the disk.
+// Throws EInOutError naming the cause ("No space left on device"); the
+// previous file then stays whole. A file in its place
 // that is not a task file is moved to velnaro.dat.bad first.
 void SaveTaskFile();
 
+// Every change of the task table (add, edit, delete, delete old, sort, a
+// change made by the scheduler) ends here: the task file is saved at once, so
+// that a crash, a kill or a power cut loses nothing. Throws EInOutError as
+// SaveTaskFile does; the table itself stays changed.
+void TaskTableChanged();
+
 // What the last LoadTaskFile could not read, or empty.
 const std::string& LastTaskFileWarning();
+
+// Whether both times of a task are dates at all (a damaged file may hold NaN,
+// infinities or 1e300 there): a task without them is shown blank and never armed.
+inline bool TaskTimesUsable(const TTaskRecord& task)
+{
+    return IsUsableOleDate(task.StartTime) && IsUsableOleDate(task.EndTime);
+}
 
 // An all-zero record.
 TTaskRecord EmptyTaskRecord();

@@ -22,12 +22,17 @@ TDateTime RecordingWindowEnd(const TTaskRecord& task)
 
 RecordingWindow TaskRecordingWindow(int32_t task)
 {
-    const TTaskRecord& own = TaskTable[static_cast<size_t>(task)];
+    return TaskRecordingWindowIn(TaskTable.data(), TaskCount, task);
+}
+
+RecordingWindow TaskRecordingWindowIn(const TTaskRecord* tasks, int32_t count, int32_t task)
+{
+    const TTaskRecord& own = tasks[task];
     RecordingWindow window { RecordingWindowStart(own), RecordingWindowEnd(own) };
     if (StartEarly == 0 && EndLate == 0)
         return window;
-    for (int32_t other = 1; other <= TaskCount; ++other) {
-        const TTaskRecord& next = TaskTable[static_cast<size_t>(other)];
+    for (int32_t other = 1; other <= count; ++other) {
+        const TTaskRecord& next = tasks[other];
         if (other == task || next.Channel != own.Channel)
             continue;
         if (next.StartTime >= own.EndTime && window.end > RecordingWindowStart(next)) {

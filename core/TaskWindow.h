@@ -22,6 +22,9 @@ struct RecordingWindow {
     TDateTime end;
 };
 RecordingWindow TaskRecordingWindow(int32_t task);
+// The same for entry task of another list, tasks[1..count] (entry 0 unused),
+// such as the task table with an edited task in its place.
+RecordingWindow TaskRecordingWindowIn(const TTaskRecord* tasks, int32_t count, int32_t task);
 
 // The repeat mask, the record's first reserved byte (offset 305): bit 0
 // Monday ... bit 6 Sunday; 0 is a once task. Bit 7 is not a day and is ignored.

@@ -63,7 +63,10 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
     std::string plainError;
     auto timer = CreatePlainWakeTimer(&plainError);
     if (notice) {
-        *notice = "alarm timer: " + alarmError + "; " + helperError;
+        // Each reason once: the alarm timer and the helper usually fail alike.
+        *notice = alarmError;
+        if (helperError != alarmError)
+            *notice += "; " + helperError;
         if (!timer)
             *notice += "; no timer at all: " + plainError;
     }

@@ -1,8 +1,9 @@
 #include "platform/ZipExtract.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,8 @@ bool IsSafeMemberName(const std::string& member)
     return true;
 }
 
-int ExtractZipMember(
-    const std::string& archivePath, const std::string& targetFolder, const std::string& member, uint64_t maxBytes)
+int ExtractZipMember(const std::string& archivePath, const std::string& targetFolder, const std::string& member,
+    uint64_t maxBytes, int* writeError)
 {
     if (!IsSafeMemberName(member))
         return 0;
@@ -77,25 +78,28 @@ int ExtractZipMember(
         zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
     if (!input)
         return 0;
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly))
-        return 0;
+    AtomicFile output(path.toStdString());
+    auto writeFailed = [&] {
+        if (writeError)
+            *writeError = output.error();
+        return ExtractWriteFailed;
+    };
+    if (!output.open())
+        return writeFailed();
     char buffer[16384];
     uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(input.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            output.cancelWriting();
+        if (got < 0)
             return 0;
-        }
         if (got == 0)
             break;
         total += static_cast<uint64_t>(got);
         // The size in the directory may lie; the count may not.
-        if (total > maxBytes || output.write(buffer, got) != got) {
-            output.cancelWriting();
+        if (total > maxBytes)
             return 0;
-        }
+        if (!output.write(buffer, static_cast<size_t>(got)))
+            return writeFailed();
     }
-    return output.commit() ? 1 : 0;
+    return output.commit() ? 1 : writeFailed();
 }

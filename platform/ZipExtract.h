@@ -13,7 +13,10 @@ bool IsSafeMemberName(const std::string& member);
 // Writes exactly the named member (found by its exact name) to targetFolder +
 // member, creating the folders of the name. Returns the number of files
 // extracted: 1, or 0 when the archive cannot be read, does not hold the
-// member, names it unsafely, or it is larger than maxBytes. The file appears
-// only when it is complete.
-int ExtractZipMember(
-    const std::string& archivePath, const std::string& targetFolder, const std::string& member, uint64_t maxBytes);
+// member, names it unsafely, or it is larger than maxBytes; ExtractWriteFailed
+// when the member could not be written whole (a full disk): the errno value
+// is then in *writeError. The file appears only when every byte of it
+// reached the disk.
+constexpr int ExtractWriteFailed = -1;
+int ExtractZipMember(const std::string& archivePath, const std::string& targetFolder, const std::string& member,
+    uint64_t maxBytes, int* writeError = nullptr);

@@ -3,6 +3,7 @@
 #include "core/ChannelList.h"
 #include "core/FileTypes.h"
 #include "core/Settings.h"
+#include "core/TaskWindow.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/ExecutableSearch.h"
 #include "sched/PlayerProgram.h"
@@ -150,6 +151,15 @@ std::string ResolveOutputPath(const TTaskRecord& task)
     std::string path = task.FileName.str();
     if (path.find('.', LastComponentStart(path)) == std::string::npos)
         path += FileTypeExtension(EffectiveFileType(task.FileType));
+    if (RepeatMask(task) != 0) {
+        // Each occurrence of a repeating task into its own file: "<stem> YYYY-MM-DD.<ext>".
+        const std::string date = FromOleDate(task.StartTime).date().toString(Qt::ISODate).toStdString();
+        const size_t dot = path.rfind('.');
+        if (dot == std::string::npos || dot < LastComponentStart(path))
+            path += " " + date;
+        else
+            path.insert(dot, " " + date);
+    }
     if (path.find('/') == std::string::npos)
         path = GetDefaultRecordFolder() + "/" + path;
     return path;

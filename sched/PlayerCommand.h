@@ -25,7 +25,9 @@ std::string GetDefaultRecordFolder();
 
 // The output path of a task: FileName with the file type's extension added
 // when its last component holds no ".", and the default record folder put
-// before it when it holds no "/".
+// before it when it holds no "/". A repeating task records each occurrence
+// into a file of its own, the date of its start before the extension:
+// "News 2026-12-22.ts".
 std::string ResolveOutputPath(const TTaskRecord& task);
 
 // The player arguments for recording TaskTable[index], and for watching that

@@ -29,14 +29,21 @@ std::vector<std::string> PlayerArgv(const std::string& commandLine, PlayerUse us
     std::vector<std::string> split = SplitCommandLine(commandLine);
     if (split.empty() || split.front().empty())
         return {};
-    if (use == PlayerUse::View)
-        return split;
-
     std::vector<std::string> argv;
-    argv.reserve(split.size() + 2);
+    argv.reserve(split.size() + 3);
     argv.push_back(split.front());
-    if (hidden)
+    if (use == PlayerUse::View || !hidden) {
+        // A shown player asks nothing and opens no error windows of its own:
+        // no first-run network policy question, no "Audio output failed" box
+        // over everything on a machine without sound.
+        argv.insert(argv.end(), ShownPlayerOptions.begin(), ShownPlayerOptions.end());
+    } else {
         argv.emplace_back("--intf=dummy");
+    }
+    if (use == PlayerUse::View) {
+        argv.insert(argv.end(), split.begin() + 1, split.end());
+        return argv;
+    }
     for (size_t i = 1; i < split.size(); ++i) {
         const std::string& arg = split[i];
         if (arg == ":novideo") {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The player layer: how a built player command line (PlayerCommandLine) is
@@ -21,8 +23,14 @@ enum class PlayerUse {
 //   ":no-sout-audio" (VLC 3 reads the former as playback switches only and
 //   would keep the stream), and ":no-sout-all" follows ":audio-track=N" so
 //   that only the chosen audio track is written;
-// - a live view gets its arguments exactly as built.
+// - a shown player (a live view, a recording with the picture) gets
+//   ShownPlayerOptions right after the program;
+// - otherwise a live view gets its arguments exactly as built.
 // Empty when the command line holds no program.
+// VLC 3 switches for a player with a window: no first-run question about
+// network access, no error windows (errors still go to its log).
+inline constexpr std::array<std::string_view, 2> ShownPlayerOptions { "--no-qt-privacy-ask", "--no-qt-error-dialogs" };
+
 std::vector<std::string> PlayerArgv(const std::string& commandLine, PlayerUse use, bool hidden);
 
 // The player's environment, as "NAME=value" entries: the given environment

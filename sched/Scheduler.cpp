@@ -1,25 +1,37 @@
 #include "sched/Scheduler.h"
 
 #include "components/AppRun.h"
+#include "core/Journal.h"
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "core/TaskWindow.h"
+#include "core/Texts.h"
 #include "platform/LogindInhibitor.h"
 #include "platform/WakeTimer.h"
+#include "sched/PartJoin.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
+#include "sched/RecorderHang.h"
+#include "sched/RecordingHistory.h"
+#include "sched/RecordingRun.h"
+#include "sched/RecordingWatch.h"
 #include "sched/SchedulerState.h"
+#include "sched/WakeNotice.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -90,6 +102,26 @@ std::shared_ptr<WaitHandle> WaitThread;
 // Timed stops waiting for the recorder's end (UI thread).
 std::vector<std::shared_ptr<Signal>> pendingStops;
 
+// The recording in progress (UI thread), and the watch on its files.
+std::optional<ActiveRecording> active;
+std::unique_ptr<RecordingWatch> watch;
+uint64_t restartGenerations = 0;
+// A stalled player is asked to end (SIGTERM); after this it is killed.
+constexpr int StalledPlayerKillMs = 20000;
+
+// Recordings whose parts are being joined: their journal line and the end
+// of their window wait for the join. task follows moved rows (0: deleted).
+struct PendingJoin {
+    int32_t task;
+    JournalEntry entry;
+    std::string reason;
+    double windowSeconds;
+    QPointer<PartJoin> join;
+};
+std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
+
+void requestRecordingEnd(bool byUser);
+
 void tellUser(const std::string& message)
 {
     if (view)
@@ -154,9 +186,11 @@ std::shared_ptr<Signal> wakeStep()
     }
     auto stop = std::make_shared<Signal>();
     if (FindPlayerWindow()) {
-        RequestRecorderClose();
         pendingStops.push_back(stop);
+        requestRecordingEnd(false);
     } else {
+        // Between two parts no player runs: the recording ends now.
+        requestRecordingEnd(false);
         stop->raise();
     }
     return stop;
@@ -171,20 +205,308 @@ void wakeTimerFailed(TDateTime when)
     ArmWake(when);
 }
 
+void finishRecording();
+
 void recorderFailedToStart(const std::string& reason)
 {
-    // No end report will come: leave the recording state now, so that the
-    // next task is armed and later recordings are not blocked.
+    // No end report will come: end the recording now, so that the next task
+    // is armed and later recordings are not blocked.
+    tellUser(LangText(MsgRecordingNotStarted, { taskName(NextTask), reason }));
+    if (active) {
+        active->noteCause(RecordingCause::StartError, reason);
+        finishRecording();
+        return;
+    }
     Recording = false;
     CancelWake();
-    const int32_t task = NextTask;
-    if (view) {
-        if (task >= 1 && task <= TaskCount)
-            view->ShowTaskStatus(task, StatusFailed);
+    if (view)
         view->ShowRecordCaption(recordCaption());
-    }
-    tellUser(LangText(MsgRecordingNotStarted, { taskName(task), reason }));
     ScheduleNextTask();
+}
+
+RecordingWatch& theWatch()
+{
+    if (!watch)
+        watch = std::make_unique<RecordingWatch>();
+    return *watch;
+}
+
+bool windowOpen(const ActiveRecording& r, int64_t nowMs)
+{
+    // A start in the last second of the window would record nothing.
+    return r.facts.byHand || nowMs < r.facts.windowEndMs - 1000;
+}
+
+void showRecordingTooltip()
+{
+    if (view && active && NextTask >= 1 && NextTask <= TaskCount)
+        view->ShowTaskTooltip(NextTask, RecordingTooltip(*active));
+}
+
+void onStall(RecordingCause cause);
+void startPart();
+
+// The current part has ended (its player ended, or never started): its last
+// figures are taken.
+void closePart(int64_t nowMs)
+{
+    RecordingWatch& w = theWatch();
+    RecordedPart* part = active ? active->currentPart() : nullptr;
+    if (!part || part->endedMs != 0) {
+        w.Stop();
+        return;
+    }
+    w.Check(nowMs);
+    w.Stop();
+    part->endedMs = nowMs;
+    part->bytes = FilesBytes(part->files);
+    part->lastGrowthMs = w.LastGrowthMs() > 0 ? w.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
+}
+
+// Starts the next part after the back-off, while the window is open.
+void scheduleRestart()
+{
+    ActiveRecording& r = *active;
+    const RecordedPart* last = r.currentPart();
+    const bool quick = !last || last->endedMs - last->startedMs < 60000;
+    r.quickEnds = quick ? r.quickEnds + 1 : 0;
+    const uint64_t generation = r.restartGeneration = ++restartGenerations;
+    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), uiContext, [generation] {
+        if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
+            return;
+        if (!windowOpen(*active, NowMs())) {
+            finishRecording();
+            return;
+        }
+        // A player on a full disk only fills its log: wait for space.
+        if (DiskFullAt(active->firstFile)) {
+            active->noteCause(RecordingCause::DiskFull);
+            scheduleRestart();
+            return;
+        }
+        ++active->restarts;
+        startPart();
+    });
+}
+
+void startPart()
+{
+    ActiveRecording& r = *active;
+    const int n = static_cast<int>(r.facts.parts.size()) + 1;
+    const std::string path = n == 1 ? r.firstFile : PartPath(r.firstFile, n);
+    RecordedPart part;
+    part.files = RecordOutputFiles(r.task, path);
+    part.startedMs = NowMs();
+    r.facts.parts.push_back(part);
+    r.healing = false;
+    if (!RunRecorder(BuildRecordCommand(NextTask, path)))
+        return; // the recording has ended "failed" (recorderFailedToStart)
+    if (active)
+        theWatch().Start(active->currentPart()->files, NowMs(), onStall);
+    showRecordingTooltip();
+}
+
+// Nothing written for a while, or a full disk: stop this player and start
+// again for the rest of the window.
+void onStall(RecordingCause cause)
+{
+    if (!active)
+        return;
+    active->noteCause(cause);
+    if (active->stopRequested)
+        return;
+    if (!active->noticeGiven && view && windowOpen(*active, NowMs())) {
+        active->noticeGiven = true;
+        view->NotifyUser(
+            "Velnaro", Text("outcome.notify.retrying", { taskName(NextTask), CauseText(LanguageBase, cause, {}) }));
+    }
+    active->healing = true;
+    if (TAppRunner* player = FindPlayerWindow()) {
+        player->SendSignal(SIGTERM);
+        const qint64 pid = player->ProcessInfo.ProcessId;
+        QTimer::singleShot(StalledPlayerKillMs, uiContext, [pid] {
+            if (active && active->healing && recorder && recorder->Running() && recorder->ProcessInfo.ProcessId == pid)
+                recorder->TerminateProcess(0);
+        });
+    } else {
+        closePart(NowMs());
+        scheduleRestart();
+    }
+}
+
+// Probes the parts (ffprobe, where installed) and judges the recording.
+RecordingJudgement judge(ActiveRecording& r, bool probe)
+{
+    for (RecordedPart& part : r.facts.parts) {
+        if (part.endedMs == 0)
+            part.endedMs = NowMs();
+        part.bytes = FilesBytes(part.files);
+        if (probe && part.bytes > 0)
+            part.probedSeconds = ProbeMediaSeconds(part.files.front());
+    }
+    return JudgeRecording(r.facts);
+}
+
+double windowSeconds(const ActiveRecording& r)
+{
+    return r.facts.byHand ? 0 : (r.facts.windowEndMs - r.facts.windowStartMs) / 1000.0;
+}
+
+// The journal line, then the end of the window.
+void closeWindow(int32_t task, const JournalEntry& entry, bool timed)
+{
+    std::string error;
+    if (!AppendJournalEntry(entry, &error))
+        tellUser(Text("outcome.journal_failed", { JournalPath(), error }));
+    if (timed && task >= 1 && task <= TaskCount)
+        TaskWindowClosed(task);
+}
+
+void showOutcome(int32_t task, const JournalEntry& entry, Outcome outcome, const std::string& reason, double seconds)
+{
+    if (!view || task < 1 || task > TaskCount)
+        return;
+    view->ShowTaskStatus(task, OutcomeStatusText(outcome));
+    view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, seconds));
+}
+
+// Empty later parts hold nothing: they go. The rest are joined where that is
+// sound; until the join has been checked they stay as they are.
+void tidyParts(ActiveRecording& r)
+{
+    std::vector<RecordedPart> kept;
+    for (size_t i = 0; i < r.facts.parts.size(); ++i) {
+        RecordedPart& part = r.facts.parts[i];
+        if (i > 0 && part.bytes == 0) {
+            for (const std::string& f : part.files)
+                std::remove(f.c_str());
+            continue;
+        }
+        kept.push_back(part);
+    }
+    r.facts.parts = kept;
+}
+
+bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, const std::string& reason)
+{
+    if (r.facts.parts.size() < 2 || !JoinIsSound(r.fileType) || JoinProgram().empty())
+        return false;
+    std::vector<std::string> parts;
+    double seconds = 0;
+    for (const RecordedPart& part : r.facts.parts) {
+        if (!part.probedSeconds || *part.probedSeconds <= 0)
+            return false; // an unplayable part: nothing is joined
+        parts.push_back(part.files.front());
+        seconds += *part.probedSeconds;
+    }
+    auto pending = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr });
+    auto* join = new PartJoin(parts, seconds, [pending](bool joined, const std::string& error) {
+        if (joined) {
+            pending->entry.files = { pending->entry.file };
+        } else {
+            pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
+            pending->reason += (pending->reason.empty() ? "" : "; ") + Text("outcome.join_failed");
+            (void)error;
+        }
+        if (view && pending->task >= 1 && pending->task <= TaskCount)
+            view->ShowTaskTooltip(
+                pending->task, OutcomeTooltip(pending->entry, pending->reason, pending->windowSeconds));
+        std::erase(pendingJoins, pending);
+        closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
+        if (pending->join)
+            pending->join->deleteLater();
+    });
+    join->moveToThread(uiContext->thread());
+    pending->join = join;
+    pendingJoins.push_back(pending);
+    if (!join->Start()) {
+        std::erase(pendingJoins, pending);
+        delete join;
+        return false;
+    }
+    return true;
+}
+
+// The recording has ended: judged, shown, told, written down; then the
+// scheduler goes on. closing: Velnaro is closing (nothing is joined or
+// scheduled, and ffprobe is not waited for).
+void finishRecording(bool closing)
+{
+    if (!active)
+        return;
+    ActiveRecording r = std::move(*active);
+    active.reset();
+    ++restartGenerations;
+    theWatch().Stop();
+    const int32_t task = NextTask;
+    const int64_t now = NowMs();
+    RecordingJudgement j = judge(r, !closing);
+    if (!closing)
+        tidyParts(r);
+    JournalEntry entry = RecordingJournalEntry(r, j, now);
+    if (!r.facts.byHand)
+        RememberWindow(WindowKey(r.task), entry);
+    if (!closing) {
+        Recording = false;
+        showOutcome(task, entry, j.outcome, j.reason, windowSeconds(r));
+        if (view) {
+            view->ShowRecordCaption(recordCaption());
+            if (j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
+                view->NotifyUser("Velnaro",
+                    Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
+        }
+    }
+    if (closing || !startJoin(r, task, entry, j.reason))
+        closeWindow(task, entry, !r.facts.byHand);
+    if (closing)
+        return;
+    // The end wake of a recording that ended early is left alone: it finds
+    // nothing recording and nothing armed, or is replaced by the next arming.
+    ScheduleNextTask();
+    // Only now, with the next wake armed, may a timed stop's power action go on.
+    signalPendingStops();
+}
+
+void finishRecording()
+{
+    finishRecording(false);
+}
+
+// The stop path and Stop by hand: the player is asked to finish; between two
+// parts there is none, and the recording ends at once.
+void requestRecordingEnd(bool byUser)
+{
+    if (active) {
+        active->stopRequested = true;
+        active->facts.stoppedByUser = active->facts.stoppedByUser || byUser;
+        if (!FindPlayerWindow()) {
+            finishRecording();
+            return;
+        }
+    }
+    RequestRecorderClose();
+}
+
+// At start-up: the names of the windows missed meanwhile, told in one notification.
+std::vector<std::string>* missedAtStart = nullptr;
+
+// A window that passed without a recording, reported once.
+void reportMissed(int32_t task, RecordingCause cause)
+{
+    const TTaskRecord& record = TaskTable[static_cast<size_t>(task)];
+    const JournalEntry entry = MissedJournalEntry(record, CauseText(100, cause, {}));
+    RememberWindow(WindowKey(record), entry);
+    const std::string reason = CauseText(LanguageBase, cause, {});
+    if (view) {
+        view->ShowTaskStatus(task, OutcomeStatusText(Outcome::Missed));
+        view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, 0));
+        if (missedAtStart)
+            missedAtStart->push_back(taskName(task));
+        else
+            view->NotifyUser("Velnaro",
+                Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(Outcome::Missed), reason }));
+    }
+    closeWindow(task, entry, true);
 }
 
 } // namespace
@@ -219,9 +541,11 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     }
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
-        const std::string helper = WakeHelperPath();
-        tellUser(LangText(
-            MsgNoWakeFromSleep, { notice, helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper }));
+        if (WakeNoticeDue(notice) && view) {
+            const std::string helper = WakeHelperPath();
+            view->TellUserCommand(WakeNoticeText(notice),
+                WakeNoticeCommand(helper.empty() ? "/usr/libexec/velnaro/velnaro-wake-helper" : helper));
+        }
     }
 }
 
@@ -267,19 +591,34 @@ void ScheduleNextTask()
     // The recorded task keeps NextTask, NextEnd and its end wake.
     if (Recording)
         return;
+    ReportMissedWindows();
     const TDateTime now = OleNow();
-    TDateTime best = FarFuture;
-    NextTask = 0;
+    // A window open now (the earliest begun; the lower row on a tie) comes
+    // before any future one: it starts at once, for the rest of the window.
+    int32_t open = 0;
+    int32_t future = 0;
+    RecordingWindow openWindow {};
+    RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        const TDateTime start = TaskTable[i].StartTime;
-        if (start > now && start < best) {
-            best = start;
-            NextTask = i;
+        if (!TaskTimesUsable(TaskTable[i]) || WindowHadItsRecording(TaskTable[i]))
+            continue;
+        const RecordingWindow window = TaskRecordingWindow(i);
+        if (window.start <= now && now < window.end) {
+            if (open == 0 || window.start < openWindow.start) {
+                open = i;
+                openWindow = window;
+            }
+        } else if (window.start > now && window.start < futureWindow.start) {
+            future = i;
+            futureWindow = window;
         }
     }
+    NextTask = open > 0 ? open : future;
     if (NextTask > 0) {
-        NextStart = TaskTable[NextTask].StartTime;
-        NextEnd = TaskTable[NextTask].EndTime;
+        // A start in the past fires at once.
+        const RecordingWindow& chosen = open > 0 ? openWindow : futureWindow;
+        NextStart = chosen.start;
+        NextEnd = chosen.end;
     } else {
         NextStart = 0;
         NextEnd = 0;
@@ -387,14 +726,23 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
     // finish its file (an MP4 is rewritten on close), so nothing is cut and
     // the next task's wake is armed before the computer sleeps.
     std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
-    stop->wait(RecorderFinishBoundMs);
+    stop->wait(RecorderFinishBound());
     handOver(epoch, [actionsBefore] {
         // Not when Suspend was pressed meanwhile (the computer has slept and
         // woken since: sleeping again now could cut the task it woke for),
-        // and not while a new recording runs.
-        if (PowerActionCount() != actionsBefore || Recording)
+        // and not while a new recording runs. A recorder that is still
+        // running after the bound is judged (and the user told) apart.
+        if (PowerActionCount() != actionsBefore)
             return;
-        PerformPowerAction();
+        if (Recording && !PowerActionDespiteRunningRecorder(FindPlayerWindow(), taskName(NextTask)))
+            return;
+        // A task file that cannot be saved stops the power action, in the error box.
+        try {
+            PerformPowerAction();
+        } catch (const EInOutError& error) {
+            if (view)
+                view->ShowError(error.what());
+        }
     });
 }
 
@@ -404,8 +752,32 @@ void StartRecording(int32_t task)
         view->ShowTaskStatus(NextTask, StatusRecording);
         view->ShowRecordCaption(stopCaption());
     }
-    const std::string command = BuildRecordCommand(task);
-    RunRecorder(command);
+    if (task < 1 || task > TaskCount) {
+        RunRecorder(BuildRecordCommand(task));
+        return;
+    }
+    ActiveRecording& r = active.emplace();
+    r.task = TaskTable[static_cast<size_t>(task)];
+    r.fileType = r.task.FileType >= 1 && r.task.FileType <= 12 ? r.task.FileType : 2;
+    r.firstFile = ResolveOutputPath(r.task);
+    r.facts.byHand = NextEnd >= FarFuture;
+    const int64_t now = NowMs();
+    if (!r.facts.byHand) {
+        r.facts.windowStartMs = FromOleDate(NextStart).toMSecsSinceEpoch();
+        r.facts.windowEndMs = FromOleDate(NextEnd).toMSecsSinceEpoch();
+        if (now > r.facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000))
+            r.noteCause(RecordingCause::StartedLate);
+    }
+    std::string folder;
+    const RecordingCause problem = OutputFolderProblem(r.firstFile, &folder);
+    if (problem != RecordingCause::None) {
+        // No player could write there: the recording fails at once, with why.
+        r.noteCause(problem, folder);
+        CancelWake();
+        finishRecording();
+        return;
+    }
+    startPart();
 }
 
 bool RunRecorder(const std::string& command)
@@ -435,19 +807,23 @@ TAppRunner* FindPlayerWindow()
 
 void RequestRecorderClose()
 {
-    if (TAppRunner* player = FindPlayerWindow())
+    if (TAppRunner* player = FindPlayerWindow()) {
+        NoteRecorderStopRequested(player);
         player->SendSignal(SIGTERM);
+    }
 }
 
 void RecordButtonPressed(int row)
 {
-    if (row <= 0 || TaskCount == 0 || row > TaskCount)
+    // Stop stops the running recording whatever row is current, also after
+    // the recorded row was deleted (the list may be empty by then).
+    if (!Recording && (row <= 0 || TaskCount == 0 || row > TaskCount))
         return;
     if (Recording) {
         // The button reads "Stop": with a live view beside the recording as
         // well, it stops the recording and leaves the view alone. A second
         // recording never starts while the recorder runs.
-        RequestRecorderClose();
+        requestRecordingEnd(true);
         return;
     }
     if (Viewing && viewer)
@@ -489,7 +865,7 @@ void SuspendButtonPressed()
     if (Viewing && viewer)
         viewer->TerminateProcess(0);
     if (Recording)
-        RequestRecorderClose();
+        requestRecordingEnd(true);
     PerformPowerAction();
 }
 
@@ -497,15 +873,37 @@ void RecorderTerminated()
 {
     if (Closing)
         return;
-    Recording = false;
-    if (view) {
-        if (NextTask >= 1 && NextTask <= TaskCount)
-            view->ShowTaskStatus(NextTask, StatusDone);
-        view->ShowRecordCaption(recordCaption());
+    if (!active) {
+        Recording = false;
+        if (view)
+            view->ShowRecordCaption(recordCaption());
+        ScheduleNextTask();
+        signalPendingStops();
+        return;
     }
-    ScheduleNextTask();
-    // Only now, with the next wake armed, may a timed stop's power action go on.
-    signalPendingStops();
+    const int64_t now = NowMs();
+    closePart(now);
+    if (active->stopRequested) {
+        finishRecording();
+        return;
+    }
+    // The player ended inside the window without being asked (or after a
+    // stall): start again for the rest of it.
+    if (!active->healing) {
+        active->noteCause(RecordingCause::PlayerEnded, recorder ? std::to_string(recorder->ExitCode) : "?");
+        if (!active->noticeGiven && view && windowOpen(*active, now)) {
+            active->noticeGiven = true;
+            view->NotifyUser("Velnaro",
+                Text("outcome.notify.retrying",
+                    { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
+        }
+    }
+    active->healing = false;
+    if (!windowOpen(*active, now)) {
+        finishRecording();
+        return;
+    }
+    scheduleRestart();
 }
 
 void ViewerTerminated()
@@ -528,11 +926,22 @@ void StopPlayersForClose()
     // Asked to finish, never killed: an MP4 being rewritten would be lost.
     if (Recording)
         RequestRecorderClose();
+    // Written down now: Velnaro is going and will not see the player's end.
+    if (active) {
+        active->stopRequested = true;
+        active->facts.stoppedByUser = true;
+        active->noteCause(RecordingCause::Closed);
+        finishRecording(true);
+    }
 }
 
 void ReleaseScheduler()
 {
     ++schedulerEpoch;
+    active.reset();
+    ++restartGenerations;
+    if (watch)
+        watch->Stop();
     ReleaseWakeTimer();
     signalPendingStops();
     if (inhibitor)
@@ -544,8 +953,63 @@ void ReleaseScheduler()
 
 void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld)
 {
-    if (NextTask > 0 && static_cast<size_t>(NextTask) < newIndexOfOld.size())
-        NextTask = newIndexOfOld[static_cast<size_t>(NextTask)];
+    const auto moved = [&](int32_t row) {
+        return row > 0 && static_cast<size_t>(row) < newIndexOfOld.size() ? newIndexOfOld[static_cast<size_t>(row)]
+                                                                          : row;
+    };
+    NextTask = moved(NextTask);
+    for (const auto& pending : pendingJoins)
+        pending->task = moved(pending->task);
+}
+
+void ReportWindowsAtStart()
+{
+    LoadRecordingHistory();
+    for (int32_t i = 1; i <= TaskCount; ++i) {
+        const std::optional<JournalEntry> entry = WindowJournalEntry(TaskTable[i]);
+        if (!entry || !view)
+            continue;
+        const Outcome outcome = OutcomeFromName(entry->outcome);
+        // The reason in the interface language where it is one of ours.
+        const std::string reason = entry->outcome == "done" ? std::string() : LocalizedReason(entry->reason);
+        view->ShowTaskStatus(i, OutcomeStatusText(outcome));
+        const RecordingWindow window = TaskRecordingWindow(i);
+        view->ShowTaskTooltip(i, OutcomeTooltip(*entry, reason, (window.end - window.start) * 86400.0));
+    }
+    std::vector<std::string> missed;
+    missedAtStart = &missed;
+    ReportMissedWindows();
+    missedAtStart = nullptr;
+    if (view && missed.size() == 1) {
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.outcome",
+                { missed[0], OutcomeStatusText(Outcome::Missed),
+                    CauseText(LanguageBase, RecordingCause::NotRunning, {}) }));
+    } else if (view && missed.size() > 1) {
+        std::string names;
+        for (const std::string& name : missed)
+            names += (names.empty() ? "" : ", ") + name;
+        view->NotifyUser("Velnaro", Text("outcome.notify.missed_many", { std::to_string(missed.size()), names }));
+    }
+}
+
+void ReportMissedWindows()
+{
+    const TDateTime now = OleNow();
+    for (int32_t i = 1; i <= TaskCount; ++i) {
+        if (Recording && i == NextTask)
+            continue;
+        const RecordingWindow window = TaskRecordingWindow(i);
+        if (window.end > now || WindowHadItsRecording(TaskTable[i]))
+            continue;
+        reportMissed(i, missedAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
+    }
+}
+
+void TaskWindowClosed(int32_t task)
+{
+    // The window of TaskTable[task] has ended and its journal line is written.
+    (void)task;
 }
 
 bool WakePending()

@@ -33,13 +33,25 @@ public:
     virtual void ShowRecordCaption(const std::string& caption) = 0;
     // A message that must not hold anything up (later recordings included).
     virtual void TellUser(const std::string& message) = 0;
+    // The same with a command for the user to run, shown on a line of its own.
+    virtual void TellUserCommand(const std::string& message, const std::string& command)
+    {
+        TellUser(message + "\r\n" + command);
+    }
+    // The status cell's tooltip: how the recording went, in figures.
+    virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
+    // A desktop notification (the tray's message) about a recording.
+    virtual void NotifyUser(const std::string& /*title*/, const std::string& /*message*/) { }
+    // A failure the platform's error box shows (a task file that cannot be
+    // saved before a timed power action).
+    virtual void ShowError(const std::string& message) { TellUser(message); }
 };
 
-// Status texts, as they stand in every language.
+// Status texts, as they stand in every language. After a recording the cell
+// reads its outcome: "Done" for done and stopped, and the words of
+// OutcomeStatusText (core/Texts: outcome.status.*) for short, failed, missed.
 inline constexpr const char* StatusRecording = "Rec";
 inline constexpr const char* StatusDone = "Done";
-// A recording whose player could not be started.
-inline constexpr const char* StatusFailed = "Failed";
 
 // The pause between a timed close request and the power action, and the
 // longest the power action then waits for the recorder to finish its file.
@@ -66,8 +78,24 @@ WakeTimer* CurrentWakeTimer();
 void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 SleepInhibitor* CurrentSleepInhibitor();
 
-// Re-plans the pending wake after any change of the task table.
+// Re-plans the pending wake after any change of the task table. A task whose
+// recording window is open while nothing records, and that has not had its
+// recording in that window, starts at once for the rest of it (a late
+// start); otherwise the earliest future window start is armed. Windows that
+// passed without a recording are reported first (ReportMissedWindows).
 void ScheduleNextTask();
+
+// Start-up, before the first ScheduleNextTask: reads the journal, shows each
+// task's outcome where its window has a journal line, and reports each
+// window that passed without any recording (one "missed" line, once).
+void ReportWindowsAtStart();
+// Reports, once each, the windows that have passed without any recording:
+// a journal line, the status cell, a notification, then TaskWindowClosed.
+void ReportMissedWindows();
+
+// Called once for every recording window that has ended (recorded with any
+// outcome, or missed), right after its journal line is written.
+void TaskWindowClosed(int32_t task);
 // Arms the wake for a local date-time and starts a wait thread for it.
 void ArmWake(TDateTime when);
 // Drops the pending wake; the wait thread ends by itself, at once.
@@ -80,7 +108,7 @@ int64_t WakeInstantNs(TDateTime when);
 // Starts the recording of TaskTable[task] (task = NextTask).
 void StartRecording(int32_t task);
 // Starts the recording runner with a record command; false (the user told,
-// the row marked "Failed", the recording state left) when it cannot start.
+// the recording ended "Failed", the recording state left) when it cannot start.
 bool RunRecorder(const std::string& command);
 // The recording player that the close request goes to: the process that the
 // recording runner started, while it runs; nullptr when there is none. Never

@@ -1,5 +1,7 @@
 #include "sched/SchedulerState.h"
 
+#include "sched/RecordingHistory.h"
+
 bool Recording = false;
 bool Viewing = false;
 bool Closing = false;
@@ -15,4 +17,5 @@ void ResetSchedulerState()
     NextTask = 0;
     NextStart = 0;
     NextEnd = 0;
+    ForgetRecordingHistory();
 }

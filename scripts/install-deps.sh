@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libcurl4-openssl-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     vlc-bin vlc-plugin-base vlc-plugin-qt vlc-plugin-video-output
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
-    xvfb xauth libxcb1-dev libcap2-bin util-linux passwd procps desktop-file-utils
+    xvfb xauth x11-utils libxcb1-dev libcap2-bin util-linux passwd procps desktop-file-utils systemd
     clang libclang-rt-14-dev
+    dpkg-dev file lintian appstream man-db groff-base
 )
 
 missing=()

@@ -14,7 +14,15 @@
 //                                     player rewriting an MP4 takes (default 0)
 // VELNARO_FAKE_PLAYER_EXIT_AFTER_MS   end by itself after this time (default: never)
 // VELNARO_FAKE_PLAYER_IGNORE_TERM     "1": never stop on SIGTERM
+// VELNARO_FAKE_PLAYER_WRITE           "1": write to the output file of its
+//                                     stream-output chain, 2 KiB every 200 ms,
+//                                     as a recorder would (default: nothing)
+// VELNARO_FAKE_PLAYER_WRITE_FOR_MS    stop writing after this time, running on
+//                                     (a stream that stops; default: never)
+// VELNARO_FAKE_PLAYER_WRITE_FILE      keep this file open and append to it
+//                                     as VELNARO_FAKE_PLAYER_WRITE does
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,6 +84,38 @@ timespec fromMs(long ms)
     return t;
 }
 
+// The output file of a record command: dst= (dst-video= for elementary
+// streams) in the ":sout=" chain, or ":demuxdump-file=". Plain and double-
+// quoted names as the tests use them.
+std::string outputPath(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(":demuxdump-file=", 0) == 0)
+            return arg.substr(16);
+        if (arg.rfind(":sout=", 0) != 0)
+            continue;
+        size_t at = arg.rfind("dst-video=");
+        at = at != std::string::npos ? at + 10 : arg.rfind("dst=");
+        if (at == std::string::npos)
+            return {};
+        if (arg.compare(at, 4, "dst=") == 0)
+            at += 4;
+        std::string path;
+        if (arg[at] == '"') {
+            for (size_t k = at + 1; k < arg.size() && arg[k] != '"'; ++k) {
+                if (arg[k] == '\\' && k + 1 < arg.size())
+                    ++k;
+                path += arg[k];
+            }
+        } else {
+            path = arg.substr(at, arg.find_first_of(",}", at) - at);
+        }
+        return path;
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -101,16 +141,33 @@ int main(int argc, char* argv[])
     const bool ignoreTerm = envNumber("VELNARO_FAKE_PLAYER_IGNORE_TERM", 0) == 1;
 
     const long long deadline = exitAfter >= 0 ? started + exitAfter * 1000000LL : -1;
+    const bool write = envNumber("VELNARO_FAKE_PLAYER_WRITE", 0) == 1;
+    const long writeFor = envNumber("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", -1);
+    const char* writeFile = std::getenv("VELNARO_FAKE_PLAYER_WRITE_FILE");
+    const std::string output
+        = writeFile && *writeFile ? std::string(writeFile) : write ? outputPath(argc, argv) : std::string();
+    int outputFd = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const std::string chunk(2048, 'G');
+    constexpr long writeEveryMs = 200;
     for (;;) {
         int got;
+        const bool writing = outputFd >= 0 && (writeFor < 0 || nowNs() < started + writeFor * 1000000LL);
+        if (writing) {
+            [[maybe_unused]] const ssize_t n = ::write(outputFd, chunk.data(), chunk.size());
+        }
+        long waitMs = writing ? writeEveryMs : -1;
         if (deadline >= 0) {
             const long long left = deadline - nowNs();
             if (left <= 0)
                 break;
-            const timespec wait = fromMs(static_cast<long>(left / 1000000LL) + 1);
+            const long leftMs = static_cast<long>(left / 1000000LL) + 1;
+            waitMs = waitMs < 0 ? leftMs : std::min(waitMs, leftMs);
+        }
+        if (waitMs >= 0) {
+            const timespec wait = fromMs(waitMs);
             got = sigtimedwait(&watched, nullptr, &wait);
             if (got < 0 && errno == EAGAIN)
-                break;
+                continue;
         } else {
             got = sigwaitinfo(&watched, nullptr);
         }
@@ -125,6 +182,8 @@ int main(int argc, char* argv[])
             break;
         }
     }
+    if (outputFd >= 0)
+        ::close(outputFd);
     appendLog("exit " + pid + " " + std::to_string(nowNs()) + "\n");
     return 0;
 }

@@ -8,13 +8,18 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayKind.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
+#include "ui/GuiResources.h"
+#include "ui/QtTranslations.h"
 #include "ui/TagCaptions.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,10 +49,9 @@ TForm1::TForm1(QWidget* parent)
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QIcon icon;
-    for (int size : { 16, 22, 32, 48, 64 })
-        icon.addFile(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    // The whole program's icon: the dialogs and boxes take it from the application.
+    QApplication::setWindowIcon(VelnaroIcon());
+    setWindowIcon(VelnaroIcon());
 
     QTableWidget* grid = ui->StringGrid1;
     for (int column = 0; column < gridColumns; ++column)
@@ -64,9 +68,17 @@ TForm1::TForm1(QWidget* parent)
 
     CreateRecordingComponents();
     ConnectHandlers();
+    InstallTaskMarks(this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The dialogs are this window's children only to be transient for it:
+    // they are not owned here, whoever made them deletes them.
+    for (QDialog* dialog : { static_cast<QDialog*>(Form2), static_cast<QDialog*>(Form3) })
+        if (dialog && dialog->parent() == this)
+            dialog->setParent(nullptr);
+}
 
 void TForm1::FitDateAndTimeColumns()
 {
@@ -120,9 +132,8 @@ void TForm1::FormCreate(const QStringList& arguments)
     // A step that fails must not keep the window or the icon from coming up.
     QStringList problems;
     if (!LastSettingsWarning().empty())
-        problems << QStringLiteral("The settings file %1 holds values of the wrong type, which take their defaults "
-                                   "for this run: %2")
-                        .arg(QString::fromStdString(SettingsFilePath()), QString::fromStdString(LastSettingsWarning()));
+        problems << QString::fromStdString(
+            Text("ui.settings_wrong_type", { SettingsFilePath(), LastSettingsWarning() }));
     try {
         SettleChannelList(UpdatePlaylist);
     } catch (const std::exception& error) {
@@ -146,6 +157,8 @@ void TForm1::FormCreate(const QStringList& arguments)
         problems << QString::fromStdString(error.what());
     }
 
+    // Qt picks the kind of tray icon once, when the first one is made.
+    m_statusNotifierTray = StatusNotifierTrayInUse();
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
@@ -157,6 +170,7 @@ void TForm1::FormCreate(const QStringList& arguments)
     // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close box.
     connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
     m_signals->startDelivery();
+    emit startedUp();
 
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -169,12 +183,13 @@ void TForm1::FormCreate(const QStringList& arguments)
         show();
 
     if (!problems.isEmpty())
-        ShowErrorBox(isVisible() ? this : nullptr, problems.join(QStringLiteral("\n\n")));
+        ShowErrorBox(this, problems.join(QStringLiteral("\n\n")));
 }
 
 void TForm1::GUILocalize()
 {
     ApplyLanguageSetting();
+    ApplyQtTranslations(LanguageBase);
     TitleByTag(this);
     CaptionTagged<QPushButton>(this);
     CaptionTagged<QLabel>(this);
@@ -188,6 +203,8 @@ void TForm1::GUILocalize()
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
             column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
+    // The reasons in the new language, and the padding and channels the settings may have changed.
+    RequestTaskMarks(this);
 }
 
 QString TForm1::GridCell(int column, int row) const
@@ -205,9 +222,12 @@ void TForm1::SetGridCell(int column, int row, const QString& text)
         return;
     }
     QTableWidgetItem* item = grid->item(row - 1, column);
-    if (item)
+    if (item) {
+        // A new status leaves no tooltip of another recording behind.
+        if (item->text() != text)
+            item->setToolTip(QString());
         item->setText(text);
-    else
+    } else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
 
@@ -286,7 +306,7 @@ void TForm1::TrayActivated(int reason)
     // An XEmbed tray reports double clicks; a StatusNotifierItem tray only
     // its primary activation. Single clicks on an XEmbed tray are ignored.
     const bool toggle
-        = reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && StatusNotifierTrayInUse());
+        = reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && m_statusNotifierTray);
     if (!toggle)
         return;
     if (isVisible() && !isMinimized())

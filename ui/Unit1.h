@@ -22,6 +22,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +69,13 @@ public:
 
     // Hides into the tray (or minimizes where there is no tray).
     void AppMinimize();
+    // Shows, restores and raises the window (the tray, a second start).
+    void ShowFromTray();
     bool TrayAvailable() const;
     // Tests: decide before FormCreate whether a tray counts as available.
     void OverrideTrayAvailable(bool available);
+    // Whether the tray icon is a StatusNotifierItem (decided with the icon).
+    bool StatusNotifierTray() const { return m_statusNotifierTray; }
     // True once the close sequence has run to its end (the program ends).
     bool HasClosed() const { return m_closed; }
 
@@ -88,6 +93,8 @@ public:
     void StringGrid1HeaderClicked(int column);
     void SortTasksByColumn(int column);
     void DeleteTaskAt(int i);
+    // The grid's part of a deletion: the table has already lost row i.
+    void RemoveGridRow(int i);
     // Deletes the given rows (ascending) from the table and the grid at once.
     void RemoveTaskRows(const std::vector<int>& rows);
     void Button3Click(); // [Unit1Settings.cpp]
@@ -108,6 +115,19 @@ public:
     void ShowTaskStatus(int row, const std::string& text) override;
     void ShowRecordCaption(const std::string& caption) override;
     void TellUser(const std::string& message) override;
+    // The status cell's tooltip, and the tray's notification of a recording
+    // that did not go as planned.
+    void ShowTaskTooltip(int row, const std::string& text) override;
+    void NotifyUser(const std::string& title, const std::string& message) override;
+    // Tests: notifications go here in place of the tray's message.
+    void SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler);
+    void TellUserCommand(const std::string& message, const std::string& command) override;
+    void ShowError(const std::string& message) override; // the error box
+
+signals:
+    // Start-up has loaded the task list and armed the scheduler: commands
+    // from outside can be served from now on.
+    void startedUp();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -118,7 +138,6 @@ private:
     // The close sequence; false when the task file could not be saved.
     bool FormClose();
     void TrayActivated(int reason);
-    void ShowFromTray();
     void ConnectHandlers();
     // TaskTable and the grid's rows := the rows sourceRows name (1-based), in
     // that order; TaskCount := their number. [Unit1TaskList.cpp]
@@ -133,7 +152,9 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     TerminationSignals* m_signals = nullptr;
     std::optional<bool> m_trayOverride;
+    std::function<void(const QString&, const QString&)> m_trayMessageHandler;
     bool m_closed = false;
+    bool m_statusNotifierTray = false;
 };
 
 extern TForm1* Form1;

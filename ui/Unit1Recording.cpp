@@ -5,11 +5,14 @@
 #include "ui_Unit1.h"
 
 #include "components/AppRun.h"
+#include "core/Texts.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
+#include "ui/NoticeBox.h"
 
-#include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTimer>
 
 void TForm1::CreateRecordingComponents()
@@ -39,6 +42,8 @@ void TForm1::StartScheduler()
     AttachScheduler(this, AppRunner1, AppRunner2);
     CreateSchedulerWakeTimer();
     KeepAwakeTick();
+    // Outcomes from the journal and the windows missed meanwhile come first.
+    ReportWindowsAtStart();
     ScheduleNextTask();
 }
 
@@ -85,6 +90,8 @@ void TForm1::Timer1Timer()
 
 void TForm1::ShowTaskStatus(int row, const std::string& text)
 {
+    // The scheduler hands over the text as shown: "Rec" and "Done" as they
+    // stand, the other outcomes already in the interface language.
     if (row >= 1 && row < GridRowCount())
         SetGridCell(4, row, QString::fromStdString(text));
 }
@@ -96,11 +103,41 @@ void TForm1::ShowRecordCaption(const std::string& caption)
 
 void TForm1::TellUser(const std::string& message)
 {
-    // Non-modal: an unattended schedule goes on while the message waits.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velnaro"), QString::fromStdString(message),
-        QMessageBox::Ok, isVisible() ? this : nullptr);
-    box->setObjectName(QStringLiteral("SchedulerMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    ShowNoticeBox(this, QString::fromStdString(message));
+}
+
+void TForm1::TellUserCommand(const std::string& message, const std::string& command)
+{
+    ShowNoticeBox(this, QString::fromStdString(message), QString::fromStdString(command));
+}
+
+void TForm1::ShowTaskTooltip(int row, const std::string& text)
+{
+    if (row < 1 || row >= GridRowCount())
+        return;
+    if (QTableWidgetItem* item = ui->StringGrid1->item(row - 1, 4))
+        item->setToolTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TForm1::NotifyUser(const std::string& title, const std::string& message)
+{
+    const QString caption = QString::fromStdString(title);
+    const QString text = QString::fromStdString(message);
+    if (m_trayMessageHandler) {
+        m_trayMessageHandler(caption, text);
+        return;
+    }
+    // Through the tray: freedesktop notifications where the desktop has them.
+    if (m_tray && m_tray->isVisible())
+        m_tray->showMessage(caption, text, QSystemTrayIcon::Warning, 15000);
+}
+
+void TForm1::SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler)
+{
+    m_trayMessageHandler = std::move(handler);
+}
+
+void TForm1::ShowError(const std::string& message)
+{
+    ShowErrorBox(isVisible() ? this : nullptr, QString::fromStdString(message));
 }

@@ -5,7 +5,9 @@
 #include "core/ChannelUpdate.h"
 #include "core/Settings.h"
 #include "platform/DataFolder.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
+#include "ui/Unit3Padding.h"
 
 #include "ui_Unit3.h"
 
@@ -22,7 +24,8 @@ constexpr int shownNoteCharacters = 2000;
 bool askForUpdate(const std::string& caption, const std::string& text)
 {
     QWidget* owner = QApplication::activeModalWidget();
-    if (!owner && Form1 && Form1->isVisible())
+    // Transient for the main window, shown or hidden in the tray.
+    if (!owner && Form1)
         owner = Form1;
     QString message = QString::fromStdString(text);
     message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -61,6 +64,7 @@ void TForm1::Button3Click()
     Form3->Edit2Change(dialog->Edit2->text());
     dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
+    LoadPaddingBoxes(Form3);
     Form3->exec();
 }
 
@@ -78,4 +82,5 @@ void TForm1::SettleChannelList(bool runUpdate)
         ChannelListPath = ChannelFile;
     }
     LoadChannelList(ChannelListPath);
+    RequestTaskMarks(this); // channels gone from the list, or back in it
 }

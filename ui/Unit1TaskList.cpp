@@ -5,6 +5,7 @@
 
 #include "core/OleDate.h"
 #include "core/TaskFile.h"
+#include "core/TaskWindow.h"
 #include "sched/Scheduler.h"
 #include "ui/Unit2.h"
 
@@ -150,6 +151,26 @@ void TForm1::DeleteTaskAt(int i)
     RemoveTaskRows({ i });
 }
 
+void TForm1::RemoveGridRow(int i)
+{
+    const int current = GridRow();
+    for (int k = i; k <= TaskCount; ++k)
+        for (int column = 0; column < gridColumns; ++column)
+            SetGridCell(column, k, GridCell(column, k + 1));
+    if (GridRowCount() <= 2) {
+        for (int column = 0; column < gridColumns; ++column)
+            SetGridCell(column, 1, QString());
+        SetNoSelection();
+    } else {
+        SetGridRowCount(GridRowCount() - 1);
+        // The current row keeps its number; one past the new end moves to the last row.
+        if (current > TaskCount)
+            SetGridRow(TaskCount);
+        else if (current >= 1)
+            SetGridRow(current);
+    }
+}
+
 void TForm1::RemoveClick()
 {
     if (TaskCount <= 0)
@@ -160,6 +181,7 @@ void TForm1::RemoveClick()
         return;
     DeleteTaskAt(row);
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::Button5Click()
@@ -169,11 +191,15 @@ void TForm1::Button5Click()
     // Every task that starts before this moment, taken once; the rest keep their order.
     const TDateTime now = OleNow();
     std::vector<int> past;
-    for (int i = 1; i <= TaskCount; ++i)
-        if (TaskTable[static_cast<size_t>(i)].StartTime < now)
+    for (int i = 1; i <= TaskCount; ++i) {
+        // A repeating task has always its next occurrence to come: it stays.
+        const TTaskRecord& task = TaskTable[static_cast<size_t>(i)];
+        if (task.StartTime < now && RepeatMask(task) == 0)
             past.push_back(i);
+    }
     RemoveTaskRows(past);
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::SortTasksByColumn(int column)
@@ -218,6 +244,7 @@ void TForm1::StringGrid1HeaderClicked(int column)
         return;
     SortTasksByColumn(column);
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm1::StringGrid1Exit()

@@ -11,11 +11,16 @@
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
+#include "core/TaskWindow.h"
+#include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "ui/ErrorBox.h"
+#include "ui/QtTranslations.h"
 #include "ui/TagCaptions.h"
+#include "ui/TimeBoxTyping.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2Repeat.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -60,7 +65,8 @@ int32_t StrToInt(const QString& text)
 }
 
 TForm2::TForm2(QWidget* parent)
-    : QDialog(parent)
+    // Transient for the main window: on top of it, no task bar entry of its own.
+    : QDialog(parent ? parent : Form1)
     , ui(std::make_unique<Ui::TForm2>())
 {
     ui->setupUi(this);
@@ -70,8 +76,10 @@ TForm2::TForm2(QWidget* parent)
     setModal(true);
 
     ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
-    for (QTimeEdit* box : { ui->DateTimePicker2, ui->DateTimePicker3, ui->DateTimePicker4 })
+    for (QTimeEdit* box : { ui->DateTimePicker2, ui->DateTimePicker3, ui->DateTimePicker4 }) {
         box->setDisplayFormat(LongTimeFormat());
+        EnableTimeBoxTyping(box);
+    }
     // A new task lasts one hour until the user shows another duration.
     ui->DateTimePicker4->setTime(QTime(1, 0, 0));
 
@@ -80,6 +88,7 @@ TForm2::TForm2(QWidget* parent)
     ESaveDialog1->OverwritePrompt = true;
 
     ConnectHandlers();
+    InstallRepeatChoice(this);
 }
 
 TForm2::~TForm2() = default;
@@ -122,11 +131,20 @@ void TForm2::GUILocalize()
     for (QGroupBox* group : findChildren<QGroupBox*>())
         if (TagOf(group) != 0)
             group->setTitle(LangCaption(TagOf(group) + (AdvancedMode ? 0 : 1)));
+    // Dates in the interface language where the user's own locale speaks another one.
+    const QLocale user;
+    const QLocale interface = InterfaceLocale(LanguageBase);
+    const QLocale dates = user.language() == interface.language() ? user : interface;
+    ui->DateTimePicker1->setLocale(dates);
+    ui->DateTimePicker1->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
+    FitCaptions();
+    LocalizeRepeatChoice(this);
 }
 
 void TForm2::ApplyModeSwitch()
 {
     ShowModeControls();
+    FitCaptions();
     ESaveDialog1->Filter = QString::fromUtf8(AdvancedMode ? FullTypeFilter : SimpleTypeFilter);
     // The kept type stays the same type in the other list: read as a number
     // against it, an MP4 would become WAV, or MP3 MPEG-1, without a word.
@@ -205,6 +223,7 @@ void TForm2::PrepareForAdding()
     SettleFilterIndex();
     SetTranscodingDefaults();
     ApplyModeRules();
+    LoadRepeatChoice(this, 0);
 }
 
 void TForm2::OpenForAdding()
@@ -235,6 +254,7 @@ bool TForm2::PrepareForEditing(int row)
     SetBoxTime(ui->DateTimePicker3, FromOleDate(task.EndTime).time().msecsSinceStartOfDay());
 
     LoadTranscoding(task);
+    LoadRepeatChoice(this, RepeatMask(task));
 
     m_keptFullType = 0;
     if (AdvancedMode) {
@@ -331,8 +351,9 @@ TForm2::BoxNumbers TForm2::ConvertBoxNumbers() const
 void TForm2::Button2Click()
 {
     const QString name = ui->Edit1->text();
+    // Nothing to name the file by: the dialog stays open as it is, and says what is missing.
     if (TaskRowName(name.toStdString()).empty())
-        return; // nothing to name the file by: the dialog stays open as it is
+        throw std::runtime_error(Text("ui.name_missing"));
 
     // Every check and conversion comes before anything is written, so a refused OK changes nothing.
     if (!EditingTask && TaskCount >= MaxTasks)
@@ -358,6 +379,9 @@ void TForm2::Button2Click()
     task.StartTime = day + start;
     task.EndTime = day + start + duration;
     StoreTranscoding(task, task.FileType, numbers);
+    StoreRepeatChoice(this, task);
+    if (!ConfirmTaskProblems(this, task, row))
+        return; // No: back to the editor, with its values
 
     if (!EditingTask) {
         TaskCount = row;
@@ -372,6 +396,7 @@ void TForm2::Button2Click()
     }
     accept();
     ScheduleNextTask();
+    TaskTableChanged();
 }
 
 void TForm2::Button3Click()

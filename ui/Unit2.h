@@ -23,6 +23,8 @@
 //   both modes:    Label9 + ComboBox4 (video bitrate), Label10 + ComboBox5 (audio bitrate)
 
 #include <QDialog>
+#include <QHash>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -107,6 +109,11 @@ private:
     void ConnectHandlers();
     // Sets a time box without its change handler running.
     void SetBoxTime(QTimeEdit* box, int msecsOfDay);
+
+    // Moves fields right of captions that would touch them in the font in
+    // use, and widens the codec lists to their longest item. [Unit2Layout.cpp]
+    void FitCaptions();
+    QHash<QWidget*, QRect> m_design; // the designed geometry of every control
 
     bool m_settingBoxes = false;
     // A full type with no simple index (4..9) of a task edited in simple mode: kept unless the user browses.

@@ -12,6 +12,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit3Padding.h"
 
 #include "ui_Unit1.h"
 
@@ -29,10 +30,12 @@
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* parent)
-    : QDialog(parent)
+    // Transient for the main window: on top of it, no task bar entry of its own.
+    : QDialog(parent ? parent : Form1)
     , ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);
+    InstallPaddingControls(this);
     m_designSize = size();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
@@ -87,55 +90,68 @@ void TForm3::GUILocalize()
     CaptionTagged<QLabel>(this);
     CaptionTagged<QPushButton>(this);
     CaptionTagged<QCheckBox>(this);
+    LocalizePaddingControls(this);
     FitLayoutToCaptions();
 }
 
 void TForm3::FitLayoutToCaptions()
 {
-    // The room each caption has in design units: a label up to the boxes'
-    // column, a check box up to the next control or the right margin.
-    const int labelRoom = m_designGeometry.value(ui->Edit1).x() - 4 - m_designGeometry.value(ui->Label2).x();
-    auto checkBoxRoom = [&](QCheckBox* box) {
-        const QRect design = m_designGeometry.value(box);
-        const int right
-            = box == ui->CheckBox1 ? m_designGeometry.value(ui->CheckBox2).x() - 2 : m_designSize.width() - 7;
-        return right - design.x();
-    };
-    double scale = 1.0;
-    auto need = [&](int wanted, int room) {
-        if (room > 0)
-            scale = std::max(scale, double(wanted) / room);
-    };
-    for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 })
-        need(label->sizeHint().width(), labelRoom);
-    for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 })
-        need(box->sizeHint().width(), checkBoxRoom(box));
-    for (QPushButton* button : { ui->Button3, ui->Button4 })
-        need(button->sizeHint().width(), m_designGeometry.value(button).width());
-    for (QComboBox* list : { ui->ComboBox1, ui->ComboBox2 })
-        need(list->sizeHint().width(), m_designGeometry.value(list).width());
-    for (QLineEdit* edit : { ui->Edit1, ui->Edit2 })
-        need(edit->sizeHint().height(), m_designGeometry.value(edit).height());
-
-    auto scaled = [scale](const QRect& r) {
-        return QRect(
-            qRound(r.x() * scale), qRound(r.y() * scale), qRound(r.width() * scale), qRound(r.height() * scale));
-    };
+    // The designed geometry holds wherever the captions fit; only where a
+    // caption would be cut does its column move or the dialog grow, by what
+    // the text needs.
+    auto design = [this](QWidget* widget) { return m_designGeometry.value(widget); };
     for (auto it = m_designGeometry.constBegin(); it != m_designGeometry.constEnd(); ++it)
-        it.key()->setGeometry(scaled(it.value()));
+        it.key()->setGeometry(it.value());
+    constexpr int gap = 4;
+    const int designRight = m_designSize.width() - 7; // the right margin of the check boxes
+
+    // The boxes' column, after the widest label.
+    const int boxesX = design(ui->Edit1).x();
+    int column = boxesX;
+    for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 })
+        column = std::max(column, design(label).x() + label->sizeHint().width() + gap);
+    const int shift = column - boxesX;
+
+    // The second column of check boxes, after "View while recording".
+    const int secondX = design(ui->CheckBox2).x();
+    const int firstNeeds = design(ui->CheckBox1).x() + shift + ui->CheckBox1->sizeHint().width() + 2;
+    const int secondShift = shift + std::max(0, firstNeeds - (secondX + shift));
+    int right = designRight + shift;
+    for (QCheckBox* box : { ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 })
+        right = std::max(right, secondX + secondShift + box->sizeHint().width());
+    const int grow = right - designRight;
+
+    for (QWidget* control : { static_cast<QWidget*>(ui->ComboBox1), static_cast<QWidget*>(ui->ComboBox2),
+             static_cast<QWidget*>(ui->CheckBox1) })
+        control->move(design(control).x() + shift, design(control).y());
+    for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 }) {
+        const QRect d = design(box);
+        const int x = box == ui->CheckBox1 ? d.x() + shift : d.x() + secondShift;
+        box->setGeometry(
+            x, d.y(), std::max(d.width(), box->sizeHint().width()), std::max(d.height(), box->sizeHint().height()));
+    }
+    // The edits reach to the ">>" buttons, which keep to the right edge.
+    for (QLineEdit* edit : { ui->Edit1, ui->Edit2 }) {
+        const QRect d = design(edit);
+        edit->setGeometry(d.x() + shift, d.y(), d.width() + grow - shift, d.height());
+    }
+    for (QPushButton* browse : { ui->Button1, ui->Button2 })
+        browse->move(design(browse).x() + grow, design(browse).y());
+    const QRect bevel = design(ui->Bevel1);
+    ui->Bevel1->setGeometry(bevel.x(), bevel.y(), bevel.width() + grow, bevel.height());
+    // OK and Cancel stay centred, as wide as their captions need.
+    for (QPushButton* button : { ui->Button3, ui->Button4 }) {
+        const QRect d = design(button);
+        const int width = std::max(d.width(), button->sizeHint().width());
+        button->setGeometry(d.center().x() + grow / 2 - width / 2, d.y(), width, d.height());
+    }
     // Labels size themselves to their text, centred on their designed line.
     for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 }) {
-        const QRect design = scaled(m_designGeometry.value(label));
+        const QRect d = design(label);
         const QSize hint = label->sizeHint();
-        label->setGeometry(design.x(), design.center().y() - hint.height() / 2, hint.width(), hint.height());
+        label->setGeometry(d.x(), d.center().y() - hint.height() / 2, hint.width(), hint.height());
     }
-    for (QCheckBox* box : { ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 }) {
-        QRect r = box->geometry();
-        r.setWidth(qRound(checkBoxRoom(box) * scale));
-        r.setHeight(std::max(r.height(), box->sizeHint().height()));
-        box->setGeometry(r);
-    }
-    setFixedSize(qRound(m_designSize.width() * scale), qRound(m_designSize.height() * scale));
+    setFixedSize(m_designSize.width() + grow, m_designSize.height());
 }
 
 QString TForm3::BrowseFile(const QString& filter, const QString& current)
@@ -255,6 +271,7 @@ void TForm3::Button3Click()
     default:
         GUILng = "ENU";
     }
+    StorePaddingBoxes(this);
     SaveSettings();
 
     // The windows follow the settings now in force even when a later step

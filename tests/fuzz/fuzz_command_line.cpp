@@ -72,12 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(!argv.empty() && argv[0] == "/opt/vlc/vlc");
         size_t options = 0;
         for (size_t i = 1; i < argv.size(); ++i) {
-            Require(argv[i].empty() || argv[i][0] != '-' || argv[i] == "--intf=dummy");
+            Require(argv[i].empty() || argv[i][0] != '-' || argv[i] == "--intf=dummy"
+                || argv[i] == "--no-qt-privacy-ask" || argv[i] == "--no-qt-error-dialogs");
             if (!argv[i].empty() && argv[i][0] == ':')
                 ++options;
         }
-        // Everything but the program, the interface switch and one address is an option.
-        Require(options + 3 >= argv.size());
+        // Everything but the program, the interface switches and one address is an option.
+        Require(options + 4 >= argv.size());
     }
     return 0;
 }

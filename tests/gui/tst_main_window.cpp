@@ -195,7 +195,8 @@ void MainWindowTest::gridFilledFromTheTaskFile()
         QCOMPARE(form->GridCell(1, i), QString::fromLatin1(row.date));
         QCOMPARE(form->GridCell(2, i), QString::fromLatin1(row.start));
         QCOMPARE(form->GridCell(3, i), QString::fromLatin1(row.end));
-        QCOMPARE(form->GridCell(4, i), QString());
+        // These windows passed while Velnaro was not running: reported missed.
+        QCOMPARE(form->GridCell(4, i), QStringLiteral("Missed"));
         QCOMPARE(form->GridCell(5, i), QString());
     }
     QCOMPARE(form->GridRow(), 1);
@@ -318,14 +319,15 @@ void MainWindowTest::trayDoubleClickToggles()
     TForm1* form = createForm({ QStringLiteral("/min") }, true);
     QSystemTrayIcon* tray = form->findChild<QSystemTrayIcon*>();
     QVERIFY(tray);
-    QCOMPARE(tray->toolTip(), QStringLiteral("Velnaro"));
+    // "Velnaro", followed by what happens next once the list has been looked at.
+    QVERIFY(tray->toolTip().startsWith(QStringLiteral("Velnaro")));
     QVERIFY(!tray->icon().isNull());
     QVERIFY(!form->isVisible());
 
     emit tray->activated(QSystemTrayIcon::Context);
     emit tray->activated(QSystemTrayIcon::MiddleClick);
     QVERIFY(!form->isVisible());
-    if (!StatusNotifierTrayInUse()) {
+    if (!form->StatusNotifierTray()) {
         // An XEmbed tray: a single click does nothing.
         emit tray->activated(QSystemTrayIcon::Trigger);
         QVERIFY(!form->isVisible());

@@ -9,6 +9,7 @@
 #include "core/ChannelList.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
+#include "sched/OutcomeJudge.h"
 #include "sched/SchedulerState.h"
 #include "ui/Unit1.h"
 #include "ui_Unit1.h"
@@ -77,6 +78,10 @@ void RecordingTest::init()
     TaskCount = 0;
     TaskTable.fill(EmptyTaskRecord());
     qputenv("VELNARO_FAKE_PLAYER_LOG", log().toUtf8());
+    // The fake player writes its output as a recorder would, judged by growth.
+    qputenv("VELNARO_FAKE_PLAYER_WRITE", "1");
+    SetMediaProbeEnabledForTests(false);
+    QDir().mkpath(m_env->root() + QStringLiteral("/videos"));
 }
 
 void RecordingTest::cleanup()
@@ -94,6 +99,8 @@ void RecordingTest::cleanup()
     Form1 = nullptr;
     m_form.reset();
     m_env.reset();
+    qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
+    SetMediaProbeEnabledForTests(true);
 }
 
 TForm1* RecordingTest::createForm(const QByteArray& player, const std::vector<TTaskRecord>& tasks)

@@ -14,6 +14,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
+#include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
@@ -121,11 +122,29 @@ void typeInto(QComboBox* combo, const QString& text)
         QTest::keyClicks(combo->lineEdit(), text);
 }
 
-// Presses OK; returns the text of the error box it showed, or an empty text when none came up.
-QString pressOk()
+bool isProblemsBox(QWidget* widget)
+{
+    return isMessageBox(widget) && widget->objectName() == QLatin1String("TaskProblemsBox");
+}
+
+// The text of the last box of the task check that pressOk answered.
+QString lastProblems;
+
+// Presses OK; returns the text of the error box it showed, or an empty text when none came up. The box of
+// the task check (the test's folders need not exist) is answered Yes on the way, as `answer` says.
+QString pressOk(QMessageBox::StandardButton answerProblems = QMessageBox::Yes)
 {
     QString message;
-    WhenShown answer(isMessageBox, [&](QWidget* box) { message = static_cast<QMessageBox*>(box)->text(); });
+    lastProblems.clear();
+    auto errorBox = [answerProblems](QWidget* widget) {
+        if (isProblemsBox(widget)) {
+            lastProblems = static_cast<QMessageBox*>(widget)->text();
+            static_cast<QMessageBox*>(widget)->button(answerProblems)->click();
+            return false;
+        }
+        return isMessageBox(widget);
+    };
+    WhenShown answer(errorBox, [&](QWidget* box) { message = static_cast<QMessageBox*>(box)->text(); });
     QTest::mouseClick(editorUi().Button2, Qt::LeftButton);
     return message;
 }
@@ -415,7 +434,8 @@ void TestTaskEditor::nameBox()
         stayedOpen = Form2->isVisible();
     });
     QVERIFY(shown);
-    QCOMPARE(message, QString()); // a refused name shows nothing
+    // A refused name says what is missing; an accepted one shows nothing.
+    QCOMPARE(message, stored ? QString() : QString::fromStdString(Text("ui.name_missing")) + QLatin1Char('.'));
     QCOMPARE(stayedOpen, !stored);
     QCOMPARE(TaskCount, stored ? 1 : 0);
     if (stored) {

@@ -3,6 +3,7 @@
 // The question is answered by the test on the thread that runs the update's
 // event loop, as the UI answers it.
 #include "SilentServer.h"
+#include "SmallTmpfs.h"
 #include "TestEnvironment.h"
 #include "ZipFixture.h"
 
@@ -448,6 +449,55 @@ TEST_F(ChannelUpdateTest, FtpExplicitPortWithMemberAndNotes)
     EXPECT_EQ(questions[0].text, UpdatePromptText + "\r\n\r\nFTP notes");
     EXPECT_EQ(localCopy(), listV2);
     EXPECT_EQ(storedPlaylistDate(), newStamp);
+}
+
+// Regression test: extracting the member onto a full data folder replaced a
+// good list with an empty file and stored the new stamp. On a real small
+// disk, a zipped and a plain list that do not fit the room left, and a
+// zipped one that does: only a complete list ever replaces the copy.
+TEST_F(ChannelUpdateTest, AFullDataFolderKeepsTheOldCopyAndStamp)
+{
+    std::string bigList = "#EXTM3U\n";
+    for (int i = 0; bigList.size() < 60000; ++i)
+        bigList += "#EXTINF:0,TV " + std::to_string(i) + "\nudp://239.1.1.1:1234\n";
+    serveZip("big.zip", { { "tv.m3u", bigList } }, newTime);
+    serveZip("small.zip", { { "tv.m3u", listV2 } }, newTime);
+    serve("big.m3u", bigList, newTime);
+    TestServer server("http", serverRoot);
+
+    struct Case {
+        std::string address;
+        std::string member;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "/big.zip", "tv.m3u", false },
+        { "/big.m3u", "", false },
+        { "/small.zip", "tv.m3u", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        SmallTmpfs disk(env.dataFolder(), 64 * 1024);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason();
+        writeLocalCopy(listV1);
+        PlaylistDate = oldStamp;
+        SavePlaylistDate();
+        disk.fillLeaving(16 * 1024);
+        runWorker(http(server.port(), c.address) + (c.member.empty() ? "" : ":" + c.member));
+        if (c.fits) {
+            EXPECT_EQ(localCopy(), listV2);
+            EXPECT_EQ(storedPlaylistDate(), newStamp);
+        } else {
+            EXPECT_TRUE(localCopy() == listV1) << localCopy().size() << " bytes in the copy";
+            EXPECT_EQ(PlaylistDate, oldStamp);
+            EXPECT_EQ(storedPlaylistDate(), oldStamp);
+        }
+        EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder()))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .filter(QStringLiteral("velnaro")),
+            QStringList({ QStringLiteral("velnaro.m3u") }));
+    }
 }
 
 TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)

@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "core/ChannelList.h"
 #include "core/FileTypes.h"
+#include "core/RefusedPairs.h"
 #include "core/Settings.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
@@ -362,7 +363,9 @@ private:
 };
 
 // Shown while recording, on a display: the player gets the arguments as built
-// (no --intf=dummy), keeps the display, shows the picture and still writes the file.
+// (no --intf=dummy) after the switches that keep VLC from asking or opening
+// error windows (VLC 3 refuses an option it does not know, so this also pins
+// that they exist), keeps the display, shows the picture and still writes the file.
 TEST_F(VlcFileTypes, ShownRecordingOnADisplay)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
@@ -378,8 +381,48 @@ TEST_F(VlcFileTypes, ShownRecordingOnADisplay)
     ::unsetenv("DISPLAY");
     for (const Recording& r : recordings) {
         EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "--intf=dummy"), 0) << Describe(r);
+        for (std::string_view option : ShownPlayerOptions)
+            EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), option), 1) << Describe(r);
         EXPECT_NE(r.argv.back().find("duplicate{dst=display,"), std::string::npos) << Describe(r);
         Check(r, r.outputPath);
+    }
+}
+
+// Every pair of the refused table (core/RefusedPairs.h) writes nothing
+// playable on this VLC, while in each batch a pair outside the table, in the
+// same file type, records: the table is the player's, not the machine's.
+TEST_F(VlcFileTypes, EveryRefusedPairWritesNothingPlayable)
+{
+    auto name = [](const RefusedPair& p) {
+        return "t" + std::to_string(p.fileType) + (p.video ? "_v" : "_a") + std::to_string(p.codec);
+    };
+    std::vector<RefusedPair> pairs(RefusedPairsBegin(), RefusedPairsEnd());
+    const size_t batch = 12;
+    for (size_t start = 0; start < pairs.size(); start += batch) {
+        std::vector<Recording> part;
+        std::vector<bool> refused;
+        for (size_t i = start; i < std::min(pairs.size(), start + batch); ++i) {
+            const RefusedPair& p = pairs[i];
+            const std::string n = name(p);
+            part.push_back(p.video ? Expect(n, Task(n, p.fileType, p.codec, 10), 1, 0)
+                                   : Expect(n, Task(n, p.fileType, 14, p.codec), 0, 1));
+            refused.push_back(true);
+        }
+        // The control: MPEG-2 video or MP2 audio, which every file type of the batch takes.
+        const RefusedPair& first = pairs[start];
+        const std::string control = "control_" + name(first);
+        part.push_back(first.video
+                ? Expect(control, Task(control, first.fileType, 2, 10), 1, 0)
+                : Expect(control, Task(control, first.fileType, 14, first.fileType == 10 ? 2 : 1), 0, 1));
+        refused.push_back(false);
+        RecordAll(part, 3);
+        for (size_t i = 0; i < part.size(); ++i) {
+            const Recording& r = part[i];
+            const ProbedMedia media = ProbeMedia(r.outputPath);
+            const bool playable
+                = media.readable && media.count("video") == r.videoStreams && media.count("audio") == r.audioStreams;
+            EXPECT_EQ(playable, !refused[i]) << Describe(r) << "\n  " << media.summary();
+        }
     }
 }
 

@@ -134,6 +134,14 @@ public:
     std::vector<Status> statuses;
     std::vector<std::string> captions;
     std::vector<std::string> messages;
+    std::map<int, std::string> tooltips; // the last tooltip of each row
+    std::vector<std::string> notices; // desktop notifications
+
+    void ShowTaskTooltip(int row, const std::string& text) override { tooltips[row] = text; }
+    void NotifyUser(const std::string& title, const std::string& message) override
+    {
+        notices.push_back(title + ": " + message);
+    }
 
     void ShowTaskStatus(int row, const std::string& text) override
     {

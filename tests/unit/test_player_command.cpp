@@ -1,3 +1,4 @@
+#include "core/TaskWindow.h"
 #include "sched/PlayerCommand.h"
 
 #include "TestEnvironment.h"
@@ -206,6 +207,30 @@ TEST_F(PlayerCommandTest, ResolveOutputPathCompletesExtensionAndFolder)
         task.FileType = c.fileType;
         EXPECT_EQ(ResolveOutputPath(task), c.expected) << c.name;
         EXPECT_EQ(task.FileName.str(), c.fileName) << "the record keeps the name as typed";
+    }
+}
+
+// A repeating task records each occurrence into a file of its own, dated by its start.
+TEST_F(PlayerCommandTest, ARepeatingTaskRecordsIntoADatedFile)
+{
+    const PathCase cases[] = {
+        { "full_name", "/tv/News.ts", 2, "/tv/News 2026-12-22.ts" },
+        { "extension_from_the_type", "/tv/News", 5, "/tv/News 2026-12-22.mp4" },
+        { "bare_name", "radio", 10, "/home/u/Videos/radio 2026-12-22.mp3" },
+        { "dot_only_in_the_folder", "/rec.d/show", 1, "/rec.d/show 2026-12-22.mpg" },
+        { "raw_without_extension", "dump", 12, "/home/u/Videos/dump 2026-12-22" },
+        { "two_dots", "/tv/my.show.ts", 2, "/tv/my.show 2026-12-22.ts" },
+    };
+    for (const PathCase& c : cases) {
+        TTaskRecord task = EmptyTaskRecord();
+        task.FileName.assign(c.fileName);
+        task.FileType = c.fileType;
+        task.StartTime = ToOleDate(QDateTime(QDate(2026, 12, 22), QTime(23, 59)));
+        task.EndTime = task.StartTime + 0.5; // the date is the start's, not the end's
+        SetRepeatMask(task, 0x1F);
+        EXPECT_EQ(ResolveOutputPath(task), c.expected) << c.name;
+        SetRepeatMask(task, 0);
+        EXPECT_EQ(ResolveOutputPath(task).find("2026"), std::string::npos) << c.name << ": a once task is not dated";
     }
 }
 

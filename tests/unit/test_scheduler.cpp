@@ -6,10 +6,12 @@
 #include "TestTasks.h"
 
 #include "core/ChannelList.h"
+#include "core/Journal.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
 #include "platform/WakeTimerHelper.h"
+#include "sched/OutcomeJudge.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PowerActions.h"
 
@@ -32,6 +34,11 @@ protected:
         ProgramTest::SetUp();
         logPath = env.root().toStdString() + "/player.log";
         ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
+        // The fake player writes its output as a recorder would; its files
+        // are judged by their growth alone, as without ffprobe.
+        ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1);
+        SetMediaProbeEnabledForTests(false);
+        QDir().mkpath(env.root() + "/videos");
         ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
         ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
         ::setenv("DISPLAY", ":99", 1);
@@ -58,6 +65,8 @@ protected:
         WaitUntil([&] { return !recorder.Running() && !viewer.Running(); }, 2000);
         SetPowerService(nullptr);
         SetDefaultRecordFolderForTests({});
+        SetMediaProbeEnabledForTests(true);
+        ::unsetenv("VELNARO_FAKE_PLAYER_WRITE");
         ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
         ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
     }
@@ -126,8 +135,13 @@ TEST_F(SchedulerTest, SelectsTheEarliestStartStrictlyAfterNow)
             1 },
         { "earlier start wins over order",
             { { t + 20 * minute, t + 30 * minute }, { t + 10 * minute, t + 11 * minute } }, 2 },
-        { "start now is not chosen", { { t, t + 30 * minute } }, 0 },
-        { "start in the past, end ahead", { { t - minute, t + 30 * minute } }, 0 },
+        // A window that is open starts at once (late), before any future one.
+        { "start now: its window is open", { { t, t + 30 * minute } }, 1 },
+        { "start in the past, end ahead: a late start", { { t - minute, t + 30 * minute } }, 1 },
+        { "an open window comes before a future one", { { t + minute, t + 2 * minute }, { t - minute, t + minute } },
+            2 },
+        { "the earliest begun of two open windows", { { t - minute, t + minute }, { t - 2 * minute, t + minute } }, 2 },
+        { "a window that has ended is not started", { { t - 2 * minute, t - minute } }, 0 },
         { "on 11 November 2099 never", { { FarFuture, FarFuture + 1 } }, 0 },
         { "after 11 November 2099 never", { { FarFuture + 100, FarFuture + 101 } }, 0 },
         { "just before 11 November 2099", { { FarFuture - minute, FarFuture } }, 1 },
@@ -167,39 +181,51 @@ TEST_F(SchedulerTest, NothingIsArmedWhileRecording)
     EXPECT_FALSE(WakePending());
 }
 
-TEST_F(SchedulerTest, TwoTasksWithTheSameStartRecordTheFirstOnly)
+// Two tasks with the same start: the lower row records first, the other
+// starts late, as the first ends, for the rest of its window.
+TEST_F(SchedulerTest, TwoTasksWithTheSameStartRecordBothTheSecondFromTheFirstsEnd)
 {
     const int first = addTask(400, 400, "first");
-    const int second = addTask(400, 800, "second");
+    const int second = addTask(400, 1200, "second");
     ScheduleNextTask();
     ASSERT_EQ(NextTask, first);
-    ASSERT_TRUE(waitForEndedRuns(1, 5000));
-    RunEventsFor(300);
-    const auto all = runs();
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_TRUE(all[0].argContains("first.ts"));
-    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
-    EXPECT_TRUE(view.rowTexts(second).empty());
-    EXPECT_EQ(NextTask, 0); // the second start has passed
-}
-
-TEST_F(SchedulerTest, BackToBackAndOverlappingTasksAreSkipped)
-{
-    const int a = addTask(400, 600, "a"); // 400..1000
-    const int b = addTask(1000, 500, "b"); // starts as a ends
-    const int c = addTask(700, 500, "c"); // starts during a
-    const int d = addTask(2200, 300, "d"); // well after a's end
-    ScheduleNextTask();
-    ASSERT_TRUE(waitForEndedRuns(2, 8000));
-    RunEventsFor(200);
+    ASSERT_TRUE(waitForEndedRuns(2, 6000));
     const auto all = runs();
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_TRUE(runFor(all, "a.ts"));
-    EXPECT_TRUE(runFor(all, "d.ts"));
-    EXPECT_EQ(view.rowTexts(a), (std::vector<std::string> { "Rec", "Done" }));
-    EXPECT_TRUE(view.rowTexts(b).empty());
-    EXPECT_TRUE(view.rowTexts(c).empty());
+    EXPECT_TRUE(all[0].argContains("first.ts"));
+    EXPECT_TRUE(all[1].argContains("second.ts"));
+    EXPECT_GE(all[1].startNs, all[0].exitNs);
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
+    EXPECT_EQ(view.rowTexts(second), (std::vector<std::string> { "Rec", "Done" }));
+    EXPECT_EQ(NextTask, 0);
+}
+
+// Overlapping and back-to-back tasks: each starts as the one before ends (the
+// earliest begun window first), for the rest of its window.
+TEST_F(SchedulerTest, BackToBackAndOverlappingTasksStartAsTheOneBeforeEnds)
+{
+    const int a = addTask(400, 1000, "a"); // 400..1400
+    const int b = addTask(1400, 1200, "b"); // starts as a ends
+    const int c = addTask(800, 1200, "c"); // starts during a, begun before b
+    const int d = addTask(3600, 300, "d"); // well after the others
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(4, 10000));
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(all[0].argContains("a.ts"));
+    EXPECT_TRUE(all[1].argContains("c.ts"));
+    EXPECT_TRUE(all[2].argContains("b.ts"));
+    EXPECT_TRUE(all[3].argContains("d.ts"));
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_GE(all[i].startNs, all[i - 1].exitNs);
+    for (int row : { a, b, c, d })
+        EXPECT_EQ(view.rowTexts(row).front(), "Rec");
     EXPECT_EQ(view.rowTexts(d), (std::vector<std::string> { "Rec", "Done" }));
+    // Every window had its recording: one journal line each, none missed.
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 4u);
+    for (const auto& entry : journal)
+        EXPECT_NE(entry.outcome, "missed") << entry.task;
 }
 
 // A timed end: the close request at the end time, then at least 3000 ms and
@@ -425,18 +451,40 @@ TEST_F(SchedulerTest, ClosingDuringARecordingAsksTheRecorderToFinishAndArmsNothi
     EXPECT_TRUE(power->calls.empty());
 }
 
-TEST_F(SchedulerTest, PlayerThatEndsByItselfIsDoneAndTheNextTaskRecords)
+// A player that ends by itself inside the window is started again, after a
+// back-off, into the next part; the recording ends short and says why, and
+// the next task records as planned.
+TEST_F(SchedulerTest, PlayerThatEndsByItselfIsRestartedIntoPartsAndEndsShort)
 {
-    ::setenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", "200", 1);
-    const int first = addTask(300, 5000, "short-lived");
-    const int second = addTask(1500, 300, "second");
+    ::setenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", "1000", 1);
+    const int first = addTask(300, 8000, "short-lived");
+    const int second = addTask(9500, 300, "second");
     ScheduleNextTask();
-    ASSERT_TRUE(waitForEndedRuns(1, 3000));
-    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
-    EXPECT_EQ(NextTask, second); // the left-over end wake was replaced
-    ASSERT_TRUE(waitForEndedRuns(2, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(first).size() == 2; }, 12000));
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Short" }));
+    EXPECT_EQ(NextTask, second);
+    const auto all = runs();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0].termNs, 0);
+    EXPECT_TRUE(all[1].argContains("short-lived (2).ts"));
+    // The first back-off is 2 s.
+    EXPECT_GE(nsToMs(all[1].startNs - all[0].exitNs), 1900);
+    EXPECT_LT(nsToMs(all[1].startNs - all[0].exitNs), 4000);
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    const JournalEntry& entry = journal[0];
+    EXPECT_EQ(entry.outcome, "short");
+    EXPECT_EQ(entry.reason, "the player ended by itself (exit status 0)");
+    EXPECT_EQ(entry.restarts, static_cast<int>(all.size()) - 1);
+    ASSERT_EQ(entry.files.size(), all.size());
+    EXPECT_EQ(entry.files[1], env.root().toStdString() + "/videos/short-lived (2).ts");
+    EXPECT_GT(entry.bytes, 0);
+    EXPECT_GT(entry.coveredSeconds, 1.0);
+    EXPECT_LT(entry.coveredSeconds, 5.0);
+    ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
+    ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(second).size() == 2; }, 4000));
     EXPECT_EQ(view.rowTexts(second), (std::vector<std::string> { "Rec", "Done" }));
-    EXPECT_EQ(runs()[0].termNs, 0);
+    EXPECT_FALSE(view.notices.empty());
 }
 
 TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext)
@@ -535,6 +583,8 @@ TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
 // CancelWake ends a waiting thread by itself, at once; a cancelled wake never fires.
 TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
 {
+    // A stop pause left over from an earlier test ends first.
+    ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 5000));
     const int task = addTask(300, 300, "cancelled");
     ScheduleNextTask();
     ASSERT_TRUE(WakePending());
@@ -560,7 +610,10 @@ TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
     for (int i = 0; i < 300 && WakePending(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(WakePending());
-    // ...and then re-plans before it serves the hand-over.
+    // ...and then re-plans before it serves the hand-over (the editor moved
+    // the due task past the later one).
+    TaskTable[due].StartTime += 1200.0 / 86400;
+    TaskTable[due].EndTime += 1200.0 / 86400;
     ScheduleNextTask();
     EXPECT_EQ(NextTask, later);
     RunEventsFor(500);

@@ -250,7 +250,9 @@ TEST_F(TaskFileTest, SaveWritesTheLayoutWithZerosWhereNothingIsCarried)
     EXPECT_EQ(getLittleEndian<int32_t>(record, 296), 128);
     EXPECT_EQ(getLittleEndian<int32_t>(record, 300), 6);
     EXPECT_EQ(static_cast<unsigned char>(record[304]), 7);
-    EXPECT_EQ(record.substr(305), std::string(3, '\0'));
+    // Byte 305 is the repeat mask (its seven day bits); the other two carry nothing.
+    EXPECT_EQ(static_cast<unsigned char>(record[305]), 0xEE & 0x7F);
+    EXPECT_EQ(record.substr(306), std::string(2, '\0'));
 }
 
 TEST_F(TaskFileTest, SaveAndLoadKeepTheTasksInOrder)

@@ -1,0 +1,163 @@
+#include "app/CommandClient.h"
+
+#include "app/Single.h"
+#include "core/ChannelList.h"
+#include "core/ChannelSource.h"
+#include "core/CommandLine.h"
+#include "core/Language.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/Texts.h"
+#include "platform/ControlSocket.h"
+#include "sched/ControlRequests.h"
+#include "sched/TaskCommands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How long a command waits for a copy that holds the lock but does not
+// listen yet (it is starting, or another command works on the files).
+constexpr auto lockWait = std::chrono::seconds(10);
+constexpr int answerTimeoutMs = 60000;
+
+// Messages for the user go to standard error, each line as "velnaro: ...".
+void printMessages(const std::string& messages)
+{
+    size_t begin = 0;
+    while (begin < messages.size()) {
+        size_t end = messages.find('\n', begin);
+        if (end == std::string::npos)
+            end = messages.size();
+        std::fprintf(stderr, "velnaro: %s\n", messages.substr(begin, end - begin).c_str());
+        begin = end + 1;
+    }
+}
+
+void print(const CommandResult& result)
+{
+    std::fputs(result.out.c_str(), stdout);
+    std::fflush(stdout);
+    printMessages(result.err);
+}
+
+// The files when no copy runs: no scheduler, no status, no grid.
+class FileHost : public TaskCommandHost {
+public:
+    bool SchedulerRuns() const override { return false; }
+    std::string TaskStatus(int) const override { return {}; }
+    void TaskAppended(int) override { }
+    void TaskRemoved(int) override { }
+};
+
+int runOnFiles(const ParsedCommandLine& parsed)
+{
+    // The local copy of a remote list: a command never downloads.
+    LoadChannelList(SettledChannelListPath());
+    LoadTaskFile();
+    if (!LastTaskFileWarning().empty())
+        std::fprintf(stderr, "velnaro: %s\n", LastTaskFileWarning().c_str());
+    FileHost host;
+    const CommandResult result = RunTaskCommand(parsed, host);
+    print(result);
+    return result.exitCode;
+}
+
+// A file named with a folder but not from the root is taken from where the
+// command was given, not from where the running copy was started. A bare
+// name stays as it is: it records into the default record folder.
+std::vector<std::string> withAbsoluteFile(std::vector<std::string> arguments)
+{
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string* value = nullptr;
+        std::string prefix;
+        if (arguments[i] == "--file" && i + 1 < arguments.size()) {
+            value = &arguments[++i];
+        } else if (arguments[i].rfind("--file=", 0) == 0) {
+            value = &arguments[i];
+            prefix = "--file=";
+        }
+        if (!value)
+            continue;
+        const std::string path = value->substr(prefix.size());
+        if (path.find('/') != std::string::npos && path[0] != '/')
+            *value = prefix + QDir::current().absoluteFilePath(QString::fromStdString(path)).toStdString();
+    }
+    return arguments;
+}
+
+} // namespace
+
+int RunCommandClient(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    LoadSettings();
+    ApplyLanguageSetting();
+    const std::vector<std::string> arguments = withAbsoluteFile({ argv + 1, argv + argc });
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (parsed.commandHelp) {
+        std::fputs(CommandHelpText(parsed.command).c_str(), stdout);
+        return ExitDone;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "velnaro: %s\n", parsed.error.c_str());
+        return ExitUsage;
+    }
+
+    const QByteArray request = CommandRequest(arguments);
+    const auto deadline = Clock::now() + lockWait;
+    for (;;) {
+        QByteArray answer;
+        switch (SendControlRequest(request, answer, answerTimeoutMs)) {
+        case ControlStatus::Answered: {
+            const CommandResult result = ParseAnswer(answer);
+            print(result);
+            return result.exitCode;
+        }
+        case ControlStatus::Refused:
+            std::fprintf(stderr, "velnaro: %s\n", Text("cli.refused").c_str());
+            return ExitNotDone;
+        case ControlStatus::NoAnswer:
+            std::fprintf(stderr, "velnaro: %s\n", Text("cli.no-answer").c_str());
+            return ExitNotDone;
+        case ControlStatus::NoServer:
+            // No copy listens: with the lock, none runs, and the files are ours.
+            if (Single())
+                return runOnFiles(parsed);
+            break;
+        }
+        if (Clock::now() > deadline) {
+            std::fprintf(stderr, "velnaro: %s\n", Text("cli.no-answer").c_str());
+            return ExitNotDone;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool AskRunningCopyToShow(const std::vector<std::string>& windowArguments)
+{
+    // Started hidden ("/MIN", the log-on entry): the running copy stays as it is.
+    if (!windowArguments.empty() && QString::fromStdString(windowArguments.front()).toUpper() == QLatin1String("/MIN"))
+        return true;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        QByteArray answer;
+        const ControlStatus status = SendControlRequest(ShowRequest(), answer, 10000);
+        if (status == ControlStatus::Answered) {
+            printMessages(ParseAnswer(answer).err);
+            return true;
+        }
+        if (status != ControlStatus::NoServer || Clock::now() > deadline)
+            return true;
+        // The copy holding the lock may be a command that is done at once.
+        if (Single())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}

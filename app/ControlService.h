@@ -1,0 +1,15 @@
+#pragma once
+
+// The running copy's side of the control socket: commands carried out on
+// the host's task table, show requests answered by show. Returns nullptr
+// (with a message on standard error) when the socket cannot be set up; the
+// copy then runs on without it.
+
+#include "sched/TaskCommands.h"
+
+#include <functional>
+
+class ControlServer;
+class QObject;
+
+ControlServer* StartControlService(TaskCommandHost& host, std::function<CommandResult()> show, QObject* parent);

@@ -1,0 +1,32 @@
+#pragma once
+
+// What travels over the control socket (platform/ControlSocket.h), as JSON
+// lines:
+//   request  {"v":1,"kind":"command","args":["--add","--channel",...]}
+//            {"v":1,"kind":"show"}   a second start: bring the window up
+//   answer   {"exit":0,"out":"...","err":"..."}
+// The running copy parses the arguments itself again: a request is outside
+// input like any other.
+
+#include "sched/TaskCommands.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+QByteArray CommandRequest(const std::vector<std::string>& arguments);
+QByteArray ShowRequest();
+
+QByteArray AnswerLine(const CommandResult& result);
+// An answer that does not parse reads as a failure.
+CommandResult ParseAnswer(const QByteArray& line);
+
+// The running copy's answer to a request line: commands run on the host's
+// tables, a show request runs show.
+QByteArray AnswerControlRequest(
+    const QByteArray& line, TaskCommandHost& host, const std::function<CommandResult()>& show);
+
+// What a peer of another user is told.
+QByteArray RefusalAnswer();

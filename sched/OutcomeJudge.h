@@ -1,0 +1,89 @@
+#pragma once
+
+// How a recording ended, judged from the files it wrote and from how its
+// players ended; never from the player's exit code.
+//
+//   done     the window is covered, missing at most RecordingStartupAllowanceS
+//            (the player's start-up time) at its start and as much in all
+//   short    something playable was written but more of the window is missing
+//   failed   nothing playable was written
+//   stopped  the user stopped it early (and something playable was written)
+//   missed   a window passed without any recording
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Outcome { Done, Short, Failed, Stopped, Missed };
+
+// The journal's word for an outcome: "done", "short", ...
+const char* OutcomeName(Outcome outcome);
+
+// What a player's start may miss of the window and still count as covered.
+inline constexpr double RecordingStartupAllowanceS = 5.0;
+
+// Why something went wrong, most telling first: the reason of a recording is
+// its most telling cause.
+enum class RecordingCause {
+    None,
+    StartError, // the player could not be started (detail: its error)
+    FolderMissing, // detail: the folder
+    FolderNotWritable, // detail: the folder
+    DiskFull,
+    NoData, // the player ran but nothing came from the channel
+    StreamStopped, // data came and then stopped
+    PlayerEnded, // the player ended by itself (detail: its exit status)
+    StartedLate, // Velnaro started it after the window had begun
+    NotRunning, // the window passed without Velnaro (missed)
+    Closed, // Velnaro was closed during the recording
+    PlayerBusy, // another recording held the player for the whole window (missed)
+};
+
+// One start of the player: the files it wrote and when it ran (ms since the epoch).
+struct RecordedPart {
+    std::vector<std::string> files;
+    int64_t startedMs = 0;
+    int64_t endedMs = 0;
+    int64_t bytes = 0;
+    int64_t lastGrowthMs = 0; // when its files were last seen growing (0: never)
+    // ffprobe's duration of its (first) file: none when ffprobe is not there;
+    // a negative value when the file is not playable.
+    std::optional<double> probedSeconds;
+};
+
+struct RecordingFacts {
+    bool byHand = false;
+    int64_t windowStartMs = 0; // the recording window (timed recordings)
+    int64_t windowEndMs = 0;
+    std::vector<RecordedPart> parts;
+    bool stoppedByUser = false;
+    RecordingCause cause = RecordingCause::None;
+    std::string causeDetail;
+};
+
+struct RecordingJudgement {
+    Outcome outcome = Outcome::Failed;
+    RecordingCause cause = RecordingCause::None;
+    double coveredSeconds = 0;
+    int64_t bytes = 0;
+    // The reason in English (the journal) and in the interface language;
+    // empty for done.
+    std::string reasonEnglish;
+    std::string reason;
+};
+
+RecordingJudgement JudgeRecording(const RecordingFacts& facts);
+
+// The reason text of a cause in a language base (100, 200, 300).
+std::string CauseText(int32_t languageBase, RecordingCause cause, const std::string& detail);
+// A journal's English reason in the interface language, where it is one of
+// ours (a reason with several parts, "a; b", part by part); else as it is.
+std::string LocalizedReason(const std::string& english);
+
+// The length of a media file by ffprobe (found on PATH): none when ffprobe is
+// not installed (or switched off for tests), negative when the file is not
+// playable. Bounded in time.
+std::optional<double> ProbeMediaSeconds(const std::string& path);
+// Tests that record with the fake player judge as without ffprobe.
+void SetMediaProbeEnabledForTests(bool enabled);

@@ -1,0 +1,33 @@
+#pragma once
+
+// A recorder that does not end after a timed stop. The power action waits
+// for the recorder to finish its files, up to a bound; a recorder still
+// running then is either hung (it has written nothing since it was asked to
+// stop) or still finishing a large file. The user is told which, and the
+// power action follows only when one is set and the recorder is hung: a
+// recorder still writing is never cut off by a sleep or a power-off.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class TAppRunner;
+
+// How long a timed stop waits for the recorder's end (RecorderFinishBoundMs
+// unless a test sets a shorter one; 0 puts it back).
+int RecorderFinishBound();
+void SetRecorderFinishBoundForTests(int ms);
+
+// Bytes in the regular files the process holds open for writing (its
+// recordings), or nothing when they cannot be read.
+std::optional<uint64_t> BytesInFilesOpenForWriting(pid_t pid);
+
+// Called with every close request to the recorder: remembers what it had written.
+void NoteRecorderStopRequested(const TAppRunner* recorder);
+
+// After the bound, on the UI thread, with the recorder that still runs (or
+// nullptr): true when the power action is to be carried out now. Tells the
+// user what was chosen. A recorder other than the one asked to stop (a new
+// recording) gives false without a word.
+bool PowerActionDespiteRunningRecorder(const TAppRunner* running, const std::string& taskName);

@@ -1,0 +1,175 @@
+#include "sched/RecordingRun.h"
+
+#include "core/ChannelList.h"
+#include "core/OleDate.h"
+#include "core/TaskRowName.h"
+#include "core/Texts.h"
+#include "sched/PlayerCommand.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int causeRank(RecordingCause cause)
+{
+    switch (cause) {
+    case RecordingCause::None:
+        return 0;
+    case RecordingCause::StartedLate:
+        return 1;
+    case RecordingCause::StreamStopped:
+        return 2;
+    case RecordingCause::PlayerEnded:
+        return 3;
+    case RecordingCause::NoData:
+        return 4;
+    case RecordingCause::Closed:
+    case RecordingCause::NotRunning:
+    case RecordingCause::PlayerBusy:
+        return 5;
+    case RecordingCause::DiskFull:
+        return 6;
+    case RecordingCause::StartError:
+    case RecordingCause::FolderMissing:
+    case RecordingCause::FolderNotWritable:
+        return 7;
+    }
+    return 0;
+}
+
+std::string clockText(double seconds)
+{
+    const int64_t s = std::llround(std::max(0.0, seconds));
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+            static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& files)
+{
+    std::string text;
+    for (const std::string& f : files)
+        text += (text.empty() ? "" : ", ") + f;
+    return text;
+}
+
+std::string channelName(int32_t channel)
+{
+    return channel >= 1 && channel <= ChannelCount ? ChannelTable[static_cast<size_t>(channel)].Name : std::string();
+}
+
+std::string channelUrl(int32_t channel)
+{
+    return channel >= 1 && channel <= ChannelCount ? ChannelTable[static_cast<size_t>(channel)].URL : std::string();
+}
+
+} // namespace
+
+std::vector<std::string> ActiveRecording::allFiles() const
+{
+    std::vector<std::string> files;
+    for (const RecordedPart& part : facts.parts)
+        files.insert(files.end(), part.files.begin(), part.files.end());
+    return files;
+}
+
+void ActiveRecording::noteCause(RecordingCause cause, const std::string& detail)
+{
+    if (causeRank(cause) >= causeRank(facts.cause)) {
+        facts.cause = cause;
+        facts.causeDetail = detail;
+    }
+}
+
+int RestartDelayMs(int32_t quickEnds)
+{
+    return std::min(30000, 2000 << std::clamp(quickEnds, 0, 4));
+}
+
+std::string OutcomeStatusText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Done:
+    case Outcome::Stopped:
+        return "Done";
+    case Outcome::Short:
+        return Text("outcome.status.short");
+    case Outcome::Failed:
+        return Text("outcome.status.failed");
+    case Outcome::Missed:
+        return Text("outcome.status.missed");
+    }
+    return {};
+}
+
+Outcome OutcomeFromName(const std::string& name)
+{
+    for (Outcome o : { Outcome::Done, Outcome::Short, Outcome::Failed, Outcome::Stopped, Outcome::Missed })
+        if (name == OutcomeName(o))
+            return o;
+    return Outcome::Failed;
+}
+
+std::string OutcomeTooltip(const JournalEntry& entry, const std::string& reason, double windowSeconds)
+{
+    const std::string first = reason.empty() ? Text("outcome.tooltip.done") : reason;
+    const std::string window = windowSeconds > 0 ? clockText(windowSeconds) : Text("outcome.window.open_ended");
+    return Text("outcome.tooltip",
+        { first, clockText(entry.coveredSeconds), window,
+            QLocale().toString(static_cast<qlonglong>(entry.bytes)).toStdString(), std::to_string(entry.restarts),
+            entry.files.empty() ? entry.file : joined(entry.files) });
+}
+
+std::string RecordingTooltip(const ActiveRecording& recording)
+{
+    const QDateTime since = recording.facts.parts.empty()
+        ? QDateTime::currentDateTime()
+        : QDateTime::fromMSecsSinceEpoch(recording.facts.parts.front().startedMs);
+    return Text("outcome.tooltip.recording",
+        { QLocale().toString(since.time(), QLocale::ShortFormat).toStdString(), std::to_string(recording.restarts),
+            joined(recording.allFiles()) });
+}
+
+JournalEntry RecordingJournalEntry(const ActiveRecording& r, const RecordingJudgement& j, int64_t endedMs)
+{
+    JournalEntry e;
+    e.task = TaskRowName(r.task.FileName.str());
+    e.file = r.firstFile;
+    e.files = r.allFiles();
+    e.channel = channelName(r.task.Channel);
+    e.url = channelUrl(r.task.Channel);
+    if (!r.facts.byHand) {
+        e.scheduledStart = FromOleDate(r.task.StartTime);
+        e.scheduledEnd = FromOleDate(r.task.EndTime);
+    }
+    if (!r.facts.parts.empty())
+        e.started = QDateTime::fromMSecsSinceEpoch(r.facts.parts.front().startedMs);
+    e.ended = QDateTime::fromMSecsSinceEpoch(endedMs);
+    e.bytes = j.bytes;
+    e.coveredSeconds = j.coveredSeconds;
+    e.restarts = r.restarts;
+    e.outcome = OutcomeName(j.outcome);
+    e.reason = j.reasonEnglish;
+    return e;
+}
+
+JournalEntry MissedJournalEntry(const TTaskRecord& task, const std::string& reasonEnglish)
+{
+    JournalEntry e;
+    e.task = TaskRowName(task.FileName.str());
+    e.file = ResolveOutputPath(task);
+    e.channel = channelName(task.Channel);
+    e.url = channelUrl(task.Channel);
+    e.scheduledStart = FromOleDate(task.StartTime);
+    e.scheduledEnd = FromOleDate(task.EndTime);
+    e.outcome = OutcomeName(Outcome::Missed);
+    e.reason = reasonEnglish;
+    return e;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The recording in progress: what the scheduler knows of it while it runs
+// and heals, and what is told about it when it ends (status cell, tooltip,
+// notification, journal line).
+
+#include "core/Journal.h"
+#include "core/TaskFile.h"
+#include "sched/OutcomeJudge.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ActiveRecording {
+    TTaskRecord task; // a copy: the row may be edited or deleted meanwhile
+    int32_t fileType = 2;
+    RecordingFacts facts;
+    std::string firstFile; // from ResolveOutputPath
+    int32_t restarts = 0;
+    int32_t quickEnds = 0; // parts in a row that ended soon after their start (back-off)
+    bool stopRequested = false; // the window's end, Stop, Suspend or close asked for the end
+    bool healing = false; // a stalled player is being stopped to start again
+    bool noticeGiven = false; // the user was told of the first stall
+    uint64_t restartGeneration = 0;
+
+    RecordedPart* currentPart() { return facts.parts.empty() ? nullptr : &facts.parts.back(); }
+    std::vector<std::string> allFiles() const;
+    // Keeps the more telling cause: a later stall does not hide a full disk.
+    void noteCause(RecordingCause cause, const std::string& detail = {});
+};
+
+// The pause before the next start: 2 s, 4 s, 8 s, 16 s, then 30 s.
+int RestartDelayMs(int32_t quickEnds);
+
+// The status cell's text for an outcome, in the interface language.
+std::string OutcomeStatusText(Outcome outcome);
+// The status cell's tooltip for a journal entry: reason, covered time of the
+// window (windowSeconds; 0 for a recording by hand), bytes, restarts, files.
+std::string OutcomeTooltip(const JournalEntry& entry, const std::string& reason, double windowSeconds);
+// The tooltip while recording.
+std::string RecordingTooltip(const ActiveRecording& recording);
+// Outcome by its journal name ("done", ...); Failed for an unknown word.
+Outcome OutcomeFromName(const std::string& name);
+
+// The journal line of a recording that has ended.
+JournalEntry RecordingJournalEntry(
+    const ActiveRecording& recording, const RecordingJudgement& judgement, int64_t endedMs);
+// The journal line of a window that passed without a recording.
+JournalEntry MissedJournalEntry(const TTaskRecord& task, const std::string& reasonEnglish);

@@ -1,0 +1,120 @@
+#include "sched/RecordingWatch.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+int tickMs = RecordingWatch::TickMs;
+int64_t stallMs = RecordingWatch::StallMs;
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+RecordingWatch::RecordingWatch()
+{
+    m_timer.setInterval(tickMs);
+    // Coarse: the system may fold these wake-ups into others.
+    m_timer.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(NowMs()); });
+}
+
+void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall)
+{
+    m_files = files;
+    m_onStall = std::move(onStall);
+    m_startedMs = nowMs;
+    m_lastGrowthMs = 0;
+    m_bytes = FilesBytes(files);
+    m_active = true;
+    m_timer.start(tickMs);
+}
+
+void RecordingWatch::Stop()
+{
+    m_active = false;
+    m_timer.stop();
+}
+
+void RecordingWatch::Check(int64_t nowMs)
+{
+    const int64_t bytes = FilesBytes(m_files);
+    if (bytes > m_bytes) {
+        m_bytes = bytes;
+        m_lastGrowthMs = nowMs;
+        return;
+    }
+    m_bytes = bytes;
+    if (!m_active)
+        return;
+    RecordingCause cause = RecordingCause::None;
+    if (!m_files.empty() && DiskFullAt(m_files.front()))
+        cause = RecordingCause::DiskFull;
+    else if (nowMs - std::max(m_startedMs, m_lastGrowthMs) >= stallMs)
+        cause = bytes == 0 ? RecordingCause::NoData : RecordingCause::StreamStopped;
+    if (cause == RecordingCause::None)
+        return;
+    Stop();
+    if (m_onStall)
+        m_onStall(cause);
+}
+
+void RecordingWatch::SetTimingForTests(int tick, int64_t stall)
+{
+    tickMs = tick > 0 ? tick : TickMs;
+    stallMs = stall > 0 ? stall : StallMs;
+}
+
+int64_t FilesBytes(const std::vector<std::string>& files)
+{
+    int64_t total = 0;
+    for (const std::string& file : files) {
+        struct stat info { };
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += info.st_size;
+    }
+    return total;
+}
+
+bool DiskFullAt(const std::string& path)
+{
+    struct statvfs fs { };
+    if (::statvfs(folderOf(path).c_str(), &fs) != 0)
+        return false;
+    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize) < RecordingWatch::DiskFullBytes;
+}
+
+RecordingCause OutputFolderProblem(const std::string& outputPath, std::string* folder)
+{
+    const std::string dir = folderOf(outputPath);
+    if (folder)
+        *folder = dir;
+    struct stat info { };
+    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return RecordingCause::FolderMissing;
+    // access() says yes to root on a read-only mount: try it for real.
+    std::string probe = dir + "/.velnaro-write-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno == ENOSPC ? RecordingCause::DiskFull : RecordingCause::FolderNotWritable;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return RecordingCause::None;
+}
+
+int64_t NowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}

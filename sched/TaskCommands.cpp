@@ -1,0 +1,272 @@
+#include "sched/TaskCommands.h"
+
+#include "core/ChannelList.h"
+#include "core/Journal.h"
+#include "core/Language.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "core/TaskWindow.h"
+#include "core/Texts.h"
+#include "sched/PlayerCommand.h"
+#include "sched/Scheduler.h"
+#include "sched/SchedulerState.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+CommandResult usage(const std::string& message)
+{
+    return { ExitUsage, {}, message + "\n" };
+}
+
+CommandResult notDone(const std::string& message)
+{
+    return { ExitNotDone, {}, message + "\n" };
+}
+
+// The channel by its name (as written, then without regard to case), or by
+// its number in the list; 0 when there is none.
+int32_t findChannel(const std::string& wanted)
+{
+    for (int32_t i = 1; i <= ChannelCount; ++i)
+        if (ChannelTable[static_cast<size_t>(i)].Name == wanted)
+            return i;
+    bool digits = !wanted.empty() && wanted.size() <= 4;
+    for (char c : wanted)
+        digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        const int32_t number = std::stoi(wanted);
+        return number >= 1 && number <= ChannelCount ? number : 0;
+    }
+    QCollator collator { QLocale() };
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QString name = QString::fromStdString(wanted);
+    for (int32_t i = 1; i <= ChannelCount; ++i)
+        if (collator.compare(QString::fromStdString(ChannelTable[static_cast<size_t>(i)].Name), name) == 0)
+            return i;
+    return 0;
+}
+
+// Saves the table; on failure the change is undone by the caller.
+std::string trySave()
+{
+    try {
+        SaveTaskFile();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+CommandResult listTasks(TaskCommandHost& host)
+{
+    CommandResult result;
+    for (int row = 1; row <= TaskCount; ++row)
+        result.out += TaskListLine(row, host.TaskStatus(row)) + "\n";
+    return result;
+}
+
+CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
+{
+    BuiltTask built = BuildTaskRecord(options);
+    if (!built.error.empty())
+        return usage(built.error);
+    if (TaskCount >= MaxTasks)
+        return notDone(LangText(MsgTaskListFull));
+    const int row = TaskCount + 1;
+    TaskTable[static_cast<size_t>(row)] = built.task;
+    TaskCount = row;
+    if (const std::string error = trySave(); !error.empty()) {
+        TaskCount = row - 1;
+        return notDone(Text("cli.not-saved", { error }));
+    }
+    host.TaskAppended(row);
+    ScheduleNextTask();
+    return { ExitDone, std::to_string(row) + "\n", {} };
+}
+
+CommandResult removeTask(int32_t row, TaskCommandHost& host)
+{
+    if (row < 1 || row > TaskCount)
+        return usage(Text("cli.no-such-row", { std::to_string(row), std::to_string(TaskCount) }));
+    if (const std::string locked = host.RowsLocked(); !locked.empty())
+        return notDone(locked);
+    const TTaskRecord removed = TaskTable[static_cast<size_t>(row)];
+    for (int k = row; k < TaskCount; ++k)
+        TaskTable[static_cast<size_t>(k)] = TaskTable[static_cast<size_t>(k) + 1];
+    --TaskCount;
+    if (const std::string error = trySave(); !error.empty()) {
+        for (int k = TaskCount; k >= row; --k)
+            TaskTable[static_cast<size_t>(k) + 1] = TaskTable[static_cast<size_t>(k)];
+        TaskTable[static_cast<size_t>(row)] = removed;
+        ++TaskCount;
+        return notDone(Text("cli.not-saved", { error }));
+    }
+    host.TaskRemoved(row);
+    // The scheduler follows the task it refers to, as after Delete in the window.
+    std::vector<int32_t> newIndexOfOld(static_cast<size_t>(TaskCount) + 2);
+    std::iota(newIndexOfOld.begin(), newIndexOfOld.end(), 0);
+    newIndexOfOld[static_cast<size_t>(row)] = 0;
+    for (size_t i = static_cast<size_t>(row) + 1; i < newIndexOfOld.size(); ++i)
+        newIndexOfOld[i] = static_cast<int32_t>(i) - 1;
+    TaskRowsMoved(newIndexOfOld);
+    ScheduleNextTask();
+    return {};
+}
+
+CommandResult recordTask(int32_t row, TaskCommandHost& host)
+{
+    if (row < 1 || row > TaskCount)
+        return usage(Text("cli.no-such-row", { std::to_string(row), std::to_string(TaskCount) }));
+    if (!host.SchedulerRuns())
+        return notDone(Text("cli.record.no-copy"));
+    if (Recording)
+        return notDone(Text("cli.record.busy", { std::to_string(NextTask) }));
+    RecordButtonPressed(row);
+    if (!Recording)
+        return notDone(Text("cli.record.failed", { std::to_string(row) }));
+    return {};
+}
+
+std::string historyTime(const std::optional<QDateTime>& moment)
+{
+    return moment ? moment->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() : std::string("-");
+}
+
+std::string coveredText(double seconds)
+{
+    const long long whole = static_cast<long long>(seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+// The journal, oldest first: readable (tab-separated, as --list), or its
+// lines as JSON for machines.
+CommandResult history(bool json)
+{
+    CommandResult result;
+    for (const JournalEntry& entry : ReadJournal()) {
+        if (json) {
+            result.out += FormatJournalEntry(entry) + "\n";
+            continue;
+        }
+        result.out += historyTime(entry.started ? entry.started : entry.scheduledStart) + "\t"
+            + historyTime(entry.ended ? entry.ended : entry.scheduledEnd) + "\t" + entry.outcome + "\t"
+            + escaped(entry.task) + "\t" + escaped(entry.channel) + "\t" + escaped(entry.file) + "\t"
+            + std::to_string(entry.bytes) + "\t" + coveredText(entry.coveredSeconds) + "\t" + escaped(entry.reason)
+            + "\n";
+    }
+    return result;
+}
+
+CommandResult stopRecording(TaskCommandHost& host)
+{
+    if (!host.SchedulerRuns() || !Recording)
+        return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
+    RequestRecorderClose();
+    return {};
+}
+
+} // namespace
+
+std::string TaskListLine(int row, const std::string& status)
+{
+    const TTaskRecord& task = TaskTable[static_cast<size_t>(row)];
+    const std::string channel = task.Channel >= 1 && task.Channel <= ChannelCount
+        ? ChannelTable[static_cast<size_t>(task.Channel)].Name
+        : "#" + std::to_string(task.Channel);
+    return std::to_string(row) + "\t" + FormatLocalDateTime(task.StartTime) + "\t" + FormatLocalDateTime(task.EndTime)
+        + "\t" + escaped(channel) + "\t" + escaped(task.FileName.str()) + "\t" + FormatRepeatDays(RepeatMask(task))
+        + "\t" + escaped(status);
+}
+
+BuiltTask BuildTaskRecord(const AddTaskOptions& options)
+{
+    BuiltTask built;
+    const int32_t channel = findChannel(options.channel);
+    if (channel == 0) {
+        built.error = ChannelCount == 0 ? Text("cli.no-channels", { options.channel })
+                                        : Text("cli.no-such-channel", { options.channel });
+        return built;
+    }
+    // The editor's checks of the name: something to name the file by, and a
+    // name the player can record into whole.
+    if (TaskRowName(options.file).empty() || options.file.size() > 255) {
+        built.error = Text("cli.bad-file-name", { options.file });
+        return built;
+    }
+    if (!IsRecordableFileName(options.file)) {
+        built.error = LangText(MsgUnrecordableName);
+        return built;
+    }
+    TTaskRecord& task = built.task;
+    task = EmptyTaskRecord();
+    task.FileName.assign(options.file);
+    task.FileType = options.fileType.value_or(1);
+    task.Channel = channel;
+    task.AudioTrack = options.audioTrack;
+    task.StartTime = options.start;
+    // Stored as the editor does: start plus the duration's fraction of a day.
+    task.EndTime = options.end ? *options.end : options.start + options.durationSeconds.value_or(0) / 86400.0;
+    task.VideoCodec = options.videoCodec.value_or(0);
+    task.AudioCodec = options.audioCodec.value_or(0);
+    task.VideoBitrate = options.videoBitrate;
+    task.AudioBitrate = options.audioBitrate;
+    task.AudioChannels = options.audioChannels;
+    task.Deinterlace = options.deinterlace ? 1 : 0;
+    SetRepeatMask(task, options.repeatMask);
+    return built;
+}
+
+CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& host)
+{
+    if (!command.error.empty())
+        return usage(command.error);
+    if (command.commandHelp)
+        return { ExitDone, CommandHelpText(command.command), {} };
+    switch (command.command) {
+    case CommandKind::List:
+        return listTasks(host);
+    case CommandKind::Add:
+        return addTask(command.add, host);
+    case CommandKind::Remove:
+        return removeTask(command.row, host);
+    case CommandKind::Record:
+        return recordTask(command.row, host);
+    case CommandKind::Stop:
+        return stopRecording(host);
+    case CommandKind::History:
+        return history(command.json);
+    case CommandKind::Check:
+        return usage(Text("cli.not-available", { CommandName(command.command) }));
+    case CommandKind::None:
+        break;
+    }
+    return usage(Text("cli.usage.unknown-command", { "" }));
+}

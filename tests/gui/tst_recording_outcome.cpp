@@ -1,0 +1,213 @@
+// How a recording went, as the main window shows it: the status cell and its
+// tooltip for each outcome in the three languages (read back from the journal
+// at start-up), the window missed while Velnaro was not running, and the
+// tray's notification for a recording that failed.
+#include "gui/GuiTestSupport.h"
+#include "gui/TestFiles.h"
+#include "mock/TestTasks.h"
+
+#include "core/Journal.h"
+#include "core/Settings.h"
+#include "core/TaskFile.h"
+#include "core/TaskRowName.h"
+#include "sched/OutcomeJudge.h"
+#include "sched/SchedulerState.h"
+#include "ui/Unit1.h"
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Notice {
+    QString title;
+    QString message;
+};
+
+} // namespace
+
+class RecordingOutcomeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void outcomesFromTheJournalInEachLanguage_data();
+    void outcomesFromTheJournalInEachLanguage();
+    void failedRecordingRaisesANotification();
+
+private:
+    TForm1* createForm(const QByteArray& language, const std::vector<TTaskRecord>& tasks);
+    QString tooltip(int row) const { return m_form->ui->StringGrid1->item(row - 1, 4)->toolTip(); }
+
+    std::unique_ptr<GuiTestEnvironment> m_env;
+    std::unique_ptr<TForm1> m_form;
+    std::vector<Notice> m_notices;
+};
+
+void RecordingOutcomeTest::init()
+{
+    m_env = std::make_unique<GuiTestEnvironment>();
+    ResetSettings();
+    ResetSchedulerState();
+    TaskCount = 0;
+    TaskTable.fill(EmptyTaskRecord());
+    m_notices.clear();
+}
+
+void RecordingOutcomeTest::cleanup()
+{
+    while (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("SchedulerMessage"))
+            widget->close();
+    Form1 = nullptr;
+    m_form.reset();
+    m_env.reset();
+}
+
+TForm1* RecordingOutcomeTest::createForm(const QByteArray& language, const std::vector<TTaskRecord>& tasks)
+{
+    WriteTextFile(m_env->root() + QStringLiteral("/list.m3u"), "#EXTM3U\n#EXTINF:-1,Test\nudp://@127.0.0.1:1234\n");
+    WriteTextFile(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"),
+        "[General]\nVLCLocation=" VELNARO_BINARY_DIR "/fake-player\nChannelFile=" + m_env->root().toUtf8()
+            + "/list.m3u\nDisplayRec=0\nSuspendMode=0\nGUILng=" + language + "\n");
+    SaveTasksToFile(tasks);
+    Form1 = nullptr;
+    m_form.reset();
+    ResetSchedulerState();
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_form->OverrideTrayAvailable(false);
+    m_form->SetTrayMessageHandler([this](const QString& title, const QString& message) {
+        m_notices.push_back({ title, message });
+    });
+    m_form->FormCreate({});
+    return m_form.get();
+}
+
+void RecordingOutcomeTest::outcomesFromTheJournalInEachLanguage_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>("statuses"); // done, short, failed, stopped, missed, missed now
+    QTest::addColumn<QStringList>("reasons"); // in the tooltips of the same rows
+    QTest::addColumn<QString>("restarts"); // the tooltip's restarts line of the short one
+    QTest::newRow("English") << QByteArray("ENU")
+                             << QStringList { "Done", "Short", "Failed", "Done", "Missed", "Missed" }
+                             << QStringList { "Recorded in full", "the stream stopped before the end",
+                                    "the folder /nowhere does not exist", "stopped by the user",
+                                    "Velnaro was not running", "Velnaro was not running" }
+                             << QStringLiteral("Restarts: 2");
+    QTest::newRow("Slovenian") << QByteArray("SLV")
+                               << QStringList { "Done", "Nepopolno", "Neuspelo", "Done", "Zamujeno", "Zamujeno" }
+                               << QStringList { "Posneto v celoti", "pretok se je ustavil pred koncem",
+                                      "mapa /nowhere ne obstaja", "ustavil uporabnik", "Velnaro ni tekel",
+                                      "Velnaro ni tekel" }
+                               << QStringLiteral("Ponovnih zagonov: 2");
+    QTest::newRow("Croatian") << QByteArray("HRV")
+                              << QStringList { "Done", "Nepotpuno", "Neuspjelo", "Done", "Propušteno", "Propušteno" }
+                              << QStringList { "Snimljeno u cijelosti", "prijenos je stao prije kraja",
+                                     "mapa /nowhere ne postoji", "zaustavio korisnik", "Velnaro nije bio pokrenut",
+                                     "Velnaro nije bio pokrenut" }
+                              << QStringLiteral("Ponovnih pokretanja: 2");
+}
+
+void RecordingOutcomeTest::outcomesFromTheJournalInEachLanguage()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, restarts);
+
+    // Six windows of yesterday; the journal holds lines for the first five.
+    const QDateTime yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(18, 0));
+    const QString videos = m_env->root() + QStringLiteral("/videos/");
+    std::vector<TTaskRecord> tasks;
+    const char* names[] = { "done", "short", "failed", "stopped", "missed", "missed-now" };
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back(TestTaskLasting((videos + names[i]).toStdString(), yesterday.addSecs(i * 3600), 1800, 2));
+    struct Line {
+        const char* outcome;
+        const char* reason;
+        int restarts;
+    };
+    const Line lines[] = { { "done", "", 0 }, { "short", "the stream stopped before the end", 2 },
+        { "failed", "the folder /nowhere does not exist", 0 }, { "stopped", "stopped by the user", 0 },
+        { "missed", "Velnaro was not running", 0 } };
+    QDir().mkpath(m_env->dataFolder());
+    for (int i = 0; i < 5; ++i) {
+        JournalEntry e;
+        e.task = names[i];
+        e.file = (videos + names[i] + ".ts").toStdString();
+        e.files = { e.file };
+        e.scheduledStart = yesterday.addSecs(i * 3600);
+        e.scheduledEnd = yesterday.addSecs(i * 3600 + 1800);
+        e.started = e.scheduledStart;
+        e.ended = e.scheduledEnd;
+        e.bytes = 1234567;
+        e.coveredSeconds = lines[i].restarts ? 1500 : 1800;
+        e.restarts = lines[i].restarts;
+        e.outcome = lines[i].outcome;
+        e.reason = lines[i].reason;
+        QVERIFY(AppendJournalEntryTo(m_env->dataFolder().toStdString() + "recordings.jsonl", e));
+    }
+
+    TForm1* form = createForm(language, tasks);
+    for (int row = 1; row <= 6; ++row) {
+        QCOMPARE(form->GridCell(4, row), statuses[row - 1]);
+        QVERIFY2(tooltip(row).startsWith(reasons[row - 1]), qPrintable(tooltip(row)));
+    }
+    QVERIFY2(tooltip(2).contains(restarts), qPrintable(tooltip(2)));
+    QVERIFY2(tooltip(2).contains(QStringLiteral("25:00")), qPrintable(tooltip(2))); // covered of 30:00
+    QVERIFY2(tooltip(2).contains(videos + "short.ts"), qPrintable(tooltip(2)));
+    // The window missed while Velnaro was not running: one line, one notice.
+    std::vector<JournalEntry> journal = ReadJournal();
+    QCOMPARE(journal.size(), size_t(6));
+    QCOMPARE(journal.back().task, std::string("missed-now"));
+    QCOMPARE(journal.back().outcome, std::string("missed"));
+    QCOMPARE(journal.back().reason, std::string("Velnaro was not running"));
+    QVERIFY(!journal.back().started);
+    QCOMPARE(m_notices.size(), size_t(1));
+    QVERIFY2(m_notices[0].message.contains(QStringLiteral("missed-now")), qPrintable(m_notices[0].message));
+    if (language == "ENU")
+        SaveScreenshot(form, QStringLiteral("main_window_outcomes"));
+
+    // Started again: the same outcomes, and no second line for that window.
+    m_notices.clear();
+    form = createForm(language, tasks);
+    QCOMPARE(form->GridCell(4, 6), statuses[5]);
+    QCOMPARE(ReadJournal().size(), size_t(6));
+    QVERIFY(m_notices.empty());
+}
+
+void RecordingOutcomeTest::failedRecordingRaisesANotification()
+{
+    // A folder that does not exist: the recording fails at once, with why.
+    const std::string file = (m_env->root() + QStringLiteral("/gone/news")).toStdString();
+    TForm1* form = createForm("ENU", { TestTaskLasting(file, QDateTime::currentDateTime().addSecs(3600), 60, 2) });
+    form->SetGridRow(1);
+    QTest::mouseClick(form->ui->Button2, Qt::LeftButton);
+    QTRY_COMPARE(form->GridCell(4, 1), QStringLiteral("Failed"));
+    QCOMPARE(form->ui->Button2->text(), QStringLiteral("Record"));
+    QVERIFY(!Recording);
+    const QString reason = QStringLiteral("the folder %1/gone does not exist").arg(m_env->root());
+    QVERIFY2(tooltip(1).startsWith(reason), qPrintable(tooltip(1)));
+    QCOMPARE(m_notices.size(), size_t(1));
+    QCOMPARE(m_notices[0].title, QStringLiteral("Velnaro"));
+    QVERIFY2(m_notices[0].message.contains(QStringLiteral("news")), qPrintable(m_notices[0].message));
+    QVERIFY2(m_notices[0].message.contains(reason), qPrintable(m_notices[0].message));
+    const std::vector<JournalEntry> journal = ReadJournal();
+    QCOMPARE(journal.size(), size_t(1));
+    QCOMPARE(journal[0].outcome, std::string("failed"));
+    QVERIFY(!journal[0].scheduledStart); // by hand
+    SaveScreenshot(form, QStringLiteral("main_window_failed_recording"));
+}
+
+QTEST_MAIN(RecordingOutcomeTest)
+#include "tst_recording_outcome.moc"

@@ -1,0 +1,530 @@
+// The real program (build/velnaro) from a script's side: the task commands
+// against a running window copy (offscreen), a running headless copy and no
+// running copy; velnaro --headless without any display recording with the
+// fake player and saving on SIGTERM; commands given at the same moment; and
+// the control socket refusing a peer of another user.
+#include "TestEnvironment.h"
+
+#include "core/TaskFile.h"
+#include "core/TaskWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <pwd.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
+const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
+constexpr size_t recordSize = 308;
+const char* testUser = "velnaro-test";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+enum class Copy { None, Window, Headless };
+
+std::string copyName(Copy copy)
+{
+    return copy == Copy::None ? "no running copy" : copy == Copy::Window ? "window copy" : "headless copy";
+}
+
+class CommandLineTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        env.writeFile("list.m3u",
+            "#EXTM3U\n#EXTINF:0,News One\nudp://@127.0.0.1:1234\n#EXTINF:0,\xC5\xA0port\nudp://@127.0.0.1:1235\n");
+        writeSettings();
+    }
+
+    void TearDown() override
+    {
+        if (running)
+            stopCopy();
+    }
+
+    void writeSettings(const std::string& extra = {})
+    {
+        env.writeFile("config/Velnaro/Velnaro.conf",
+            "[General]\nVLCLocation=" + fakePlayer.toStdString() + "\nChannelFile=" + env.root().toStdString()
+                + "/list.m3u\n" + extra);
+    }
+
+    std::string taskFile() const { return env.dataFolder() + "velnaro.dat"; }
+    QString playerLog() const { return env.root() + QStringLiteral("/player.log"); }
+    QString socketPath() const
+    {
+        return QString::fromStdString(env.runtimeDir()) + QStringLiteral("/Velnaro/control.sock");
+    }
+
+    // The environment of a machine without any display: no DISPLAY, no
+    // WAYLAND_DISPLAY, no Qt platform; the window copy alone gets offscreen.
+    QProcessEnvironment environment(bool window = false) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
+            environment.remove(QString::fromLatin1(name));
+        if (window)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
+        environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), playerLog());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return environment;
+    }
+
+    std::unique_ptr<QProcess> launch(
+        const QStringList& arguments, const QProcessEnvironment& environment, const QStringList& prefix = {}) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(env.root());
+        if (prefix.isEmpty()) {
+            process->start(program, arguments);
+        } else {
+            process->start(prefix.first(), prefix.mid(1) + QStringList { program } + arguments);
+        }
+        EXPECT_TRUE(process->waitForStarted(10000)) << process->errorString().toStdString();
+        return process;
+    }
+
+    static Outcome finish(QProcess& process)
+    {
+        Outcome outcome;
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "the command did not end";
+            return outcome;
+        }
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    Outcome run(const QStringList& arguments, const QStringList& prefix = {}) const
+    {
+        auto process = launch(arguments, environment(), prefix);
+        return finish(*process);
+    }
+
+    void startCopy(Copy copy)
+    {
+        if (copy == Copy::None)
+            return;
+        running = launch(copy == Copy::Window ? QStringList {} : QStringList { QStringLiteral("--headless") },
+            environment(copy == Copy::Window));
+        running->setProcessChannelMode(QProcess::SeparateChannels);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000)) << "the copy does not listen";
+    }
+
+    Outcome stopCopy()
+    {
+        ::kill(static_cast<pid_t>(running->processId()), SIGTERM);
+        Outcome outcome = finish(*running);
+        running.reset();
+        return outcome;
+    }
+
+    template <typename Condition> static bool waitFor(Condition condition, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    std::vector<TTaskRecord> savedTasks() const
+    {
+        const std::string bytes = ReadFileBytes(taskFile());
+        std::vector<TTaskRecord> tasks;
+        for (size_t at = recordSize; at + recordSize <= bytes.size(); at += recordSize) {
+            TTaskRecord task {};
+            std::memcpy(&task, bytes.data() + at, recordSize);
+            tasks.push_back(task);
+        }
+        return tasks;
+    }
+
+    std::vector<std::string> listedRows() const
+    {
+        const Outcome listed = run({ QStringLiteral("--list") });
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        std::vector<std::string> rows;
+        size_t begin = 0;
+        while (begin < listed.out.size()) {
+            const size_t end = listed.out.find('\n', begin);
+            rows.push_back(listed.out.substr(begin, end - begin));
+            begin = end == std::string::npos ? listed.out.size() : end + 1;
+        }
+        return rows;
+    }
+
+    std::unique_ptr<QProcess> running;
+};
+
+TDateTime oleOf(const char* text)
+{
+    return ToOleDate(QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+class EveryCopyTest : public CommandLineTest, public ::testing::WithParamInterface<Copy> { };
+
+} // namespace
+
+// Each command as a script gives it, and what it leaves in the task file and
+// in the list the running copy shows (the status column is the window's grid).
+TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
+{
+    const Copy copy = GetParam();
+    startCopy(copy);
+
+    Outcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "1:30:00",
+        "--file", "/video/news.ts" });
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "1\n");
+    added = run({ "--add", "--channel", "2", "--start", "2031-03-05 23:30", "--end", "2031-03-06 00:45:00", "--file",
+        "sub/sport", "--type", "mp4", "--repeat", "weekdays", "--video-codec", "H 264", "--audio-codec", "aac",
+        "--audio-track", "2" });
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "2\n");
+
+    std::vector<TTaskRecord> tasks = savedTasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].FileName.str(), "/video/news.ts");
+    EXPECT_EQ(tasks[0].FileType, 2);
+    EXPECT_EQ(tasks[0].Channel, 1);
+    EXPECT_EQ(tasks[0].AudioTrack, 1);
+    EXPECT_NEAR(tasks[0].StartTime, oleOf("2031-03-04 20:15:00"), 1e-6);
+    EXPECT_NEAR(tasks[0].EndTime, oleOf("2031-03-04 21:45:00"), 1e-6);
+    EXPECT_EQ(RepeatMask(tasks[0]), 0);
+    // A name with a folder but not from the root is the command's own folder's.
+    EXPECT_EQ(tasks[1].FileName.str(), env.root().toStdString() + "/sub/sport");
+    EXPECT_EQ(tasks[1].FileType, 5);
+    EXPECT_EQ(tasks[1].Channel, 2);
+    EXPECT_EQ(tasks[1].AudioTrack, 2);
+    EXPECT_EQ(tasks[1].VideoCodec, 8);
+    EXPECT_EQ(tasks[1].AudioCodec, 3);
+    EXPECT_NEAR(tasks[1].EndTime, oleOf("2031-03-06 00:45:00"), 1e-6);
+    EXPECT_EQ(RepeatMask(tasks[1]), 0x1F);
+
+    std::vector<std::string> rows = listedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "1\t2031-03-04 20:15:00\t2031-03-04 21:45:00\tNews One\t/video/news.ts\tonce\t");
+    EXPECT_EQ(rows[1],
+        "2\t2031-03-05 23:30:00\t2031-03-06 00:45:00\t\xC5\xA0port\t" + env.root().toStdString()
+            + "/sub/sport\tmon,tue,wed,thu,fri\t");
+
+    // Recording by hand needs the scheduler of a running copy.
+    const Outcome recorded = run({ "--record", "2" });
+    if (copy == Copy::None) {
+        EXPECT_EQ(recorded.exitCode, 1);
+        EXPECT_NE(recorded.err.find("does not run"), std::string::npos) << recorded.err;
+    } else {
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+        ASSERT_TRUE(waitFor(
+            [&] { return ReadFileBytes(playerLog().toStdString()).find("started") != std::string::npos; }, 10000));
+        EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
+        // A second recording never starts while one runs.
+        EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
+        EXPECT_EQ(run({ "--stop" }).exitCode, 0);
+        EXPECT_TRUE(
+            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000));
+        EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
+    }
+    const Outcome stopped = run({ "--stop" });
+    EXPECT_EQ(stopped.exitCode, 0);
+    EXPECT_NE(stopped.err.find("Nothing is being recorded"), std::string::npos) << stopped.err;
+
+    const Outcome removed = run({ "--remove", "1" });
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    tasks = savedTasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].Channel, 2);
+    rows = listedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(0, 2), "1\t");
+    // The status moves up with its task.
+    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), copy == Copy::None ? "" : "Done");
+
+    env.writeFile("data/Velnaro/recordings.jsonl",
+        "{\"task\":\"news\",\"file\":\"/video/news.ts\",\"files\":[\"/video/news.ts\"],\"channel\":\"News One\","
+        "\"url\":\"udp://@127.0.0.1:1234\",\"scheduled_start\":null,\"scheduled_end\":null,"
+        "\"started\":\"2031-03-04T20:15:00+00:00\",\"ended\":\"2031-03-04T20:16:01+00:00\",\"bytes\":4096,"
+        "\"covered_seconds\":61,\"restarts\":0,\"outcome\":\"stopped\",\"reason\":\"stopped by hand\"}\nnot json\n");
+    const Outcome history = run({ "--history" });
+    EXPECT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 1) << history.out;
+    EXPECT_NE(history.out.find("\tstopped\tnews\tNews One\t/video/news.ts\t4096\t0:01:01\tstopped by hand\n"),
+        std::string::npos)
+        << history.out;
+    const Outcome json = run({ "--history", "--json" });
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out.rfind("{", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"outcome\":\"stopped\""), std::string::npos);
+
+    for (const char* command : { "--list", "--add", "--remove", "--record", "--stop", "--check", "--history" }) {
+        const Outcome help = run({ command, "--help" });
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: velnaro ") + command, 0), 0u) << help.out;
+    }
+    EXPECT_EQ(savedTasks().size(), 1u) << "--help changed the list";
+
+    if (copy != Copy::None) {
+        const Outcome ended = stopCopy();
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        EXPECT_EQ(savedTasks().size(), 1u);
+    }
+}
+
+// A bad argument gets a clear message and exit 2, and changes nothing: not
+// the file, and not what the running copy holds.
+TEST_P(EveryCopyTest, BadArgumentsExitTwoAndChangeNothing)
+{
+    const Copy copy = GetParam();
+    ASSERT_EQ(run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "0:30:00",
+                      "--file", "/video/a.ts" })
+                  .exitCode,
+        0);
+    startCopy(copy);
+    const std::string before = ReadFileBytes(taskFile());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        { "unknown channel",
+            { "--add", "--channel", "Nope", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file",
+                "x.ts" },
+            "no channel Nope" },
+        { "channel number beyond the list",
+            { "--add", "--channel", "3", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file", "x.ts" },
+            "no channel 3" },
+        { "start that is not a date",
+            { "--add", "--channel", "1", "--start", "tomorrow", "--duration", "1:00:00", "--file", "x.ts" },
+            "Not a date" },
+        { "start on a day that does not exist",
+            { "--add", "--channel", "1", "--start", "2031-02-30 20:00:00", "--duration", "1:00:00", "--file", "x.ts" },
+            "Not a date" },
+        { "negative duration",
+            { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "-1:00:00", "--file", "x.ts" },
+            "Not a duration" },
+        { "end before the start",
+            { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--end", "2031-03-04 20:00:00", "--file",
+                "x.ts" },
+            "The end must come after" },
+        { "an audio file with a video codec",
+            { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file", "x.mp3",
+                "--video-codec", "h264" },
+            "hold no video" },
+        { "a name the player cannot record into",
+            { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file",
+                "/video/{x}.ts" },
+            "" },
+        { "no type from the name",
+            { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file",
+                "/video/news" },
+            "--type" },
+        { "missing file", { "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00" },
+            "needs --file" },
+        { "remove a row beyond the list", { "--remove", "2" }, "no task in row 2" },
+        { "record a row beyond the list", { "--record", "5" }, "no task in row 5" },
+        { "remove row zero", { "--remove", "0" }, "Not a row number" },
+        { "remove without a row", { "--remove" }, "needs N" },
+        { "unknown option", { "--frobnicate" }, "Unknown option --frobnicate" },
+        { "list with an argument", { "--list", "3" }, "takes no argument 3" },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const Outcome outcome = run(item.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+        EXPECT_EQ(outcome.err.rfind("velnaro: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(item.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(ReadFileBytes(taskFile()), before);
+    }
+    EXPECT_EQ(listedRows().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, EveryCopyTest, ::testing::Values(Copy::None, Copy::Window, Copy::Headless),
+    [](const ::testing::TestParamInfo<Copy>& info) {
+        std::string name = copyName(info.param);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// Commands given at the same moment are carried out one after the other:
+// every task arrives, each in a row of its own, with and without a running copy.
+TEST_F(CommandLineTest, CommandsAtTheSameMomentAllArrive)
+{
+    for (const Copy copy : { Copy::None, Copy::Headless }) {
+        SCOPED_TRACE(copyName(copy));
+        QFile::remove(QString::fromStdString(taskFile()));
+        startCopy(copy);
+        constexpr int count = 8;
+        std::vector<std::unique_ptr<QProcess>> commands;
+        for (int i = 0; i < count; ++i)
+            commands.push_back(launch({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration",
+                                          "1:00:00", "--file", QStringLiteral("/video/t%1.ts").arg(i) },
+                environment()));
+        std::set<std::string> rows;
+        for (auto& command : commands) {
+            const Outcome outcome = finish(*command);
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+            rows.insert(outcome.out);
+        }
+        EXPECT_EQ(rows.size(), size_t { count });
+        std::set<std::string> names;
+        for (const TTaskRecord& task : savedTasks())
+            names.insert(task.FileName.str());
+        EXPECT_EQ(names.size(), size_t { count });
+        if (copy != Copy::None) {
+            EXPECT_EQ(stopCopy().exitCode, 0);
+        }
+    }
+}
+
+// Headless on a machine without any display server: no DISPLAY, no
+// WAYLAND_DISPLAY, no Qt platform. A task records with the player, which gets
+// no display either and runs with the dummy interface, and SIGTERM saves.
+TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
+{
+    ASSERT_EQ(run({ "--add", "--channel", "News One", "--start",
+                      QDateTime::currentDateTime().addSecs(4).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      "--duration", "0:00:02", "--file", env.root() + "/rec.ts" })
+                  .exitCode,
+        0);
+    // Bytes the program never writes: the header's tail is zeroed by a save.
+    std::string bytes = ReadFileBytes(taskFile());
+    bytes.replace(20, 4, "JUNK");
+    env.writeFile("data/Velnaro/velnaro.dat", bytes);
+
+    startCopy(Copy::Headless);
+    ASSERT_TRUE(
+        waitFor([&] { return ReadFileBytes(playerLog().toStdString()).find("exit ") != std::string::npos; }, 20000))
+        << "no recording started and ended";
+    const std::string log = ReadFileBytes(playerLog().toStdString());
+    EXPECT_NE(log.find("arg --intf=dummy\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("arg udp://@127.0.0.1:1234\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("env DISPLAY="), std::string::npos) << log;
+    EXPECT_EQ(log.find("env WAYLAND_DISPLAY="), std::string::npos) << log;
+    EXPECT_NE(log.find("term "), std::string::npos) << "the player was not asked to stop at the end";
+
+    const Outcome ended = stopCopy();
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.err.find("qt.qpa"), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("Rec"), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("Done"), std::string::npos) << ended.err;
+    const std::string saved = ReadFileBytes(taskFile());
+    ASSERT_EQ(saved.size(), 2 * recordSize);
+    EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0')) << "SIGTERM did not save the task list";
+}
+
+// Window and headless are one copy per user: a headless start while the
+// window runs ends at once, and a second start of the window is answered by
+// the headless copy that it runs headless.
+TEST_F(CommandLineTest, HeadlessAndWindowNeverRunTogether)
+{
+    startCopy(Copy::Headless);
+    auto window = launch({}, environment(true));
+    const Outcome second = finish(*window);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.err.find("runs headless"), std::string::npos) << second.err;
+    stopCopy();
+
+    startCopy(Copy::Window);
+    const Outcome headless = finish(*launch({ "--headless" }, environment()));
+    EXPECT_EQ(headless.exitCode, 0);
+    EXPECT_NE(headless.err.find("already runs"), std::string::npos) << headless.err;
+    EXPECT_EQ(run({ "--list" }).exitCode, 0);
+}
+
+// The socket lives in a folder only its user can enter (0700) and is 0600
+// itself; a peer of another user is refused either way round, and nothing changes.
+TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    const passwd* user = ::getpwnam(testUser);
+    if (!user)
+        GTEST_SKIP() << "no user " << testUser << " (scripts/prepare-test-user.sh)";
+    const QStringList asTestUser
+        = { "/usr/bin/setpriv", "--reuid", testUser, "--regid", testUser, "--init-groups", "--" };
+
+    // The test user's client against root's copy: the folder keeps it out.
+    ASSERT_EQ(run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file",
+                      "/video/a.ts" })
+                  .exitCode,
+        0);
+    startCopy(Copy::Headless);
+    struct stat folder { };
+    struct stat socket { };
+    ASSERT_EQ(::stat((env.runtimeDir() + "/Velnaro").c_str(), &folder), 0);
+    ASSERT_EQ(::stat(socketPath().toStdString().c_str(), &socket), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(socket.st_mode & 0777, 0600u);
+    // Let the test user reach the runtime folder itself, as a careless setup might.
+    ::chmod(env.root().toStdString().c_str(), 0755);
+    ::chmod(env.runtimeDir().c_str(), 0755);
+    const std::string before = ReadFileBytes(taskFile());
+    Outcome outcome = run({ "--remove", "1" }, asTestUser);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFileBytes(taskFile()), before);
+    EXPECT_EQ(listedRows().size(), 1u);
+    stopCopy();
+
+    // Root's client against the test user's copy: root passes any folder, so
+    // here it is the socket's peer check that refuses.
+    TestEnvironment userEnv;
+    const QString home = userEnv.root();
+    userEnv.writeFile("list.m3u", "#EXTM3U\n#EXTINF:0,News One\nudp://@127.0.0.1:1234\n");
+    userEnv.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=" + fakePlayer.toStdString() + "\nChannelFile=" + home.toStdString() + "/list.m3u\n");
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), { "-R", QStringLiteral("%1:%1").arg(testUser), home });
+    ASSERT_TRUE(chown.waitForFinished(10000));
+    ::chmod(home.toStdString().c_str(), 0755);
+    QProcessEnvironment userEnvironment = environment();
+    userEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(userEnv.configHome()));
+    userEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(userEnv.dataHome()));
+    userEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(userEnv.runtimeDir()));
+    userEnvironment.insert(QStringLiteral("HOME"), home);
+    auto userCopy = launch({ "--headless" }, userEnvironment, asTestUser);
+    const QString userSocket = QString::fromStdString(userEnv.runtimeDir()) + QStringLiteral("/Velnaro/control.sock");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(userSocket); }, 20000));
+    auto rootClient = launch({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00",
+                                 "--file", "/video/b.ts" },
+        userEnvironment);
+    outcome = finish(*rootClient);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(userEnv.dataFolder() + "velnaro.dat")))
+        << "the refused command reached the files";
+    ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
+    EXPECT_EQ(finish(*userCopy).exitCode, 0);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon (res/gui.qrc, built into the static GUI library). The
+// first call registers the resource: a static library's resource is not
+// registered by itself, and the linker would drop its pictures.
+QIcon VelnaroIcon();

@@ -1,0 +1,172 @@
+#include "ui/TaskMarks.h"
+
+#include "core/NextEvent.h"
+#include "core/OleDate.h"
+#include "core/RepeatSchedule.h"
+#include "core/TaskCheck.h"
+#include "core/TaskFile.h"
+#include "core/TaskWindow.h"
+#include "core/Texts.h"
+#include "platform/WakeTimer.h"
+#include "sched/Scheduler.h"
+#include "ui/Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
+constexpr int minuteMs = 60000;
+constexpr const char* objectNameOfMarks = "TaskMarks";
+
+// Lives as a child of the main window: the pending fresh look and the minute timer.
+class TaskMarks : public QObject {
+public:
+    explicit TaskMarks(TForm1* form)
+        : QObject(form)
+        , m_form(form)
+    {
+        setObjectName(QLatin1String(objectNameOfMarks));
+        m_pending.setSingleShot(true);
+        m_pending.setInterval(0);
+        connect(&m_pending, &QTimer::timeout, this, [this] { Refresh(); });
+        m_minute.setInterval(minuteMs);
+        connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
+        m_minute.start();
+        QAbstractItemModel* model = form->ui->StringGrid1->model();
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { Request(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Request(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Request(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { Request(); });
+    }
+
+    void Request()
+    {
+        if (!m_refreshing)
+            m_pending.start();
+    }
+
+    void Refresh()
+    {
+        m_pending.stop();
+        m_refreshing = true;
+        MarkRows();
+        UpdateTray();
+        m_refreshing = false;
+    }
+
+private:
+    void MarkRows()
+    {
+        QTableWidget* grid = m_form->ui->StringGrid1;
+        const auto findings = CheckTasks(TaskTable.data(), TaskCount);
+        const QIcon warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        const QIcon repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+        for (int row = 1; row < m_form->GridRowCount(); ++row) {
+            QStringList lines;
+            bool problem = false;
+            bool repeating = false;
+            if (row <= TaskCount) {
+                for (const TaskFinding& f : findings[static_cast<size_t>(row)]) {
+                    lines << QString::fromStdString(f.text);
+                    problem = problem || f.problem;
+                }
+                const uint8_t mask = RepeatMask(TaskTable[static_cast<size_t>(row)]);
+                repeating = mask != 0;
+                if (repeating)
+                    lines << QString::fromStdString(Text("check.repeats", { RepeatDaysText(mask) }));
+            }
+            const QString tip = lines.join(QLatin1Char('\n'));
+            for (int column = 0; column < markedColumns; ++column) {
+                QTableWidgetItem* item = grid->item(row - 1, column);
+                if (!item) {
+                    if (tip.isEmpty())
+                        continue;
+                    item = new QTableWidgetItem;
+                    grid->setItem(row - 1, column, item);
+                }
+                if (item->toolTip() != tip)
+                    item->setToolTip(tip);
+            }
+            SetIcon(grid, row, 0, problem ? warning : QIcon());
+            SetIcon(grid, row, 1, repeating ? repeats : QIcon());
+        }
+    }
+
+    static void SetIcon(QTableWidget* grid, int row, int column, const QIcon& icon)
+    {
+        QTableWidgetItem* item = grid->item(row - 1, column);
+        if (!item && icon.isNull())
+            return;
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setItem(row - 1, column, item);
+        }
+        if (item->icon().isNull() != icon.isNull() || !icon.isNull())
+            item->setIcon(icon);
+    }
+
+    // "Monday to Friday", "Daily", or the days: "Mo, We, Fr".
+    static std::string RepeatDaysText(uint8_t mask)
+    {
+        if (mask == RepeatDaily)
+            return Text("check.repeat_daily");
+        if (mask == RepeatMondayToFriday)
+            return Text("check.repeat_weekdays");
+        std::string days;
+        for (int day = 1; day <= 7; ++day)
+            if (mask & (1u << (day - 1)))
+                days += (days.empty() ? "" : ", ") + Text("check.day_" + std::to_string(day));
+        return days;
+    }
+
+    void UpdateTray()
+    {
+        QSystemTrayIcon* tray = m_form->findChild<QSystemTrayIcon*>();
+        if (!tray)
+            return;
+        const WakeTimer* timer = CurrentWakeTimer();
+        const QString tip = QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem()));
+        if (tray->toolTip() != tip)
+            tray->setToolTip(tip);
+    }
+
+    TForm1* m_form;
+    QTimer m_pending;
+    QTimer m_minute;
+    bool m_refreshing = false;
+};
+
+TaskMarks* MarksOf(TForm1* form)
+{
+    // Found by name: the helper has no meta-object of its own to be told apart by.
+    QObject* found
+        = form ? form->findChild<QObject*>(QLatin1String(objectNameOfMarks), Qt::FindDirectChildrenOnly) : nullptr;
+    return static_cast<TaskMarks*>(found);
+}
+
+} // namespace
+
+void InstallTaskMarks(TForm1* form)
+{
+    if (form && !MarksOf(form))
+        new TaskMarks(form);
+}
+
+void RequestTaskMarks(TForm1* form)
+{
+    if (TaskMarks* marks = MarksOf(form))
+        marks->Request();
+}
+
+void RefreshTaskMarks(TForm1* form)
+{
+    if (TaskMarks* marks = MarksOf(form))
+        marks->Refresh();
+}

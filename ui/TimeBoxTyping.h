@@ -1,0 +1,11 @@
+#pragma once
+
+class QDateTimeEdit;
+
+// Typing into a time box as in any desktop program. Qt's own box leaves the
+// text cursor between the digits after a click, where typed digits are
+// refused, and text typed over a full selection loses the hour. Here a click
+// selects the part (hours, minutes, seconds) under it, so that digits typed
+// replace it, and typing over the whole text starts at its first part; the
+// box's own rules then move on from part to part (also on a typed ":").
+void EnableTimeBoxTyping(QDateTimeEdit* box);
