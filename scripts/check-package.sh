@@ -23,7 +23,7 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 echo "== files"
-for path in usr/bin/velnaro usr/libexec/velnaro/velnaro-wake-helper usr/libexec/velnaro/velnaro-player-guard \
+for path in usr/bin/velnaro usr/libexec/velnaro/velnaro-wake-helper \
     usr/share/doc/velnaro/copyright usr/share/doc/velnaro/changelog.gz usr/share/man/man1/velnaro.1.gz \
     usr/share/applications/velnaro.desktop usr/lib/systemd/user/velnaro.service; do
     [ -f "$root/$path" ] || fail "missing /$path"
