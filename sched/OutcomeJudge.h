@@ -39,7 +39,7 @@ enum class RecordingCause {
     StartedLate, // Velnaro started it after the window had begun
     NotRunning, // the window passed without Velnaro (missed)
     Closed, // Velnaro was closed during the recording
-    PlayerBusy, // another recording held the player for the whole window (missed)
+    PlayerBusy, // the window passed while Velnaro ran: it slept, or another recording held the player
     CodecRefused, // the player cannot write the task's codec into its container
 };
 

@@ -122,6 +122,9 @@ struct PendingJoin {
 };
 std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
 
+// When the scheduler was attached (ms since the epoch).
+int64_t runStartedMs = 0;
+
 void requestRecordingEnd(bool byUser);
 
 void tellUser(const std::string& message)
@@ -536,6 +539,7 @@ void AttachScheduler(SchedulerView* schedulerView, TAppRunner* recordingRunner, 
     view = schedulerView;
     recorder = recordingRunner;
     viewer = viewRunner;
+    runStartedMs = NowMs();
     if (!uiContext)
         uiContext = new QObject; // lives for the whole process: late hand-overs find it
     if (QCoreApplication::instance())
@@ -1025,6 +1029,10 @@ void ReportMissedWindows()
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.end > now || WindowHadItsRecording(TaskTable[i]))
+            continue;
+        // While running, only windows that passed during this run are Velnaro's
+        // to report (one added already past is left as the user wrote it).
+        if (!missedAtStart && FromOleDate(window.end).toMSecsSinceEpoch() < runStartedMs)
             continue;
         reportMissed(i, missedAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
     }

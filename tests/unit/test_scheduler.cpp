@@ -846,3 +846,25 @@ TEST_F(SchedulerTest, RecordedRowDeletedBetweenPartsStartsNoPlayer)
     EXPECT_EQ(journal[0].task, "deleted");
     EXPECT_EQ(journal[0].restarts, 0);
 }
+
+// A window that passes whole while another task records is missed, once, and
+// says why; one already past when it was added is left alone.
+TEST_F(SchedulerTest, WindowThatPassesDuringAnotherRecordingIsMissedOnce)
+{
+    const int outside = addTask(-60000, 1000, "added-past");
+    const int first = addTask(300, 2000, "first"); // 300..2300
+    const int inside = addTask(700, 800, "inside"); // 700..1500
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(1, 5000));
+    RunEventsFor(300);
+    ScheduleNextTask();
+    EXPECT_EQ(runs().size(), 1u);
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
+    EXPECT_EQ(view.rowTexts(inside), (std::vector<std::string> { "Missed" }));
+    EXPECT_TRUE(view.rowTexts(outside).empty());
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].task, "inside");
+    EXPECT_EQ(journal[1].outcome, "missed");
+    EXPECT_NE(journal[1].reason.find("another recording held the player"), std::string::npos);
+}
