@@ -13,6 +13,7 @@ namespace {
 
 int tickMs = RecordingWatch::TickMs;
 int64_t stallMs = RecordingWatch::StallMs;
+int killMs = RecordingWatch::KillBoundMs;
 
 std::string folderOf(const std::string& path)
 {
@@ -80,10 +81,16 @@ void RecordingWatch::Check(int64_t nowMs)
         m_onStall(cause);
 }
 
-void RecordingWatch::SetTimingForTests(int tick, int64_t stall)
+void RecordingWatch::SetTimingForTests(int tick, int64_t stall, int kill)
 {
     tickMs = tick > 0 ? tick : TickMs;
     stallMs = stall > 0 ? stall : StallMs;
+    killMs = kill > 0 ? kill : KillBoundMs;
+}
+
+int RecordingWatch::StalledPlayerKillMs()
+{
+    return killMs;
 }
 
 int64_t FilesBytes(const std::vector<std::string>& files)

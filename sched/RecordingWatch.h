@@ -30,8 +30,12 @@ public:
     bool Active() const { return m_active; }
     // One look at the files (the timer's; at the end of a part, the last one).
     void Check(int64_t nowMs);
-    // Tests of the scheduler's healing shorten the look and the stall (0, 0: back to the above).
-    static void SetTimingForTests(int tickMs, int64_t stallMs);
+    // A stalled player is asked to end (SIGTERM); after this long it is killed.
+    static constexpr int KillBoundMs = 20000;
+    static int StalledPlayerKillMs();
+    // Tests of the scheduler's healing shorten the look, the stall and the
+    // kill bound (0: back to the above).
+    static void SetTimingForTests(int tickMs, int64_t stallMs, int killMs = 0);
 
     int64_t Bytes() const { return m_bytes; }
     int64_t LastGrowthMs() const { return m_lastGrowthMs; }

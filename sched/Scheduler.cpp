@@ -108,8 +108,6 @@ std::vector<std::shared_ptr<Signal>> pendingStops;
 std::optional<ActiveRecording> active;
 std::unique_ptr<RecordingWatch> watch;
 uint64_t restartGenerations = 0;
-// A stalled player is asked to end (SIGTERM); after this it is killed.
-constexpr int StalledPlayerKillMs = 20000;
 
 // Recordings whose parts are being joined: their journal line and the end
 // of their window wait for the join. task follows moved rows (0: deleted).
@@ -330,7 +328,7 @@ void onStall(RecordingCause cause)
     if (TAppRunner* player = FindPlayerWindow()) {
         player->SendSignal(SIGTERM);
         const qint64 pid = player->ProcessInfo.ProcessId;
-        QTimer::singleShot(StalledPlayerKillMs, uiContext, [pid] {
+        QTimer::singleShot(RecordingWatch::StalledPlayerKillMs(), uiContext, [pid] {
             if (active && active->healing && recorder && recorder->Running() && recorder->ProcessInfo.ProcessId == pid)
                 recorder->TerminateProcess(0);
         });

@@ -868,3 +868,26 @@ TEST_F(SchedulerTest, WindowThatPassesDuringAnotherRecordingIsMissedOnce)
     EXPECT_EQ(journal[1].outcome, "missed");
     EXPECT_NE(journal[1].reason.find("another recording held the player"), std::string::npos);
 }
+
+// A stalled player that ignores SIGTERM is killed after the bound, and the
+// recording goes on in the next part.
+TEST_F(SchedulerTest, StalledPlayerThatIgnoresTheRequestIsKilledAfterTheBound)
+{
+    RecordingWatch::SetTimingForTests(200, 1000, 1500);
+    ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "500", 1);
+    ::setenv("VELNARO_FAKE_PLAYER_IGNORE_TERM", "1", 1);
+    const int task = addTask(300, 8000, "stuck");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() >= 2; }, 10000));
+    ::unsetenv("VELNARO_FAKE_PLAYER_IGNORE_TERM");
+    ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS");
+    const auto all = runs();
+    ASSERT_NE(all[0].termNs, 0);
+    EXPECT_EQ(all[0].exitNs, 0); // it never ended by itself: killed
+    EXPECT_GE(nsToMs(all[1].startNs - all[0].termNs), 1500 + 1900);
+    EXPECT_TRUE(all[1].argContains("stuck (2).ts"));
+    EXPECT_TRUE(Recording);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec" }));
+    // The second player ignores SIGTERM too: the fixture kills it at the end.
+    RecordingWatch::SetTimingForTests(0, 0);
+}
