@@ -76,9 +76,12 @@ PartJoin::PartJoin(std::vector<std::string> parts, double partsSeconds, Done don
 
 PartJoin::~PartJoin()
 {
+    // A join cut off (Velnaro closing) reports nothing and leaves the parts.
+    m_done = nullptr;
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished(2000);
+        std::remove(m_outputPath.c_str());
     }
     if (!m_listPath.empty())
         std::remove(m_listPath.c_str());

@@ -959,6 +959,15 @@ void StopPlayersForClose()
         active->noteCause(RecordingCause::Closed);
         finishRecording(true);
     }
+    // Joins still running are cut off: their parts stay, and their lines are
+    // written now, saying so.
+    const auto joins = std::move(pendingJoins);
+    pendingJoins.clear();
+    for (const auto& pending : joins) {
+        delete pending->join.data();
+        pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
+        closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
+    }
 }
 
 void ReleaseScheduler()

@@ -80,3 +80,27 @@ TEST(PartJoin, JoinsIntoTheFirstFileAndRemovesThePartsOnlyWhenChecked)
         QFile::remove(QString::fromStdString(parts[1]));
     }
 }
+
+// A join cut off (Velnaro closing) reports nothing, leaves the parts as they
+// were and no half-joined file.
+TEST(PartJoin, AJoinCutOffLeavesThePartsAndNoHalfFile)
+{
+    if (JoinProgram().empty() || !ProbeMediaSeconds("/dev/null"))
+        GTEST_SKIP() << "needs ffmpeg and ffprobe";
+    TestEnvironment env;
+    const std::string dir = env.root().toStdString();
+    const std::vector<std::string> parts { dir + "/cut.ts", dir + "/cut (2).ts" };
+    ASSERT_TRUE(makeTs(parts[0], 2));
+    ASSERT_TRUE(makeTs(parts[1], 2));
+    bool called = false;
+    {
+        PartJoin join(parts, 4.0, [&](bool, const std::string&) { called = true; });
+        ASSERT_TRUE(join.Start());
+    }
+    RunEventsFor(200);
+    EXPECT_FALSE(called);
+    EXPECT_NEAR(*ProbeMediaSeconds(parts[0]), 2.0, 0.5);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(parts[1])));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/cut.joining.ts")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/cut.joining.ts.list")));
+}
