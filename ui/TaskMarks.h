@@ -1,9 +1,10 @@
 #pragma once
 
-// The marks of the task list: a task with a problem (core/TaskCheck.h) gets a
-// warning icon in its name cell, a repeating task a repeat icon in its date
-// cell (the date is its next occurrence), and the name, date, start and end
-// cells give the reasons and the repeat days as their tooltip. The tray
+// The marks of the task list, in the name cell: a task with a problem
+// (core/TaskCheck.h) gets a warning icon, a repeating task (whose date is its
+// next occurrence) a repeat icon, one with both the warning with a small
+// repeat mark; the name, date, start and end cells give the reasons and the
+// repeat days as their tooltip. The tray
 // icon's tooltip tells what happens next (core/NextEvent.h).
 //
 // The marks follow the list by themselves: every change of the grid (an

@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -72,14 +73,24 @@ QString tip(int row)
     return cell(row, 0) ? cell(row, 0)->toolTip() : QString();
 }
 
+// The marks of the name cell: a warning, a repeat mark, or the warning with a repeat badge.
+bool sameIcon(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
 bool warned(int row)
 {
-    return cell(row, 0) && !cell(row, 0)->icon().isNull();
+    if (!cell(row, 0) || cell(row, 0)->icon().isNull())
+        return false;
+    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
 }
 
 bool repeatMarked(int row)
 {
-    return cell(row, 1) && !cell(row, 1)->icon().isNull();
+    if (!cell(row, 0) || cell(row, 0)->icon().isNull())
+        return false;
+    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 } // namespace
@@ -324,6 +335,16 @@ void TestTaskCheck::marksAndTooltips()
     QVERIFY(!warned(3));
     QVERIFY(repeatMarked(3));
     QVERIFY2(tip(3).contains(QStringLiteral("Repeats: Monday to Friday")), qPrintable(tip(3)));
+    SaveScreenshot(Form1, QStringLiteral("task_list_marks"));
+    // A repeating task with a problem: both marks.
+    TTaskRecord brokenDaily = daily;
+    brokenDaily.AudioCodec = 7; // Speex in MPEG-TS
+    ShowTasks({ brokenDaily });
+    RefreshTaskMarks(Form1);
+    QVERIFY(warned(1));
+    QVERIFY(repeatMarked(1));
+    ShowTasks({ refused, task("sound", QTime(12, 0), 30), daily });
+    RefreshTaskMarks(Form1);
 
     // The marks move with the tasks when the list is sorted (by name: daily, refused, sound).
     Form1->StringGrid1HeaderClicked(0);
