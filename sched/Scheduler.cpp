@@ -814,6 +814,12 @@ void RequestRecorderClose()
     }
 }
 
+void StopRecordingByHand()
+{
+    if (Recording)
+        requestRecordingEnd(true);
+}
+
 void RecordButtonPressed(int row)
 {
     // Stop stops the running recording whatever row is current, also after
@@ -824,7 +830,7 @@ void RecordButtonPressed(int row)
         // The button reads "Stop": with a live view beside the recording as
         // well, it stops the recording and leaves the view alone. A second
         // recording never starts while the recorder runs.
-        requestRecordingEnd(true);
+        StopRecordingByHand();
         return;
     }
     if (Viewing && viewer)

@@ -22,7 +22,7 @@ namespace {
 
 enum RepeatItem { ItemOnce, ItemDaily, ItemMondayToFriday, ItemWeekly, ItemChosen };
 
-constexpr int rowHeight = 30;
+constexpr int rowHeight = RepeatRowHeight;
 const QDate oleEpoch(1899, 12, 30);
 
 QComboBox* RepeatBox(const TForm2* form)

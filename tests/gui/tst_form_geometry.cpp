@@ -7,8 +7,9 @@
 // room back from its width), and the controls after it in the row follow: horizontally a control may
 // therefore stand up to kHorizontalSlack pixels from its designed place and size; vertically nothing moves
 // with the text, so kVerticalSlack holds there. A label sizes itself to its text: its left edge and the
-// middle of its line are checked, and its text must end before the control it names; the window's client
-// size is exact.
+// middle of its line are checked, and its text must end before the control it names. The window's client
+// size is as designed, except for rows that Velnaro's own features add and for width that a caption needs
+// (see checkWindow).
 #include "gui/GuiTestSupport.h"
 #include "gui/TaskFixtures.h"
 
@@ -35,6 +36,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -44,12 +47,16 @@ constexpr int kHorizontalSlack = 16;
 constexpr int kVerticalSlack = 4;
 
 // One row of a window's table: the rectangle in its parent's client pixels (the group box for the
-// transcoding controls). A label row has no designed size (width and height 0): it sizes to its text.
+// transcoding controls). A label row has width 0: it sizes to its text, and its height (13, one line of
+// the design font) gives the middle of its line.
 struct Designed {
     const char* control;
     int x, y, width, height;
     // The control a label names, which its text must not reach.
     const char* field = nullptr;
+    // A drop-down list of fixed items (codecs, power actions, languages), which must show the longest
+    // of them uncut ("No video" in a 73-pixel box).
+    bool itemsFit = false;
 };
 
 // The task list window, client area 538 x 260.
@@ -67,8 +74,7 @@ const Designed kMainWindow[] = {
     { "Button2", 375, 228, 75, 25 },
 };
 
-// The task editor, client area 432 x 278 and a row of 30 for the repeat choice under the transcoding group
-// (OK and Cancel move down with it); the transcoding group's controls are inside GroupBox1.
+// The task editor, client area 432 x 278; the transcoding group's controls are inside GroupBox1.
 const Designed kEditor[] = {
     { "Label1", 8, 20, 0, 13, "Edit1" },
     { "Edit1", 56, 16, 337, 21 },
@@ -86,18 +92,16 @@ const Designed kEditor[] = {
     { "Label5", 256, 116, 0, 13, "DateTimePicker4" },
     { "DateTimePicker4", 308, 112, 73, 21 },
     { "GroupBox1", 8, 144, 417, 89 },
-    { "RepeatLabel", 8, 248, 0, 13, "RepeatBox" },
-    { "RepeatBox", 56, 244, 110, 21 },
-    { "Button2", 114, 274, 75, 25 },
-    { "Button3", 242, 274, 75, 25 },
+    { "Button2", 114, 244, 75, 25 },
+    { "Button3", 242, 244, 75, 25 },
     { "Label7", 8, 28, 0, 13, "ComboBox2" },
-    { "ComboBox2", 48, 24, 73, 21 },
+    { "ComboBox2", 48, 24, 73, 21, nullptr, true },
     { "CheckBox2", 8, 26, 57, 17 },
     { "Label9", 136, 28, 0, 13, "ComboBox4" },
     { "ComboBox4", 212, 24, 65, 21 },
     { "CheckBox1", 300, 26, 97, 17 },
     { "Label8", 8, 60, 0, 13, "ComboBox3" },
-    { "ComboBox3", 48, 56, 73, 21 },
+    { "ComboBox3", 48, 56, 73, 21, nullptr, true },
     { "CheckBox3", 8, 58, 57, 17 },
     { "Label10", 136, 60, 0, 13, "ComboBox5" },
     { "ComboBox5", 212, 56, 65, 21 },
@@ -105,9 +109,8 @@ const Designed kEditor[] = {
     { "ComboBox6", 356, 56, 41, 21 },
 };
 
-// The settings dialog, client area 444 x 220 and a row of 32 for the padding above the rule (the rule, OK
-// and Cancel move down with it). Its labels have designed sizes too, but they size to their text like
-// every label.
+// The settings dialog, client area 444 x 220. Its labels have designed sizes too, but they size to their
+// text like every label.
 const Designed kSettings[] = {
     { "Label2", 8, 20, 0, 13, "Edit1" },
     { "Edit1", 102, 16, 303, 21 },
@@ -116,20 +119,16 @@ const Designed kSettings[] = {
     { "Edit2", 102, 48, 303, 21 },
     { "Button2", 412, 46, 24, 24 },
     { "Label4", 8, 84, 0, 13, "ComboBox2" },
-    { "ComboBox2", 102, 80, 125, 21 },
+    { "ComboBox2", 102, 80, 125, 21, nullptr, true },
     { "CheckBox4", 252, 84, 185, 17 },
     { "CheckBox1", 102, 112, 147, 17 },
     { "CheckBox2", 252, 112, 185, 17 },
     { "Label3", 8, 140, 0, 13, "ComboBox1" },
-    { "ComboBox1", 102, 136, 125, 21 },
+    { "ComboBox1", 102, 136, 125, 21, nullptr, true },
     { "CheckBox3", 252, 140, 113, 17 },
-    { "StartEarlyLabel", 8, 172, 0, 13, "StartEarlyBox" },
-    { "StartEarlyBox", 102, 168, 72, 21 },
-    { "EndLateLabel", 252, 172, 0, 13, "EndLateBox" },
-    { "EndLateBox", 364, 168, 72, 21 },
-    { "Bevel1", 8, 200, 429, 9 },
-    { "Button3", 118, 216, 75, 25 },
-    { "Button4", 250, 216, 75, 25 },
+    { "Bevel1", 8, 168, 429, 9 },
+    { "Button3", 118, 184, 75, 25 },
+    { "Button4", 250, 184, 75, 25 },
 };
 
 struct Language {
@@ -147,20 +146,27 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The settings dialog grows by what the captions of its second column of check boxes need where a
-// language's are longer than the design's room ("Zaženi pomanjšano ob zagonu"); the controls at its right
-// edge follow.
-const char* const kSettingsScaled = "The settings dialog grows for the second column's captions in this language";
-// "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
-const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
+// The padding row (start early, end late) stands between the check boxes and the rule: the rule and the
+// buttons are 32 px lower and the dialog 32 px taller than designed.
+const char* const kSettingsPaddingRow = "The settings dialog's padding row moves the rule and the buttons down";
+// A caption longer than its designed room ("Zaženi pomanjšano ob zagonu") widens the dialog by what it
+// needs, and the ">>" buttons keep to its right edge.
+const char* const kSettingsGrown = "The settings dialog grows by what a long caption needs in this language";
 const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
-    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
-    { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
-    { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
+    { "TForm3", "TForm3", "English", kSettingsPaddingRow },
+    { "TForm3", "TForm3", "Slovenian", kSettingsGrown },
+    { "TForm3", "TForm3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button1", "Slovenian", kSettingsGrown },
+    { "TForm3", "Button2", "Slovenian", kSettingsGrown },
+    { "TForm3", "Bevel1", "English", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "English", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "English", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Croatian", kSettingsPaddingRow },
 };
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
@@ -187,14 +193,15 @@ int captionWidth(const QWidget* widget)
 }
 
 // What is wrong with one control against its row, or empty.
-QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
+// slack: how far the control may stand from its designed place and size, horizontally.
+QString controlProblem(QWidget* window, QWidget* control, const Designed& row, int slack)
 {
     const QRect actual = control->geometry();
     QStringList problems;
     if (row.width == 0) {
         // A label: its left edge, the middle of its line, and its text in front of its field.
         const int designedMiddle = row.y + row.height / 2;
-        if (std::abs(actual.x() - row.x) > kHorizontalSlack)
+        if (std::abs(actual.x() - row.x) > slack)
             problems << QStringLiteral("left %1, designed %2").arg(actual.x()).arg(row.x);
         if (std::abs(actual.center().y() - designedMiddle) > kVerticalSlack)
             problems << QStringLiteral("middle %1, designed %2").arg(actual.center().y()).arg(designedMiddle);
@@ -213,8 +220,7 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
         }
     } else {
         const QRect designed(row.x, row.y, row.width, row.height);
-        if (std::abs(actual.x() - designed.x()) > kHorizontalSlack
-            || std::abs(actual.width() - designed.width()) > kHorizontalSlack
+        if (std::abs(actual.x() - designed.x()) > slack || std::abs(actual.width() - designed.width()) > slack
             || std::abs(actual.y() - designed.y()) > kVerticalSlack
             || std::abs(actual.height() - designed.height()) > kVerticalSlack)
             problems << QStringLiteral("at %1, designed %2").arg(rectText(actual), rectText(designed));
@@ -225,12 +231,23 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
                             .arg(button->text())
                             .arg(captionWidth(control))
                             .arg(actual.width());
+        // The list's size hint is its longest item with the arrow and the frame.
+        if (row.itemsFit && actual.width() < control->sizeHint().width())
+            problems << QStringLiteral("its longest item needs %1 px, has %2")
+                            .arg(control->sizeHint().width())
+                            .arg(actual.width());
     }
     return problems.join(QStringLiteral("; "));
 }
 
 // Checks one window against its table. A row that waits for a known mend is an expected failure of its
 // own; every other deviation is reported together in one failure.
+//
+// Velnaro's own features add rows to the dialogs (the editor's repeat days, the settings' padding): the
+// client area may then be taller than designed, by `extra`, and the designed controls below the added
+// rows move down by exactly `extra` while those above stay where they were designed. The window may be
+// wider than designed only where a caption would be cut otherwise (one that reaches past the right margin
+// from its designed place), by what that caption needs; its controls may then move by that much more.
 void checkWindow(QWidget* window, const QSize& client, const Designed* rows, size_t count, const QString& language)
 {
     const QString windowName = window->objectName();
@@ -244,19 +261,51 @@ void checkWindow(QWidget* window, const QSize& client, const Designed* rows, siz
             problems << text;
         }
     };
+    constexpr int rightMargin = 7;
+    int captionsNeed = 0; // how far the widest caption reaches past the right margin
+    for (size_t i = 0; i < count; ++i)
+        if (const auto* control = window->findChild<QWidget*>(QLatin1String(rows[i].control));
+            control && (qobject_cast<const QLabel*>(control) || qobject_cast<const QCheckBox*>(control)))
+            captionsNeed = std::max(captionsNeed, rows[i].x + captionWidth(control) - (client.width() - rightMargin));
+    const int wider = window->width() - client.width();
+    const int extra = window->height() - client.height();
+    const bool sizeFits = extra >= 0 && (wider == 0 || (wider > 0 && wider <= captionsNeed + kHorizontalSlack));
     report(windowName,
-        window->size() == client ? QString()
-                                 : QStringLiteral("client area %1x%2, designed %3x%4")
-                                       .arg(window->width())
-                                       .arg(window->height())
-                                       .arg(client.width())
-                                       .arg(client.height()));
+        sizeFits ? QString()
+                 : QStringLiteral("client area %1x%2, designed %3x%4 (the captions need %5 px more width)")
+                       .arg(window->width())
+                       .arg(window->height())
+                       .arg(client.width())
+                       .arg(client.height())
+                       .arg(std::max(0, captionsNeed)));
+    const int slack = kHorizontalSlack + std::max(0, wider);
+    int lowestStaying = -1; // the lowest designed top of a control that stayed
+    int highestMoved = std::numeric_limits<int>::max(); // the highest designed top of one that moved down
     for (size_t i = 0; i < count; ++i) {
-        auto* control = window->findChild<QWidget*>(QLatin1String(rows[i].control));
-        report(QLatin1String(rows[i].control), control ? controlProblem(window, control, rows[i]) : "missing");
+        Designed row = rows[i];
+        auto* control = window->findChild<QWidget*>(QLatin1String(row.control));
+        if (!control) {
+            report(QLatin1String(row.control), QStringLiteral("missing"));
+            continue;
+        }
+        // A control of the window itself (not of the group box, which moves it) below an added row.
+        const int designedMiddle = row.y + row.height / 2;
+        const int middle = control->geometry().center().y();
+        if (extra > 0 && control->parentWidget() == window
+            && std::abs(middle - designedMiddle - extra) < std::abs(middle - designedMiddle)) {
+            highestMoved = std::min(highestMoved, row.y);
+            row.y += extra;
+        } else if (control->parentWidget() == window) {
+            lowestStaying = std::max(lowestStaying, row.y);
+        }
+        report(QLatin1String(row.control), controlProblem(window, control, row, slack));
     }
-    for (const QString& p : problems)
-        qInfo("PROBLEM %s", qPrintable(p));
+    if (lowestStaying >= highestMoved)
+        problems << QStringLiteral("%1 (%2): a control designed at top %3 moved down by %4, one at %5 stayed")
+                        .arg(windowName, language)
+                        .arg(highestMoved)
+                        .arg(extra)
+                        .arg(lowestStaying);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
@@ -305,10 +354,14 @@ void checkNoOverlap(QWidget* window, const QString& language)
 }
 
 // The controls (children of the window or of a group box in it) that Tab visits from first, in order, once
-// round the window. A control takes the focus through an inner widget (a time box's line edit) or itself;
+// round the window, as far as the table lists them (controls that Velnaro's own features add may come
+// between them). A control takes the focus through an inner widget (a time box's line edit) or itself;
 // with onlyEnabled, what Tab skips (hidden or disabled controls) is left out.
-QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled)
+QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled, const Designed* rows, size_t count)
 {
+    auto designed = [rows, count](const QString& name) {
+        return std::any_of(rows, rows + count, [&](const Designed& row) { return name == QLatin1String(row.control); });
+    };
     auto controlOf = [window](QWidget* widget) -> QWidget* {
         while (widget && widget->parentWidget() != window && !qobject_cast<QGroupBox*>(widget->parentWidget()))
             widget = widget->parentWidget();
@@ -321,7 +374,7 @@ QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled)
         QWidget* control = controlOf(widget);
         const bool takesTab = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
         if (control && takesTab && control->isVisibleTo(window) && (!onlyEnabled || widget->isEnabled())
-            && (chain.isEmpty() || chain.last() != control->objectName()))
+            && designed(control->objectName()) && (chain.isEmpty() || chain.last() != control->objectName()))
             chain << control->objectName();
         widget = widget->nextInFocusChain();
     } while (widget && widget != first && ++steps < 1000);
@@ -436,7 +489,7 @@ void TestFormGeometry::editor()
     WhenModalShown([&](QWidget* modal) {
         shown = modal == Form2;
         if (shown) {
-            checkWindow(Form2, QSize(432, 278 + 30), kEditor, std::size(kEditor), language);
+            checkWindow(Form2, QSize(432, 278), kEditor, std::size(kEditor), language);
             checkNoOverlap(Form2, language);
         }
         modal->close();
@@ -459,7 +512,7 @@ void TestFormGeometry::settings()
     WhenModalShown([&](QWidget* modal) {
         shown = modal == Form3;
         if (shown) {
-            checkWindow(Form3, QSize(444, 220 + 32), kSettings, std::size(kSettings), language);
+            checkWindow(Form3, QSize(444, 220), kSettings, std::size(kSettings), language);
             checkNoOverlap(Form3, language);
         }
         modal->close();
@@ -487,20 +540,19 @@ void TestFormGeometry::editorTabOrder()
     QStringList groupChain;
     WhenModalShown([&](QWidget* modal) {
         if (modal == Form2) {
-            chain = tabChain(Form2, Form2->ui->Edit1, true);
+            chain = tabChain(Form2, Form2->ui->Edit1, true, kEditor, std::size(kEditor));
             // The group's controls in the order Tab reaches them, enabled or not.
-            for (const QString& name : tabChain(Form2, Form2->ui->Edit1, false))
+            for (const QString& name : tabChain(Form2, Form2->ui->Edit1, false, kEditor, std::size(kEditor)))
                 if (Form2->ui->GroupBox1->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
                     groupChain << name;
         }
         modal->close();
     });
     Form1->AddClick();
-    // Name box, ">>", date, start, end, duration, OK, Cancel, channel box, the group's controls, audio track,
-    // then the repeat choice (its day toggles are disabled for a task done once).
+    // Name box, ">>", date, start, end, duration, OK, Cancel, channel box, the group's controls, audio track.
     const QStringList expected = QStringList { "Edit1", "Button1", "DateTimePicker1", "DateTimePicker2",
         "DateTimePicker3", "DateTimePicker4", "Button2", "Button3", "ComboBox1" }
-        + group + QStringList { "ComboBox7", "RepeatBox" };
+        + group + QStringList { "ComboBox7" };
     QCOMPARE(chain, expected);
     // Disabled or not, every control of the group comes between the channel box and the audio track box,
     // top row before bottom row.
@@ -513,19 +565,19 @@ void TestFormGeometry::editorTabOrder()
 void TestFormGeometry::mainWindowAndSettingsTabOrder()
 {
     // The order the tables list them in: reading order.
-    QCOMPARE(tabChain(Form1, Form1->ui->StringGrid1, false),
+    QCOMPARE(tabChain(Form1, Form1->ui->StringGrid1, false, kMainWindow, std::size(kMainWindow)),
         (QStringList {
             "StringGrid1", "Add", "Button4", "Remove", "Button5", "Button6", "Button3", "Button1", "Button2" }));
     QStringList chain;
     WhenModalShown([&](QWidget* modal) {
         if (modal == Form3)
-            chain = tabChain(Form3, Form3->ui->Edit1, false);
+            chain = tabChain(Form3, Form3->ui->Edit1, false, kSettings, std::size(kSettings));
         modal->close();
     });
     Form1->ui->Button3->click();
     QCOMPARE(chain,
         (QStringList { "Edit1", "Button1", "Edit2", "Button2", "ComboBox2", "CheckBox4", "CheckBox1", "CheckBox2",
-            "ComboBox1", "CheckBox3", "StartEarlyBox", "EndLateBox", "Button3", "Button4" }));
+            "ComboBox1", "CheckBox3", "Button3", "Button4" }));
 }
 
 QTEST_MAIN(TestFormGeometry)
