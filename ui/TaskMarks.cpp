@@ -27,6 +27,7 @@ namespace {
 
 constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
 constexpr int minuteMs = 60000;
+constexpr int pendingMs = 30;
 constexpr const char* objectNameOfMarks = "TaskMarks";
 
 // Lives as a child of the main window: the pending fresh look and the minute timer.
@@ -37,8 +38,10 @@ public:
         , m_form(form)
     {
         setObjectName(QLatin1String(objectNameOfMarks));
+        // A little after the change: the list (and the window at start-up) is painted first, and a
+        // burst of changes is looked at once.
         m_pending.setSingleShot(true);
-        m_pending.setInterval(0);
+        m_pending.setInterval(pendingMs);
         connect(&m_pending, &QTimer::timeout, this, [this] { Refresh(); });
         m_minute.setInterval(minuteMs);
         connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
