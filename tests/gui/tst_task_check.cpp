@@ -41,6 +41,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -465,6 +466,10 @@ void TestTaskCheck::paddingBoxes()
 {
     StartEarly = 90; // not whole minutes: kept while its box is not changed
     EndLate = 600;
+    ShowTasks({ task("later", QTime(22, 0), 30) });
+    ScheduleNextTask();
+    QCOMPARE(NextTask, 1);
+    const TDateTime armedBefore = NextStart;
     bool shown = false;
     WhenModalShown([&](QWidget* modal) {
         shown = true;
@@ -483,11 +488,23 @@ void TestTaskCheck::paddingBoxes()
     QVERIFY(shown);
     QCOMPARE(StartEarly, 90);
     QCOMPARE(EndLate, 900);
+    // The wake stays with the start (the early padding did not change) ...
+    QCOMPARE(NextStart, armedBefore);
+    // ... and moves with it when it does.
+    WhenModalShown([&](QWidget* modal) {
+        Form3->findChild<QSpinBox*>(QStringLiteral("StartEarlyBox"))->setValue(10);
+        QTest::mouseClick(Form3->ui->Button3, Qt::LeftButton);
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    Form1->Button3Click();
+    QCOMPARE(StartEarly, 600);
+    QVERIFY(std::abs((armedBefore - NextStart) * 86400 - (600 - 90)) < 1);
     // Stored as seconds in the settings file.
     StartEarly = 0;
     EndLate = 0;
     LoadSettings();
-    QCOMPARE(StartEarly, 90);
+    QCOMPARE(StartEarly, 600);
     QCOMPARE(EndLate, 900);
     SaveScreenshot(Form3, QStringLiteral("settings_padding"));
 }
