@@ -146,8 +146,7 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// None waits today: the padding row (start early, end late) and the editor's repeat row are added rows the
-// check allows for, and a long caption may widen the settings dialog by what it needs.
+// None today: every row matches.
 const std::vector<Awaited> kAwaited = {};
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
