@@ -440,8 +440,11 @@ std::string FormatRepeatDays(uint8_t mask)
         return "once";
     std::string out;
     for (int day = 0; day < 7; ++day)
-        if (mask & (1u << day))
-            out += (out.empty() ? "" : ",") + std::string(dayNames[day]);
+        if (mask & (1u << day)) {
+            if (!out.empty())
+                out += ',';
+            out += dayNames[day];
+        }
     return out;
 }
 
