@@ -142,9 +142,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000)) << "the copy does not listen";
     }
 
-    Outcome stopCopy()
+    Outcome stopCopy(int signalNumber = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(running->processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(running->processId()), signalNumber);
         Outcome outcome = finish(*running);
         running.reset();
         return outcome;
@@ -651,5 +651,26 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
             << ended.err;
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
         EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
+    }
+}
+
+// Ctrl+C and the end of the session (SIGINT, SIGHUP) save and end as SIGTERM does.
+TEST_F(CommandLineTest, HeadlessSavesOnEveryEndingSignal)
+{
+    ASSERT_EQ(run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "a.ts" })
+                  .exitCode,
+        0);
+    for (const int signalNumber : { SIGINT, SIGHUP, SIGTERM }) {
+        SCOPED_TRACE(signalNumber);
+        std::string bytes = ReadFileBytes(taskFile());
+        bytes.replace(20, 4, "JUNK");
+        env.writeFile("data/Velnaro/velnaro.dat", bytes);
+        startCopy(Copy::Headless);
+        const Outcome ended = stopCopy(signalNumber);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        const std::string saved = ReadFileBytes(taskFile());
+        ASSERT_EQ(saved.size(), 2 * recordSize);
+        EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0'));
+        EXPECT_EQ(saved.substr(recordSize), bytes.substr(recordSize));
     }
 }
