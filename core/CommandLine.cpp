@@ -440,11 +440,8 @@ std::string FormatRepeatDays(uint8_t mask)
         return "once";
     std::string out;
     for (int day = 0; day < 7; ++day)
-        if (mask & (1u << day)) {
-            if (!out.empty())
-                out += ',';
-            out += dayNames[day];
-        }
+        if (mask & (1u << day))
+            out.append(out.empty() ? "" : ",").append(dayNames[day]);
     return out;
 }
 

@@ -75,7 +75,7 @@ int32_t findChannel(const std::string& wanted)
 std::string trySave()
 {
     try {
-        SaveTaskFile();
+        TaskTableChanged();
     } catch (const std::exception& error) {
         return error.what();
     }
@@ -190,12 +190,7 @@ CommandResult stopRecording(TaskCommandHost& host)
 {
     if (!host.SchedulerRuns() || !Recording)
         return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
-    // As the Stop button: the recording ends as stopped by the user. The
-    // button works on any row while it reads "Stop"; the recorded one is taken.
-    if (TaskCount >= 1)
-        RecordButtonPressed(NextTask >= 1 && NextTask <= TaskCount ? NextTask : 1);
-    else
-        RequestRecorderClose();
+    StopRecordingByHand();
     return {};
 }
 

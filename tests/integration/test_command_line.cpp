@@ -92,6 +92,10 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
         environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), playerLog());
+        // The fake player writes its output as a recorder would, and the outcome is judged from the
+        // file's growth: no ffprobe on PATH, which would find the fake bytes unplayable.
+        environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_WRITE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
@@ -206,6 +210,8 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
+    // The folder the second task records into (a recording into a missing one fails at once).
+    QDir().mkpath(env.root() + "/sub");
     const Outcome clean = run({ "--check" });
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     EXPECT_EQ(clean.out, "");
@@ -265,18 +271,18 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
         ASSERT_TRUE(waitFor(
             [&] { return ReadFileBytes(playerLog().toStdString()).find("started") != std::string::npos; }, 10000));
+        // Some seconds' worth written, so that stopping it is a stop and not a recording that got nothing.
+        const std::string output = env.root().toStdString() + "/sub/sport 2031-03-05.mp4";
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(output)).size() >= 8192; }, 10000));
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
         EXPECT_EQ(run({ "--stop" }).exitCode, 0);
-        // The row then reads how the recording went (the fake player writes no file).
-        const auto statusOf = [&](size_t row) {
-            const std::string line = listedRows().at(row - 1);
-            return line.substr(line.rfind('\t') + 1);
-        };
-        EXPECT_TRUE(waitFor([&] { return statusOf(2) != "Rec"; }, 10000));
-        endedStatus = statusOf(2);
-        EXPECT_FALSE(endedStatus.empty());
+        // Stopped by hand after it wrote: the row reads "Done".
+        EXPECT_TRUE(
+            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
+            << ReadFileBytes(env.dataFolder() + "recordings.jsonl");
+        endedStatus = "Done";
         EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
     }
     const Outcome stopped = run({ "--stop" });
