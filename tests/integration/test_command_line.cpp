@@ -252,13 +252,15 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "2\t2031-03-05 23:30:00\t2031-03-06 00:45:00\t\xC5\xA0port\t" + env.root().toStdString()
             + "/sub/sport\tmon,tue,wed,thu,fri\t");
 
-    // Neither task's folder exists: a problem each, each line beginning with its row.
+    // Row 1 records into /video, which is not there: a problem, on a line
+    // beginning with its row (as every line does).
     const Outcome checked = run({ "--check" });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
-    EXPECT_NE(checked.out.find("1: "), std::string::npos) << checked.out;
-    EXPECT_NE(checked.out.find("\n2: "), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.rfind("1: ", 0), 0u) << checked.out;
+    EXPECT_NE(checked.out.find("/video"), std::string::npos) << checked.out;
     for (size_t begin = 0; begin < checked.out.size(); begin = checked.out.find('\n', begin) + 1)
-        EXPECT_TRUE(checked.out[begin] == '1' || checked.out[begin] == '2') << checked.out.substr(begin);
+        EXPECT_TRUE(checked.out.compare(begin, 3, "1: ") == 0 || checked.out.compare(begin, 3, "2: ") == 0)
+            << checked.out.substr(begin);
 
     // Recording by hand needs the scheduler of a running copy (and the folder to record into).
     env.writeFile("sub/.keep", "");
