@@ -4,6 +4,7 @@
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
 #include "ChannelServer.h"
+#include "SmallTmpfs.h"
 #include "TestEnvironment.h"
 
 #include "core/TaskFile.h"
@@ -681,4 +682,54 @@ TEST_F(CommandLineTest, HeadlessSavesOnEveryEndingSignal)
         EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0'));
         EXPECT_EQ(saved.substr(recordSize), bytes.substr(recordSize));
     }
+}
+
+// A change that cannot be saved (a full disk) or that the list has no room
+// for is not made: exit 1, the file as it was, and the running copy's list
+// as it was too.
+TEST_F(CommandLineTest, AChangeThatCannotBeSavedIsNotMade)
+{
+    SmallTmpfs disk(env.dataHome(), 64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason();
+    const QStringList add
+        = { "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "a.ts" };
+    for (const Copy copy : { Copy::None, Copy::Headless }) {
+        SCOPED_TRACE(copyName(copy));
+        QFile::remove(QString::fromStdString(taskFile()));
+        ASSERT_EQ(run(add).exitCode, 0);
+        startCopy(copy);
+        const std::string before = ReadFileBytes(taskFile());
+        disk.fillLeaving(0);
+        for (const QStringList& change : { add, QStringList { "--remove", "1" } }) {
+            const Outcome outcome = run(change);
+            EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+            EXPECT_NE(outcome.err.find("cannot be saved"), std::string::npos) << outcome.err;
+            EXPECT_EQ(ReadFileBytes(taskFile()), before);
+            EXPECT_EQ(listedRows().size(), 1u);
+        }
+        if (copy != Copy::None) {
+            EXPECT_EQ(stopCopy().exitCode, 1) << "the end's save failed and must say so";
+        }
+        for (const QString& filler :
+            QDir(QString::fromStdString(env.dataHome())).entryList({ ".filler-*" }, QDir::Hidden | QDir::Files))
+            QFile::remove(QString::fromStdString(env.dataHome()) + QLatin1Char('/') + filler);
+    }
+}
+
+TEST_F(CommandLineTest, AFullListTakesNoMoreTasks)
+{
+    std::string bytes("\x09VELNARO15", 10);
+    bytes.resize(recordSize, '\0');
+    TTaskRecord task = EmptyTaskRecord();
+    task.FileName.assign("/video/a.ts");
+    task.FileType = 2;
+    task.Channel = 1;
+    for (int i = 0; i < MaxTasks; ++i)
+        bytes.append(reinterpret_cast<const char*>(&task), recordSize);
+    env.writeFile("data/Velnaro/velnaro.dat", bytes);
+    const Outcome outcome
+        = run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "b.ts" });
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(ReadFileBytes(taskFile()), bytes);
 }
