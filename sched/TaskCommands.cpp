@@ -106,7 +106,12 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
     }
     host.TaskAppended(row);
     ScheduleNextTask();
-    return { ExitDone, std::to_string(row) + "\n", {} };
+    // What the editor would ask about, told instead: the task is added all the same.
+    CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
+    for (const TaskFinding& finding : CheckTask(TaskTable.data(), TaskCount, row))
+        if (finding.problem)
+            result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
+    return result;
 }
 
 CommandResult removeTask(int32_t row, TaskCommandHost& host)

@@ -221,6 +221,8 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "--file", "/video/news.ts" });
     ASSERT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(added.out, "1\n");
+    // The editor would ask about the folder that is not there; the command says it.
+    EXPECT_NE(added.err.find("task 1 is added, but: The folder /video does not exist"), std::string::npos) << added.err;
     added = run({ "--add", "--channel", "2", "--start", "2031-03-05 23:30", "--end", "2031-03-06 00:45:00", "--file",
         "sub/sport", "--type", "mp4", "--repeat", "weekdays", "--video-codec", "H 264", "--audio-codec", "aac",
         "--audio-track", "2" });
