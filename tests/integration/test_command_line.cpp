@@ -45,6 +45,10 @@ struct Outcome {
 
 enum class Copy { None, Window, Headless };
 
+// A raw connection to the control socket, and what it reads until the peer closes.
+int connectTo(const QString& path);
+std::string readUntilClosed(int fd, int timeoutMs);
+
 std::string copyName(Copy copy)
 {
     return copy == Copy::None ? "no running copy" : copy == Copy::Window ? "window copy" : "headless copy";
@@ -557,6 +561,16 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     outcome = finish(*rootClient);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
+    // The client checks its peer too; the copy's own check, by a raw request.
+    const int raw = connectTo(userSocket);
+    ASSERT_GE(raw, 0);
+    const std::string request = "{\"v\":1,\"kind\":\"command\",\"args\":[\"--add\",\"--channel\",\"1\",\"--start\","
+                                "\"2031-03-04 20:15\",\"--duration\",\"1:00\",\"--file\",\"/video/c.ts\"]}\n";
+    ASSERT_EQ(::send(raw, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::string answer = readUntilClosed(raw, 10000);
+    ::close(raw);
+    EXPECT_NE(answer.find("\"exit\":1"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("another user"), std::string::npos) << answer;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(userEnv.dataFolder() + "velnaro.dat")))
         << "the refused command reached the files";
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
