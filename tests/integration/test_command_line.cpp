@@ -751,3 +751,29 @@ TEST_F(CommandLineTest, AFullListTakesNoMoreTasks)
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_EQ(ReadFileBytes(taskFile()), bytes);
 }
+
+// Before the window's start-up has loaded the task list (here it goes on to
+// ask the channel list update's question, which nobody answers), a command
+// is told at once that Velnaro is still starting, and nothing is carried out.
+TEST_F(CommandLineTest, ACommandDuringTheWindowsStartUpIsToldToWait)
+{
+    env.writeFile("server/list.m3u", "#EXTM3U\n#EXTINF:0,One\nudp://@127.0.0.1:1\n");
+    TestServer server("http", env.root() + QStringLiteral("/server"));
+    ASSERT_NE(server.port(), 0);
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=" + fakePlayer.toStdString()
+            + "\nChannelFile=http://127.0.0.1:" + std::to_string(server.port()) + "/list.m3u\nUpdatePlaylist=1\n");
+    running = launch({}, environment(true));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000));
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome outcome = run(
+        { "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "/video/a.ts" });
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("still starting"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(taskFile())));
+    // The question keeps the copy from handling signals until it is answered.
+    running->kill();
+    running->waitForFinished(10000);
+    running.reset();
+}
