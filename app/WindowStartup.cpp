@@ -23,10 +23,13 @@ int RunWindow(int argc, char* argv[])
 
     Form1 = new TForm1;
     ReportWhenShown(Form1);
-    // Commands from the command line and second starts, once the tasks are loaded.
+    // Commands from the command line and second starts, carried out once the
+    // tasks are loaded; until then (a start-up question may be waiting for
+    // the user) they are told at once that Velnaro is still starting.
     WindowCommandHost commandHost;
-    QObject::connect(Form1, &TForm1::startedUp, Form1,
-        [&commandHost] { StartControlService(commandHost, ShowWindowForSecondStart, Form1); });
+    bool startedUp = false;
+    StartControlService(commandHost, ShowWindowForSecondStart, Form1, &startedUp);
+    QObject::connect(Form1, &TForm1::startedUp, Form1, [&startedUp] { startedUp = true; });
     Form1->FormCreate(app.arguments().mid(1));
     Form2 = new TForm2;
     if (!Form1->HasClosed())
