@@ -15,6 +15,11 @@
 int main(int argc, char* argv[])
 {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // A mistake in a command is reported in the user's language by the command itself.
+    if (!parsed.error.empty() && parsed.mode != RunMode::Command) {
+        std::fprintf(stderr, "velnaro: %s\n", parsed.error.c_str());
+        return ExitUsage;
+    }
     switch (parsed.mode) {
     case RunMode::Help:
         LoadSettings();

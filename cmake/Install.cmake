@@ -35,9 +35,8 @@ foreach(size 16 22 32 48 64)
     install(FILES res/velnaro-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME velnaro.png)
 endforeach()
-if(TARGET velnaro-player-guard)
-    install(TARGETS velnaro-player-guard RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)
-endif()
+# The network module, loaded when a remote channel list is first updated.
+install(TARGETS velnaro-net LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velnaro)
 
 if(TARGET velnaro-wake-helper)
     install(TARGETS velnaro-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)

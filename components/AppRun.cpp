@@ -1,5 +1,6 @@
 #include "components/AppRun.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/ExecutableSearch.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +30,107 @@ extern char** environ;
 #endif
 
 namespace {
+
+// What the child needs between its start and the exec; everything is ready
+// before it starts, since it runs in our memory until the exec.
+struct ChildStart {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    const char* directory = nullptr; // null: ours
+    int deathSignal = 0;
+    pid_t parent = 0;
+    int error = 0; // set by the child when it cannot exec
+};
+
+// The child between clone and exec: standard descriptors on /dev/null and
+// nothing else of ours, its own process group (Ctrl+C in our terminal
+// reaches Velnaro, whose close sequence then asks the recorder to finish),
+// default signal dispositions, the parent-death signal, and the exec. It
+// shares our memory, so it calls only system calls and never returns.
+int ChildMain(void* argument)
+{
+    auto* start = static_cast<ChildStart*>(argument);
+    // Our handlers must never run here: they would run in our memory.
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        struct sigaction action { };
+        if (signalNumber == SIGKILL || signalNumber == SIGSTOP || ::sigaction(signalNumber, nullptr, &action) != 0)
+            continue;
+        const bool reset = action.sa_handler != SIG_IGN || signalNumber == SIGTERM || signalNumber == SIGINT
+            || signalNumber == SIGHUP || signalNumber == SIGPIPE || signalNumber == SIGCHLD || signalNumber == SIGQUIT;
+        if (reset) {
+            struct sigaction defaults { };
+            defaults.sa_handler = SIG_DFL;
+            ::sigaction(signalNumber, &defaults, nullptr);
+        }
+    }
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+        goto failed;
+    // Nothing of ours reaches the player, whatever a library forgot to mark.
+    if (::close_range(3, ~0U, 0) != 0)
+        goto failed;
+    if (start->directory && ::chdir(start->directory) != 0)
+        goto failed;
+    if (::setpgid(0, 0) != 0)
+        goto failed;
+    if (start->deathSignal > 0) {
+        // Should Velnaro die, the kernel asks the player to finish (a recorder
+        // then completes its file). Set in the child itself, so no second
+        // program is needed; the parent may have died before it took effect.
+        if (::prctl(PR_SET_PDEATHSIG, start->deathSignal) != 0)
+            goto failed;
+        if (::getppid() != start->parent) {
+            errno = ESRCH;
+            goto failed;
+        }
+    }
+    {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
+    ::execve(start->program, start->argv, start->envp);
+failed:
+    start->error = errno;
+    ::_exit(127);
+}
+
+// Starts the child as vfork does (clone with CLONE_VM | CLONE_VFORK, on a
+// stack of its own): we wait only until it has exec'd, and its exec error
+// comes back in start.error. All signals are held meanwhile, so none of our
+// handlers can run in the child before it has reset them. -1 on failure.
+pid_t StartChild(ChildStart& start)
+{
+    constexpr size_t stackBytes = 64 * 1024;
+    void* stack = ::mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        start.error = errno;
+        return -1;
+    }
+    start.parent = ::getpid();
+    start.error = 0;
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid
+        = ::clone(ChildMain, static_cast<char*>(stack) + stackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, stackBytes);
+    if (pid < 0) {
+        start.error = cloneError;
+        return -1;
+    }
+    if (start.error != 0) {
+        int ignored;
+        ::waitpid(pid, &ignored, 0);
+        return -1;
+    }
+    return pid;
+}
 
 int pidfdOpen(pid_t pid)
 {
@@ -267,11 +372,6 @@ bool TAppRunner::HasOnIdle() const
     return static_cast<bool>(m_onIdle);
 }
 
-std::string TAppRunner::GuardProgram()
-{
-    return FindHelperProgram("velnaro-player-guard");
-}
-
 bool TAppRunner::Run()
 {
     ProcessIdle = false;
@@ -285,26 +385,18 @@ bool TAppRunner::Run()
     }
     std::string program = ApplicationName.empty() ? Arguments[0] : ApplicationName;
     // A bare name ("vlc", as a user may type it) is looked for on PATH, as a
-    // command line would; posix_spawn and exec would only try the current folder.
+    // command line would; exec would only try the current folder.
     if (program.find('/') == std::string::npos) {
         const std::string found = FindExecutableOnPath(program);
         if (!found.empty())
             program = found;
     }
-    const std::string guard = ParentDeathSignal != 0 ? GuardProgram() : std::string();
 
-    std::vector<std::string> argvText;
-    if (!guard.empty()) {
-        argvText = { guard, std::to_string(::getpid()), std::to_string(ParentDeathSignal), program };
-        argvText.insert(argvText.end(), Arguments.begin(), Arguments.end());
-    } else {
-        argvText = Arguments;
-    }
+    std::vector<std::string> argvText = Arguments;
     std::vector<char*> argv;
     for (std::string& text : argvText)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-
     std::vector<std::string> envText = Environment;
     std::vector<char*> envp;
     char** childEnvironment = environ;
@@ -315,66 +407,16 @@ bool TAppRunner::Run()
         childEnvironment = envp.data();
     }
 
-    // The guard reports a failed exec through this pipe (EOF: it worked).
-    int status[2] = { -1, -1 };
-    if (!guard.empty() && ::pipe2(status, O_CLOEXEC) != 0) {
-        LastError = std::strerror(errno);
+    ChildStart start;
+    start.program = program.c_str();
+    start.argv = argv.data();
+    start.envp = childEnvironment;
+    start.directory = CurrentDirectory.empty() ? nullptr : CurrentDirectory.c_str();
+    start.deathSignal = ParentDeathSignal;
+    const pid_t pid = StartChild(start);
+    if (pid < 0) {
+        LastError = program + ": " + SystemErrorText(start.error);
         return false;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!guard.empty())
-        posix_spawn_file_actions_adddup2(&actions, status[1], 3);
-    // Nothing of ours reaches the player, whatever a library forgot to mark.
-    posix_spawn_file_actions_addclosefrom_np(&actions, guard.empty() ? 3 : 4);
-    if (!CurrentDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, CurrentDirectory.c_str());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD, SIGQUIT })
-        sigaddset(&defaults, signalNumber);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    // Its own process group: Ctrl+C in our terminal reaches Velnaro, whose
-    // close sequence then asks the recorder to finish.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(
-        &pid, guard.empty() ? program.c_str() : guard.c_str(), &actions, &attributes, argv.data(), childEnvironment);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (status[1] >= 0)
-        ::close(status[1]);
-    if (spawned != 0) {
-        LastError = program + ": " + std::strerror(spawned);
-        if (status[0] >= 0)
-            ::close(status[0]);
-        return false;
-    }
-    if (status[0] >= 0) {
-        int childErrno = 0;
-        ssize_t n;
-        do
-            n = ::read(status[0], &childErrno, sizeof childErrno);
-        while (n < 0 && errno == EINTR);
-        ::close(status[0]);
-        if (n == static_cast<ssize_t>(sizeof childErrno)) {
-            int ignored;
-            ::waitpid(pid, &ignored, 0);
-            LastError = program + ": " + std::strerror(childErrno);
-            return false;
-        }
     }
 
     const int pidFd = pidfdOpen(pid);
@@ -383,7 +425,7 @@ bool TAppRunner::Run()
         ::kill(pid, SIGTERM);
         int ignored;
         ::waitpid(pid, &ignored, 0);
-        LastError = std::string("pidfd_open: ") + std::strerror(errno);
+        LastError = std::string("pidfd_open: ") + SystemErrorText(errno);
         return false;
     }
     {

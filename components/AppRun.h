@@ -3,18 +3,18 @@
 // The process runner: starts one external program at a time and reports, on
 // the UI thread, when it has become idle and when it has ended.
 //
-// Linux mapping: posix_spawn (stdin, stdout and stderr on /dev/null, since a
+// Linux mapping: a vfork-style clone and exec (stdin, stdout and stderr on /dev/null, since a
 // player on a full disk logs without end; every descriptor above 2 closed in
 // the child); a pidfd watched by TAppRunnerSpyThread, so the end is seen the moment it happens and
 // handed to the UI thread by a blocking queued call; TerminateProcess is
 // SIGKILL through the pidfd. With no OnIdle handler the watcher sleeps in
 // poll() until the process ends: it never polls on a timer.
 //
-// Where the small guard program velnaro-player-guard is found (beside the
-// executable, else in the prefix's libexec/velnaro), the child starts
-// through it: it asks the kernel to send the child SIGTERM should this
-// process die, then execs the program, so a recorder finishes its file even
-// after a crash.
+// The child asks the kernel, before it execs the program, to send it
+// ParentDeathSignal (SIGTERM) should this process die, so a recorder
+// finishes its file even after a crash. The signal comes when the thread
+// that called Run ends: Run is called on the UI thread, which lives as long
+// as the process.
 
 #include <QObject>
 
@@ -92,8 +92,7 @@ public:
     void SetOnIdle(std::function<void(TAppRunner*)> handler);
     bool HasOnIdle() const;
 
-    // Starts the program; true when the process was created (and, through the
-    // guard, the program itself was executed).
+    // Starts the program; true when the program itself was executed.
     bool Run();
     // True from a successful Run until the end report.
     bool Running() const { return ProcessInfo.ProcessFd >= 0 && !ProcessEnded; }
@@ -101,9 +100,6 @@ public:
     bool TerminateProcess(uint32_t exitCode);
     // Any other signal to the current process (SIGTERM asks a player to finish).
     bool SendSignal(int signalNumber);
-
-    // The guard program used for the children, or empty when none is found.
-    static std::string GuardProgram();
 
 protected:
     virtual void DoIdle();

@@ -5,8 +5,8 @@
 // The full path of an executable found on PATH, or empty.
 std::string FindExecutableOnPath(const std::string& name);
 
-// One of Velnaro's own helper programs (velnaro-wake-helper,
-// velnaro-player-guard): beside the executable (a build tree), else in
+// One of Velnaro's own helper programs (velnaro-wake-helper):
+// beside the executable (a build tree), else in
 // libexec/velnaro of the prefix the program was installed into, else where
 // the package puts it; empty when none is there.
 std::string FindHelperProgram(const std::string& name);

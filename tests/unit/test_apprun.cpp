@@ -13,7 +13,6 @@
 namespace {
 
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
-const std::string guard = std::string(VELNARO_BINARY_DIR) + "/velnaro-player-guard";
 
 class AppRunTest : public ::testing::Test {
 protected:
@@ -127,7 +126,7 @@ TEST_F(AppRunTest, RunFailsWithoutAProgramOrWithAMissingOne)
 }
 
 // Regression test: a program named without a folder ("vlc", as a user may type
-// it in the settings) is looked for on PATH, with the guard and without it.
+// it in the settings) is looked for on PATH, with the parent-death signal and without it.
 TEST_F(AppRunTest, ABareProgramNameIsFoundOnPath)
 {
     for (const int deathSignal : { SIGTERM, 0 }) {
@@ -150,10 +149,10 @@ TEST_F(AppRunTest, ChildGetsOnlyTheStandardDescriptorsAndNullInput)
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 0);
     const std::string out = dir.path().toStdString() + "/fds";
-    for (int viaGuard : { 1, 0 }) {
-        SCOPED_TRACE(viaGuard ? "through the guard" : "without the guard");
+    for (int deathSignal : { SIGTERM, 0 }) {
+        SCOPED_TRACE(deathSignal);
         ends = 0;
-        runner.ParentDeathSignal = viaGuard ? SIGTERM : 0;
+        runner.ParentDeathSignal = deathSignal;
         // exec: the shell's own descriptors, without one saved for a redirection.
         shell("exec > " + out + ".tmp; ls /proc/$$/fd; readlink /proc/$$/fd/0; exec >&-; mv " + out + ".tmp " + out);
         ASSERT_TRUE(runner.Run());
@@ -162,6 +161,32 @@ TEST_F(AppRunTest, ChildGetsOnlyTheStandardDescriptorsAndNullInput)
         EXPECT_EQ(listed, "0\n1\n2\n/dev/null\n");
     }
     ::close(leaky);
+}
+
+// The child starts with nothing blocked and nothing ignored, whatever this
+// process holds: a player must hear SIGTERM, and no handler of ours may run in it.
+TEST_F(AppRunTest, ChildStartsWithDefaultSignals)
+{
+    const std::string out = dir.path().toStdString() + "/signals";
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousTerm { };
+    ::sigaction(SIGTERM, &ignore, &previousTerm);
+    struct sigaction previousPipe { };
+    ::sigaction(SIGPIPE, &ignore, &previousPipe);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t previousMask;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+    shell("grep -E '^Sig(Blk|Ign)' /proc/$$/status > " + out + ".tmp; mv " + out + ".tmp " + out);
+    const bool started = runner.Run();
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGTERM, &previousTerm, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ASSERT_TRUE(started) << runner.LastError;
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 3000));
+    EXPECT_EQ(ReadFileBytes(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST_F(AppRunTest, EnvironmentAndWorkingFolderAsGiven)
@@ -243,19 +268,74 @@ TEST_F(AppRunTest, DestroyWhileAReportIsPending)
     ::waitpid(pid, nullptr, 0);
 }
 
-// If Velnaro dies, the guard has the kernel send the player SIGTERM, so a
-// recorder finishes its file. Here a shell plays the part of Velnaro.
-TEST_F(AppRunTest, PlayerIsAskedToFinishWhenItsParentDies)
+// If Velnaro dies, even killed outright, the kernel sends its player SIGTERM,
+// so a recorder finishes its file. A forked copy of this test plays the part
+// of Velnaro: it starts the player through a runner and is killed.
+TEST_F(AppRunTest, PlayerIsAskedToFinishWhenVelnaroDies)
 {
-    const std::string script = "\"" + guard + "\" $$ 15 \"" + fakePlayer + "\" fake-player & sleep 0.5; exit 0";
-    shell(script);
-    ASSERT_TRUE(runner.Run());
-    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 3000));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto runs = ReadFakePlayerLog(logPath);
-            return runs.size() == 1 && runs[0].exitNs != 0;
-        },
-        3000));
-    EXPECT_NE(ReadFakePlayerLog(logPath)[0].termNs, 0);
+    for (const bool killed : { true, false }) {
+        SCOPED_TRACE(killed ? "killed" : "ended");
+        ::unlink(logPath.c_str());
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t velnaro = ::fork();
+        ASSERT_GE(velnaro, 0);
+        if (velnaro == 0) {
+            TAppRunner recorder;
+            recorder.Arguments = { fakePlayer, "recording.ts" };
+            const pid_t player = recorder.Run() ? recorder.ProcessInfo.ProcessId : -1;
+            [[maybe_unused]] const ssize_t n = ::write(report[1], &player, sizeof player);
+            // Until the player has logged its start: a SIGTERM before it
+            // listens would end it without a record.
+            for (int i = 0; i < 300 && ReadFakePlayerLog(logPath).empty(); ++i)
+                ::usleep(10000);
+            if (killed)
+                ::kill(::getpid(), SIGKILL);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        pid_t player = -1;
+        ASSERT_EQ(::read(report[0], &player, sizeof player), static_cast<ssize_t>(sizeof player));
+        ::close(report[0]);
+        ASSERT_GT(player, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(velnaro, &status, 0), velnaro);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto runs = ReadFakePlayerLog(logPath);
+                return runs.size() == 1 && runs[0].exitNs != 0;
+            },
+            3000));
+        const auto runs = ReadFakePlayerLog(logPath);
+        EXPECT_EQ(runs[0].pid, player);
+        EXPECT_NE(runs[0].termNs, 0) << "the player was not asked to finish";
+    }
+}
+
+// Without the parent-death signal, the player outlives Velnaro untouched.
+TEST_F(AppRunTest, WithoutTheDeathSignalThePlayerRunsOn)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t velnaro = ::fork();
+    ASSERT_GE(velnaro, 0);
+    if (velnaro == 0) {
+        TAppRunner viewer;
+        viewer.ParentDeathSignal = 0;
+        viewer.Arguments = { fakePlayer, "view" };
+        const pid_t player = viewer.Run() ? viewer.ProcessInfo.ProcessId : -1;
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &player, sizeof player);
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(report[1]);
+    pid_t player = -1;
+    ASSERT_EQ(::read(report[0], &player, sizeof player), static_cast<ssize_t>(sizeof player));
+    ::close(report[0]);
+    ASSERT_GT(player, 0);
+    ::waitpid(velnaro, nullptr, 0);
+    ::usleep(200000);
+    EXPECT_TRUE(WaitUntil([&] { return !ReadFakePlayerLog(logPath).empty(); }, 3000));
+    EXPECT_EQ(::kill(player, 0), 0);
+    ::kill(player, SIGKILL);
+    EXPECT_EQ(ReadFakePlayerLog(logPath)[0].termNs, 0);
 }

@@ -43,6 +43,8 @@ protected:
         DisplayRec = false;
         SuspendMode = 1;
         SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
+        // A recording into a folder that is not there fails before the player starts.
+        QDir().mkpath(env.root() + "/videos");
         ChannelCount = 1;
         ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
         recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
