@@ -215,7 +215,7 @@ TEST_F(AppFaultTest, SigtermDuringTheStartUpUpdateQuestionEndsTheProgram)
     HttpServer server(env.root() + QStringLiteral("/server"));
     ASSERT_NE(server.port(), 0);
     env.writeFile("config/Velnaro/Velnaro.conf",
-        "[General]\nVLCLocation=/usr/bin/vlc\nUpdatePlaylist=true\nChannelFile=http://127.0.0.1:"
+        "[General]\nVLCLocation=/usr/bin/vlc\nUpdatePlaylist=1\nChannelFile=http://127.0.0.1:"
             + std::to_string(server.port()) + "/tv.m3u\n");
     auto velnaro = start();
     // The question is up within moments; a SIGTERM that comes even sooner
