@@ -37,11 +37,13 @@ RecordingWindow TaskRecordingWindowIn(const TTaskRecord* tasks, int32_t count, i
             continue;
         if (next.StartTime >= own.EndTime && window.end > RecordingWindowStart(next)) {
             const TDateTime meeting = (own.EndTime + next.StartTime) / 2;
-            window.end = std::min(window.end, std::max(own.EndTime, meeting));
+            // Copies of the times: std::min and std::max take references, and
+            // the doubles of the packed record may be misaligned.
+            window.end = std::min(window.end, std::max(TDateTime { own.EndTime }, meeting));
         }
         if (next.EndTime <= own.StartTime && window.start < RecordingWindowEnd(next)) {
             const TDateTime meeting = (next.EndTime + own.StartTime) / 2;
-            window.start = std::max(window.start, std::min(own.StartTime, meeting));
+            window.start = std::max(window.start, std::min(TDateTime { own.StartTime }, meeting));
         }
     }
     return window;
