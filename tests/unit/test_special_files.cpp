@@ -1,8 +1,10 @@
-// A settings file that is not a regular file (a FIFO, a link to a device):
-// loading never blocks on it, every value takes its default, and the next
-// save replaces it with a real settings file (the odd one kept aside).
+// Files Velnaro reads that are not regular files (a FIFO, a link to a
+// device): nothing ever blocks on them. The settings take their defaults and
+// the next save replaces the file (the odd one kept aside); the journal reads
+// as empty and an entry that cannot be appended says so.
 #include "TestEnvironment.h"
 
+#include "core/Journal.h"
 #include "core/Settings.h"
 #include "platform/DataFolder.h"
 
@@ -63,4 +65,24 @@ TEST(SpecialSettingsFile, NeverBlocksAndIsReplacedBySaving)
         LoadSettings();
         EXPECT_EQ(ChannelFile, "/video/tv.m3u");
     }
+}
+
+// Regression test: a FIFO in place of the journal hung the start (reading it)
+// and the end of every recording (appending to it).
+TEST(SpecialJournalFile, NeverBlocks)
+{
+    TestEnvironment env;
+    const std::string path = JournalPath();
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(endsWithin(5000, [] {
+        if (!ReadJournal().empty())
+            ::_exit(1);
+        JournalEntry entry;
+        entry.task = "news";
+        entry.outcome = "done";
+        std::string error;
+        if (AppendJournalEntry(entry, &error) || error.empty())
+            ::_exit(1);
+    })) << "the journal blocked, or a failed append reported success";
 }
