@@ -343,6 +343,10 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
         if (cancelledAtMs >= 0 && now - cancelledAtMs > graceMs)
             return true;
     }
+    // The end report is queued to this thread: deliver it now, so that the
+    // update counts as ended when this returns.
+    worker->wait();
+    QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
     return true;
 }
 
