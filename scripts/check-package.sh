@@ -41,7 +41,7 @@ grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xm
     || fail "the metainfo's releases do not list version $version"
 dpkg-deb -f "$deb" Recommends | grep -qw ffmpeg || fail "the package does not recommend ffmpeg"
 
-for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/*; do
+for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/* $(find "$root/usr/lib" -name "*.so" 2>/dev/null); do
     description=$(file -b "$program")
     echo "${program#"$root"}: $description"
     case $description in *", stripped"*) ;; *) fail "${program#"$root"} is not stripped" ;; esac
