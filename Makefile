@@ -59,7 +59,8 @@ deb: deps
 		-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 		-DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS) -fno-ident" \
 		-DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS) -fno-ident" \
-		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null
+		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" \
+		-DCMAKE_MODULE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB -B $(abspath $(BUILD))
 
