@@ -49,8 +49,7 @@ install: build
 # ident section, which stripping leaves in place. Warnings do not stop it: the
 # build of `make build` and `make test` treats them as errors. The prefix is
 # the package's, so that the program looks for its network module where the
-# package puts it (/usr/lib/<triplet>/velnaro, a private folder that needs no
-# ldconfig).
+# package puts it (/usr/lib/<triplet>/velnaro/modules).
 DEB_BUILD ?= $(BUILD)/deb
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: deps

@@ -210,8 +210,6 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
-    // The folder the second task records into (a recording into a missing one fails at once).
-    QDir().mkpath(env.root() + "/sub");
     const Outcome clean = run({ "--check" });
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     EXPECT_EQ(clean.out, "");
@@ -462,6 +460,10 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
     EXPECT_EQ(log.find("env DISPLAY="), std::string::npos) << log;
     EXPECT_EQ(log.find("env WAYLAND_DISPLAY="), std::string::npos) << log;
     EXPECT_NE(log.find("term "), std::string::npos) << "the player was not asked to stop at the end";
+    // The recording is judged and written to the journal once its player has ended.
+    EXPECT_TRUE(waitFor(
+        [&] { return ReadFileBytes(env.dataFolder() + "recordings.jsonl").find("\"outcome\"") != std::string::npos; },
+        10000));
 
     const Outcome ended = stopCopy();
     EXPECT_EQ(ended.exitCode, 0);
