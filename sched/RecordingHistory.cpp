@@ -10,9 +10,10 @@ namespace {
 
 std::map<std::string, JournalEntry> windows;
 
+// Whole seconds, cut as the journal's ISO 8601 times cut them.
 std::string seconds(const QDateTime& when)
 {
-    return std::to_string(static_cast<int64_t>(std::llround(when.toMSecsSinceEpoch() / 1000.0)));
+    return std::to_string(static_cast<int64_t>(std::floor(when.toMSecsSinceEpoch() / 1000.0)));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the control socket refusing a peer of another user.
 #include "ChannelServer.h"
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 
 #include "core/TaskFile.h"
 #include "core/TaskWindow.h"
@@ -660,4 +661,56 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
         EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
     }
+}
+
+namespace {
+
+std::vector<std::string> outputLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (size_t begin = 0; begin < out.size();) {
+        const size_t end = out.find('\n', begin);
+        lines.push_back(out.substr(begin, end - begin));
+        begin = end == std::string::npos ? out.size() : end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+// `velnaro --check` on a list with a refused pair, an overlap and a missing
+// folder: each problem on a line that begins with its row, exit 1; on a sound
+// list exit 0 (a note that the computer cannot be woken may stand there, and
+// does not count).
+TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
+{
+    const std::string folder = env.root().toStdString() + "/videos";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const QDateTime start = QDateTime::currentDateTime().addDays(2);
+    TTaskRecord refused = TestTaskLasting(folder + "/refused.ts", start, 1800, 2, 1);
+    refused.AudioCodec = 6; // FLAC into MPEG-TS
+    const TTaskRecord overlap = TestTaskLasting(folder + "/overlap.ts", start.addSecs(600), 1800, 2, 2);
+    const TTaskRecord missing = TestTaskLasting(folder + "/gone/missing.ts", start.addSecs(7200), 1800, 2, 1);
+    SaveTasksToFile({ refused, overlap, missing });
+
+    const Outcome checked = run({ QStringLiteral("--check") });
+    EXPECT_EQ(checked.exitCode, 1) << checked.err;
+    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into a MPEG-TS file",
+        "1: Overlaps \"overlap\" (row 2), which will start late",
+        "2: Overlaps \"refused\" (row 1): this task will "
+        "start late",
+        "3: The folder " + folder + "/gone does not exist" };
+    std::vector<std::string> lines;
+    for (const std::string& line : outputLines(checked.out))
+        if (line.find("Note:") == std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), expected.size()) << checked.out;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+
+    SaveTasksToFile({ TestTaskLasting(folder + "/sound.ts", start, 1800, 2, 1) });
+    const Outcome sound = run({ QStringLiteral("--check") });
+    EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+    for (const std::string& line : outputLines(sound.out))
+        EXPECT_NE(line.find("1: Note:"), std::string::npos) << line;
 }
