@@ -9,6 +9,7 @@
 #include "ui/Unit3.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int RunWindow(int argc, char* argv[])
 {
@@ -20,6 +21,9 @@ int RunWindow(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("velnaro"));
     // The main window decides itself when to show; the dialogs never end the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt paints large areas on threads of its global pool, which would
+    // otherwise idle for 30 s after each paint: let them go within a second.
+    QThreadPool::globalInstance()->setExpiryTimeout(1000);
 
     Form1 = new TForm1;
     ReportWhenShown(Form1);
