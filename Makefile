@@ -43,13 +43,17 @@ install: build
 # The package is a release build of the program alone, in a build tree of its
 # own; the .deb lands in $(BUILD). deb-check builds it and runs lintian,
 # appstreamcli and man on it.
-# It is compiled with Debian's hardening flags (as dpkg-buildflags gives them)
-# and without the compiler's ident section, which stripping leaves in place.
+# It is compiled with Debian's optimisation and hardening flags (as
+# dpkg-buildflags gives them: -O2, not CMake's -O3, whose false alarms in
+# GCC 12's string code would stop a package build) and without the compiler's
+# ident section, which stripping leaves in place. Warnings do not stop it: the
+# build of `make build` and `make test` treats them as errors.
 DEB_BUILD ?= $(BUILD)/deb
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: deps
-	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=ON \
+	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=OFF \
 		-DVELNARO_BUILD_TESTS=OFF -DVELNARO_BUILD_BENCH=OFF \
+		-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 		-DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS) -fno-ident" \
 		-DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS) -fno-ident" \
 		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null

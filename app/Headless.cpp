@@ -28,7 +28,10 @@ namespace {
 // One line on standard error: the journal under systemd keeps it.
 void report(const std::string& message)
 {
-    std::string line = message;
+    std::string line;
+    for (size_t i = 0; i < message.size(); ++i)
+        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
+            line += message[i];
     // Texts from a server or a file stay on their line and carry no terminal controls.
     for (char& c : line)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
@@ -65,6 +68,7 @@ public:
     }
     void ShowRecordCaption(const std::string&) override { }
     void TellUser(const std::string& message) override { report(message); }
+    void NotifyUser(const std::string& title, const std::string& message) override { report(title + ": " + message); }
 
     bool SchedulerRuns() const override { return true; }
     std::string TaskStatus(int row) const override
@@ -112,6 +116,11 @@ int RunHeadless(int argc, char* argv[])
     ApplyLanguageSetting();
     if (!LastSettingsWarning().empty())
         report(Text("cli.headless.settings", { SettingsFilePath(), LastSettingsWarning() }));
+    // The window would open its settings dialog for these; here the user is told where to set them.
+    if (ChannelFile.empty())
+        report(Text("cli.headless.unset", { "ChannelFile", SettingsFilePath() }));
+    if (VLCLocation.empty())
+        report(Text("cli.headless.unset", { "VLCLocation", SettingsFilePath() }));
 
     guarded([] {
         ChannelListPath = SettledChannelListPath();

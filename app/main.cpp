@@ -15,6 +15,11 @@
 int main(int argc, char* argv[])
 {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // A mistake in a command is reported in the user's language by the command itself.
+    if (!parsed.error.empty() && parsed.mode != RunMode::Command) {
+        std::fprintf(stderr, "velnaro: %s\n", parsed.error.c_str());
+        return ExitUsage;
+    }
     switch (parsed.mode) {
     case RunMode::Help:
         LoadSettings();
@@ -27,7 +32,9 @@ int main(int argc, char* argv[])
     case RunMode::Command:
         return RunCommandClient(argc, argv);
     case RunMode::Headless:
-        // One copy per user, window or headless.
+        // One copy per user, window or headless; no lock at all, no copy.
+        if (SingleLockUnavailable())
+            return ReportSingleLockUnavailable(argc, argv);
         if (!Single()) {
             std::fprintf(stderr, "velnaro: %s\n", Text("cli.already-runs").c_str());
             return ExitDone;
@@ -38,6 +45,8 @@ int main(int argc, char* argv[])
     }
     // Before anything else: a second copy brings the first one's window up
     // and ends, without a window of its own.
+    if (SingleLockUnavailable())
+        return ReportSingleLockUnavailable(argc, argv);
     if (!Single() && AskRunningCopyToShow(parsed.windowArguments))
         return ExitDone;
     return RunWindow(argc, argv);

@@ -36,7 +36,7 @@ foreach(size 16 22 32 48 64)
             RENAME velnaro.png)
 endforeach()
 # The network module, loaded when a remote channel list is first updated.
-install(TARGETS velnaro-net LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velnaro)
+install(TARGETS velnaro-net LIBRARY DESTINATION ${VELNARO_MODULE_DIR})
 
 if(TARGET velnaro-wake-helper)
     install(TARGETS velnaro-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)

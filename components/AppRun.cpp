@@ -1,5 +1,6 @@
 #include "components/AppRun.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/ExecutableSearch.h"
 
 #include <QCoreApplication>
@@ -424,7 +425,7 @@ bool TAppRunner::Run()
     start.deathSignal = ParentDeathSignal;
     const pid_t pid = StartChild(start);
     if (pid < 0) {
-        LastError = program + ": " + std::strerror(start.error);
+        LastError = program + ": " + SystemErrorText(start.error);
         return false;
     }
 
@@ -434,7 +435,7 @@ bool TAppRunner::Run()
         ::kill(pid, SIGTERM);
         int ignored;
         ::waitpid(pid, &ignored, 0);
-        LastError = std::string("pidfd_open: ") + std::strerror(errno);
+        LastError = std::string("pidfd_open: ") + SystemErrorText(errno);
         return false;
     }
     {

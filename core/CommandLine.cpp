@@ -441,7 +441,7 @@ std::string FormatRepeatDays(uint8_t mask)
     std::string out;
     for (int day = 0; day < 7; ++day)
         if (mask & (1u << day))
-            out += (out.empty() ? "" : ",") + std::string(dayNames[day]);
+            out.append(out.empty() ? "" : ",").append(dayNames[day]);
     return out;
 }
 

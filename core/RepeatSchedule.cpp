@@ -2,6 +2,8 @@
 
 #include "core/TaskWindow.h"
 
+#include <cmath>
+
 namespace {
 
 // The whole days of a non-negative OLE date and its time of day.
@@ -14,6 +16,8 @@ double DayOf(TDateTime value)
 
 uint8_t WeekdayBit(TDateTime date)
 {
+    if (!IsUsableOleDate(date))
+        return 0;
     // Day 0, 30 December 1899, was a Saturday (Monday-based index 5).
     const int64_t day = static_cast<int64_t>(DayOf(date));
     const int64_t monday0 = ((day + 5) % 7 + 7) % 7;
@@ -23,7 +27,7 @@ uint8_t WeekdayBit(TDateTime date)
 TDateTime NextOccurrence(TDateTime start, uint8_t mask)
 {
     mask &= RepeatDaysMask;
-    if (mask == 0)
+    if (mask == 0 || !IsUsableOleDate(start))
         return start;
     const double timeOfDay = OleFrac(start);
     for (int days = 1; days <= 7; ++days) {
@@ -37,7 +41,7 @@ TDateTime NextOccurrence(TDateTime start, uint8_t mask)
 TDateTime FirstOccurrenceOnOrAfter(TDateTime start, uint8_t mask)
 {
     mask &= RepeatDaysMask;
-    if (mask == 0 || (WeekdayBit(start) & mask))
+    if (mask == 0 || !IsUsableOleDate(start) || (WeekdayBit(start) & mask))
         return start;
     return NextOccurrence(start, mask);
 }
@@ -47,7 +51,16 @@ bool AdvanceRepeatingTask(TTaskRecord& task, TDateTime now)
     const uint8_t mask = RepeatMask(task);
     if (mask == 0)
         return false;
+    // A damaged date (NaN, out of the calendar) does not move: nothing would be gained.
+    if (!IsUsableOleDate(task.StartTime) || !IsUsableOleDate(task.EndTime) || !IsUsableOleDate(now))
+        return false;
     const TDateTime length = task.EndTime - task.StartTime;
+    // Far behind (a list not used for months): whole weeks at once, which keep the weekday and the time.
+    const double weeksBehind = std::floor((now - task.EndTime) / 7) - 1;
+    if (weeksBehind > 0 && IsUsableOleDate(task.StartTime + weeksBehind * 7)) {
+        task.StartTime += weeksBehind * 7;
+        task.EndTime = task.StartTime + length;
+    }
     // The occurrence whose window closed, then any that passed meanwhile.
     // Bounded: a task years behind moves on in steps of a week at most.
     int step = 0;

@@ -22,7 +22,8 @@ inline constexpr uint8_t RepeatOnce = 0;
 inline constexpr uint8_t RepeatDaily = 0x7F;
 inline constexpr uint8_t RepeatMondayToFriday = 0x1F;
 
-// Bit of a date's weekday in a repeat mask: Monday 0x01 ... Sunday 0x40.
+// Bit of a date's weekday in a repeat mask: Monday 0x01 ... Sunday 0x40; 0 for
+// a damaged date (IsUsableOleDate false).
 uint8_t WeekdayBit(TDateTime date);
 
 // The first occurrence strictly after the day of start, on a day of mask, at

@@ -4,6 +4,7 @@
 #include "core/FileTypes.h"
 #include "core/Language.h"
 #include "core/RefusedPairs.h"
+#include "core/RepeatSchedule.h"
 #include "core/Settings.h"
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
@@ -48,12 +49,6 @@ std::string FileTypeName(int32_t fileType)
 bool IsRepeating(const TTaskRecord& task)
 {
     return RepeatMask(task) != 0;
-}
-
-uint8_t WeekdayBitOfDay(int64_t day)
-{
-    // Day 0, 30 December 1899, was a Saturday (Monday-based index 5).
-    return static_cast<uint8_t>(1u << (((day + 5) % 7 + 7) % 7));
 }
 
 std::string MomentText(TDateTime when, const QString& timeFormat)
@@ -101,10 +96,14 @@ std::vector<Booking> Bookings(
             continue;
         }
         const uint8_t mask = RepeatMask(tasks[i]);
+        if (!IsUsableOleDate(tasks[i].StartTime) || !IsUsableOleDate(w.start) || !IsUsableOleDate(w.end))
+            continue; // a damaged date has no occurrences to compare
         const int64_t firstDay = static_cast<int64_t>(OleInt(tasks[i].StartTime));
-        for (int64_t day = firstDay; w.start + static_cast<double>(day - firstDay) < horizon; ++day) {
+        // Occurrences that ended before now take no part: begin two days before it.
+        const int64_t fromDay = std::max(firstDay, static_cast<int64_t>(OleInt(now)) - 2);
+        for (int64_t day = fromDay; w.start + static_cast<double>(day - firstDay) < horizon; ++day) {
             const double shift = static_cast<double>(day - firstDay);
-            if ((day == firstDay || (WeekdayBitOfDay(day) & mask)) && w.end + shift > now)
+            if ((day == firstDay || (WeekdayBit(static_cast<double>(day)) & mask)) && w.end + shift > now)
                 bookings.push_back({ { w.start + shift, w.end + shift }, i });
         }
     }
@@ -217,7 +216,10 @@ int64_t EstimatedRecordingBytes(const TTaskRecord& task, double seconds)
     }
     if (type == 12) // the stream as received, whatever the codecs say
         video = videoAsReceived, audio = audioAsReceived;
-    const double bytes = (video + audio) * 1000.0 / 8.0 * std::max(seconds, 0.0);
+    // A window is at most a day and the padding either way; a damaged date gives no more.
+    constexpr double longestWindow = 86400.0 + 2.0 * MaxPaddingSeconds;
+    const double counted = std::isfinite(seconds) ? std::clamp(seconds, 0.0, longestWindow) : 0.0;
+    const double bytes = (video + audio) * 1000.0 / 8.0 * counted;
     return static_cast<int64_t>(bytes);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #ifndef VELNARO_MODULE_SUBDIR
-#define VELNARO_MODULE_SUBDIR "lib/velnaro"
+#define VELNARO_MODULE_SUBDIR "lib/velnaro/modules"
 #endif
 
 namespace {

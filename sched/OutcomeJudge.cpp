@@ -123,12 +123,13 @@ std::string LocalizedReason(const std::string& english)
 RecordingJudgement JudgeRecording(const RecordingFacts& facts)
 {
     RecordingJudgement j;
-    bool anyPlayable = false;
+    int playableParts = 0;
     for (const RecordedPart& part : facts.parts) {
         j.bytes += part.bytes;
         j.coveredSeconds += partSeconds(part, facts);
-        anyPlayable = anyPlayable || playable(part);
+        playableParts += playable(part);
     }
+    const bool anyPlayable = playableParts > 0;
     const double windowSeconds = facts.byHand ? 0 : (facts.windowEndMs - facts.windowStartMs) / 1000.0;
     const bool startedInTime = !facts.parts.empty()
         && facts.parts.front().startedMs
@@ -147,7 +148,8 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         j.outcome = Outcome::Stopped;
         j.cause = facts.cause == RecordingCause::Closed ? RecordingCause::Closed : RecordingCause::None;
     } else if (facts.byHand || tinyWindow
-        || (startedInTime && j.coveredSeconds >= windowSeconds - RecordingStartupAllowanceS)) {
+        || (startedInTime && playableParts == 1 && j.coveredSeconds >= windowSeconds - RecordingStartupAllowanceS)) {
+        // A start again leaves a gap: only one player's run covers a window.
         j.outcome = Outcome::Done;
     } else {
         j.outcome = Outcome::Short;

@@ -3,8 +3,10 @@
 // How a recording ended, judged from the files it wrote and from how its
 // players ended; never from the player's exit code.
 //
-//   done     the window is covered, missing at most RecordingStartupAllowanceS
-//            (the player's start-up time) at its start and as much in all
+//   done     the window is covered by one run of the player, missing at most
+//            RecordingStartupAllowanceS (its start-up time) at its start and
+//            as much in all; a window no longer than that is covered by a start
+//            in time
 //   short    something playable was written but more of the window is missing
 //   failed   nothing playable was written
 //   stopped  the user stopped it early (and something playable was written)

@@ -29,6 +29,8 @@ RecordingWatch::RecordingWatch()
     // Coarse: the system may fold these wake-ups into others.
     m_timer.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(NowMs()); });
+    m_firstLook.setSingleShot(true);
+    QObject::connect(&m_firstLook, &QTimer::timeout, [this] { Check(NowMs()); });
 }
 
 void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall)
@@ -40,12 +42,14 @@ void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs,
     m_bytes = FilesBytes(files);
     m_active = true;
     m_timer.start(tickMs);
+    m_firstLook.start(static_cast<int>(stallMs) + 100);
 }
 
 void RecordingWatch::Stop()
 {
     m_active = false;
     m_timer.stop();
+    m_firstLook.stop();
 }
 
 void RecordingWatch::Check(int64_t nowMs)

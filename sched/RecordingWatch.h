@@ -38,6 +38,7 @@ public:
 
 private:
     QTimer m_timer;
+    QTimer m_firstLook; // once, right at StallMs: a channel that never sends is told at once
     std::vector<std::string> m_files;
     StallHandler m_onStall;
     int64_t m_startedMs = 0;

@@ -18,6 +18,7 @@
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingRun.h"
 #include "sched/RecordingWatch.h"
+#include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
 
@@ -813,6 +814,12 @@ void RequestRecorderClose()
     }
 }
 
+void StopRecordingByHand()
+{
+    if (Recording)
+        requestRecordingEnd(true);
+}
+
 void RecordButtonPressed(int row)
 {
     // Stop stops the running recording whatever row is current, also after
@@ -823,7 +830,7 @@ void RecordButtonPressed(int row)
         // The button reads "Stop": with a live view beside the recording as
         // well, it stops the recording and leaves the view alone. A second
         // recording never starts while the recorder runs.
-        requestRecordingEnd(true);
+        StopRecordingByHand();
         return;
     }
     if (Viewing && viewer)
@@ -1008,8 +1015,9 @@ void ReportMissedWindows()
 
 void TaskWindowClosed(int32_t task)
 {
-    // The window of TaskTable[task] has ended and its journal line is written.
-    (void)task;
+    // The window of TaskTable[task] has ended and its journal line is written:
+    // a repeating task moves on to its next occurrence.
+    MoveRepeatingTaskOn(task);
 }
 
 bool WakePending()

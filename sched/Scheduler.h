@@ -119,6 +119,9 @@ void RequestRecorderClose();
 
 // The main window's handlers, without the window.
 void RecordButtonPressed(int row); // Button2: Record / Stop
+// Stop while recording, as the button does (the outcome counts it as the
+// user's stop); for the command line too.
+void StopRecordingByHand();
 void ViewButtonPressed(int row); // Button1: View
 void SuspendButtonPressed(); // Button6: Suspend
 void RecorderTerminated(); // AppRunner1's end report

@@ -3,6 +3,7 @@
 #include "core/ChannelList.h"
 #include "core/Journal.h"
 #include "core/Language.h"
+#include "core/TaskCheck.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
@@ -74,7 +75,7 @@ int32_t findChannel(const std::string& wanted)
 std::string trySave()
 {
     try {
-        SaveTaskFile();
+        TaskTableChanged();
     } catch (const std::exception& error) {
         return error.what();
     }
@@ -189,7 +190,7 @@ CommandResult stopRecording(TaskCommandHost& host)
 {
     if (!host.SchedulerRuns() || !Recording)
         return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
-    RequestRecorderClose();
+    StopRecordingByHand();
     return {};
 }
 
@@ -263,8 +264,14 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
         return stopRecording(host);
     case CommandKind::History:
         return history(command.json);
-    case CommandKind::Check:
-        return usage(Text("cli.not-available", { CommandName(command.command) }));
+    case CommandKind::Check: {
+        // One line per problem, each beginning with its row; exit 1 when there is any.
+        const TaskListReport report = CheckStoredTaskList();
+        CommandResult result { report.anyProblem ? ExitNotDone : ExitDone, {}, {} };
+        for (const std::string& line : report.lines)
+            result.out += line + "\n";
+        return result;
+    }
     case CommandKind::None:
         break;
     }

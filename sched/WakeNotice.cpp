@@ -1,10 +1,14 @@
 #include "sched/WakeNotice.h"
 
+#include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +36,25 @@ bool WakeNoticeDue(const std::string& cause)
 
 std::string WakeNoticeText(const std::string& cause)
 {
-    return Text("ui.wake_notice", { cause });
+    // The timer layer names its causes in the C library's words; each one
+    // that is a system error, or the missing helper, is told in the user's
+    // language.
+    std::string shown;
+    size_t from = 0;
+    while (from <= cause.size()) {
+        const size_t end = std::min(cause.find("; ", from), cause.size());
+        std::string part = cause.substr(from, end - from);
+        if (part == "no wake helper installed")
+            part = Text("ui.wake_no_helper");
+        for (int number = 1; number < 134; ++number)
+            if (part == std::strerror(number)) {
+                part = SystemErrorText(number);
+                break;
+            }
+        shown += (shown.empty() ? "" : "; ") + part;
+        from = end + 2;
+    }
+    return Text("ui.wake_notice", { shown });
 }
 
 std::string WakeNoticeCommand(const std::string& helperPath)

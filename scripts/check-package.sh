@@ -25,7 +25,7 @@ root=$work/root
 echo "== files"
 for path in usr/bin/velnaro usr/libexec/velnaro/velnaro-wake-helper \
     usr/share/doc/velnaro/copyright usr/share/doc/velnaro/changelog.gz usr/share/man/man1/velnaro.1.gz \
-    usr/share/applications/velnaro.desktop; do
+    usr/share/applications/velnaro.desktop usr/lib/systemd/user/velnaro.service; do
     [ -f "$root/$path" ] || fail "missing /$path"
 done
 head -n 1 "$root/usr/share/doc/velnaro/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
@@ -33,6 +33,10 @@ head -n 1 "$root/usr/share/doc/velnaro/copyright" | grep -q '^Format: https://ww
 version=$(dpkg-deb -f "$deb" Version)
 zcat "$root/usr/share/doc/velnaro/changelog.gz" | head -n 1 | grep -q "^velnaro ($version) " \
     || fail "the changelog's first entry is not version $version"
+zcat "$root/usr/share/man/man1/velnaro.1.gz" | grep -q "^\.TH VELNARO 1 .* \"velnaro $version\"" \
+    || fail "the manual page does not name version $version"
+grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml \
+    || fail "the metainfo's releases do not list version $version"
 dpkg-deb -f "$deb" Recommends | grep -qw ffmpeg || fail "the package does not recommend ffmpeg"
 
 for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/*; do

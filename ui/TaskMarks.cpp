@@ -8,12 +8,14 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
+#include "sched/RepeatAdvance.h"
 #include "sched/Scheduler.h"
 #include "ui/Unit1.h"
 
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -155,8 +157,17 @@ TaskMarks* MarksOf(TForm1* form)
 
 void InstallTaskMarks(TForm1* form)
 {
-    if (form && !MarksOf(form))
-        new TaskMarks(form);
+    if (!form || MarksOf(form))
+        return;
+    new TaskMarks(form);
+    // A repeating task moved on by the scheduler: its row shows the next occurrence.
+    QPointer<TForm1> window(form);
+    SetRepeatingTaskMovedListener([window](int32_t task) {
+        if (!window || task < 1 || task > TaskCount)
+            return;
+        window->FillTaskRow(task);
+        RequestTaskMarks(window);
+    });
 }
 
 void RequestTaskMarks(TForm1* form)

@@ -103,7 +103,10 @@ void TForm2::FitCaptions()
     }
     const int thirdSpacing = design(f.CheckBox1).x() - design(f.ComboBox4).right();
     const int thirdX = std::max(design(f.CheckBox1).x(), f.ComboBox4->geometry().right() + thirdSpacing);
-    f.CheckBox1->move(thirdX, design(f.CheckBox1).y());
+    // The deinterlace box as wide as its caption ("Neprepleteno" is longer than "Deinterlace").
+    const QRect deinterlace = design(f.CheckBox1);
+    f.CheckBox1->setGeometry(
+        thirdX, deinterlace.y(), std::max(deinterlace.width(), f.CheckBox1->sizeHint().width()), deinterlace.height());
     fitLabel(f.Label11, design(f.Label11), thirdX);
     const QRect channels = design(f.ComboBox6);
     f.ComboBox6->setGeometry(

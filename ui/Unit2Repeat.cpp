@@ -22,7 +22,7 @@ namespace {
 
 enum RepeatItem { ItemOnce, ItemDaily, ItemMondayToFriday, ItemWeekly, ItemChosen };
 
-constexpr int rowHeight = 30;
+constexpr int rowHeight = RepeatRowHeight;
 const QDate oleEpoch(1899, 12, 30);
 
 QComboBox* RepeatBox(const TForm2* form)
@@ -101,7 +101,8 @@ void InstallRepeatChoice(TForm2* form)
         box->setObjectName(QStringLiteral("RepeatDay%1").arg(day));
         box->setCheckable(true);
     }
-    // In the tab order after the transcoding group's last box, before OK.
+    // Last in the tab order, after the audio track box.
+    QWidget::setTabOrder(ui->ComboBox7, list);
     QWidget::setTabOrder(list, DayBox(form, 1));
     for (int day = 1; day < 7; ++day)
         QWidget::setTabOrder(DayBox(form, day), DayBox(form, day + 1));

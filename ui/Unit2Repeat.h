@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+// The height of the repeat row: what the dialog grows by and OK and Cancel move down.
+inline constexpr int RepeatRowHeight = 30;
+
 class TForm2;
 struct TTaskRecord;
 

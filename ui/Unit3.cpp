@@ -138,6 +138,11 @@ void TForm3::FitLayoutToCaptions()
         const int width = std::max(d.width(), button->sizeHint().width());
         button->setGeometry(d.center().x() + grow / 2 - width / 2, d.y(), width, d.height());
     }
+    // The padding row keeps to the columns of the rows above it.
+    for (const char* name : { "StartEarlyBox", "EndLateLabel", "EndLateBox" })
+        if (QWidget* control = findChild<QWidget*>(QLatin1String(name)))
+            control->move(
+                design(control).x() + (design(control).x() >= secondX ? secondShift : shift), design(control).y());
     // Labels size themselves to their text, centred on their designed line.
     for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 }) {
         const QRect d = design(label);

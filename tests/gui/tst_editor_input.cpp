@@ -313,6 +313,10 @@ void TestEditorInput::captionsKeepClearOfTheirFields()
         QVERIFY2(pair.field->geometry().right() < pair.field->parentWidget()->width(),
             qPrintable(pair.field->objectName() + QStringLiteral(" leaves the window")));
     }
+    if (ui.CheckBox1->isVisible()) {
+        QVERIFY2(ui.CheckBox1->width() >= ui.CheckBox1->sizeHint().width(), qPrintable(ui.CheckBox1->text()));
+        QVERIFY(ui.CheckBox1->geometry().right() < ui.GroupBox1->width());
+    }
     // Every item of the codec lists shows whole in its box.
     for (QComboBox* list : { ui.ComboBox2, ui.ComboBox3 }) {
         if (!list->isVisible())

@@ -7,8 +7,9 @@
 // room back from its width), and the controls after it in the row follow: horizontally a control may
 // therefore stand up to kHorizontalSlack pixels from its designed place and size; vertically nothing moves
 // with the text, so kVerticalSlack holds there. A label sizes itself to its text: its left edge and the
-// middle of its line are checked, and its text must end before the control it names; the window's client
-// size is exact.
+// middle of its line are checked, and its text must end before the control it names. The window's client
+// size is as designed, except for rows that Velnaro's own features add and for width that a caption needs
+// (see checkWindow).
 #include "gui/GuiTestSupport.h"
 #include "gui/TaskFixtures.h"
 
@@ -35,6 +36,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -44,12 +47,16 @@ constexpr int kHorizontalSlack = 16;
 constexpr int kVerticalSlack = 4;
 
 // One row of a window's table: the rectangle in its parent's client pixels (the group box for the
-// transcoding controls). A label row has no designed size (width and height 0): it sizes to its text.
+// transcoding controls). A label row has width 0: it sizes to its text, and its height (13, one line of
+// the design font) gives the middle of its line.
 struct Designed {
     const char* control;
     int x, y, width, height;
     // The control a label names, which its text must not reach.
     const char* field = nullptr;
+    // A drop-down list of fixed items (codecs, power actions, languages), which must show the longest
+    // of them uncut ("No video" in a 73-pixel box).
+    bool itemsFit = false;
 };
 
 // The task list window, client area 538 x 260.
@@ -88,13 +95,13 @@ const Designed kEditor[] = {
     { "Button2", 114, 244, 75, 25 },
     { "Button3", 242, 244, 75, 25 },
     { "Label7", 8, 28, 0, 13, "ComboBox2" },
-    { "ComboBox2", 48, 24, 73, 21 },
+    { "ComboBox2", 48, 24, 73, 21, nullptr, true },
     { "CheckBox2", 8, 26, 57, 17 },
     { "Label9", 136, 28, 0, 13, "ComboBox4" },
     { "ComboBox4", 212, 24, 65, 21 },
     { "CheckBox1", 300, 26, 97, 17 },
     { "Label8", 8, 60, 0, 13, "ComboBox3" },
-    { "ComboBox3", 48, 56, 73, 21 },
+    { "ComboBox3", 48, 56, 73, 21, nullptr, true },
     { "CheckBox3", 8, 58, 57, 17 },
     { "Label10", 136, 60, 0, 13, "ComboBox5" },
     { "ComboBox5", 212, 56, 65, 21 },
@@ -112,12 +119,12 @@ const Designed kSettings[] = {
     { "Edit2", 102, 48, 303, 21 },
     { "Button2", 412, 46, 24, 24 },
     { "Label4", 8, 84, 0, 13, "ComboBox2" },
-    { "ComboBox2", 102, 80, 125, 21 },
+    { "ComboBox2", 102, 80, 125, 21, nullptr, true },
     { "CheckBox4", 252, 84, 185, 17 },
     { "CheckBox1", 102, 112, 147, 17 },
     { "CheckBox2", 252, 112, 185, 17 },
     { "Label3", 8, 140, 0, 13, "ComboBox1" },
-    { "ComboBox1", 102, 136, 125, 21 },
+    { "ComboBox1", 102, 136, 125, 21, nullptr, true },
     { "CheckBox3", 252, 140, 113, 17 },
     { "Bevel1", 8, 168, 429, 9 },
     { "Button3", 118, 184, 75, 25 },
@@ -139,64 +146,27 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The settings dialog scales its whole layout when a control's size hint exceeds its designed size, and
-// counts the style's minimum button width (80 px against 75) and the line edits' height hint (22 against
-// 21), which no caption needs: 474 x 235 in every language.
-const char* const kSettingsScaled
-    = "The settings dialog scales its layout to button and line-edit size hints, not to its captions";
-// "Neprepleteno" needs a few pixels more than the deinterlace box's 97.
-const char* const kEditorCaptionCut = "The deinterlace box's caption is cut in this language";
+// The padding row (start early, end late) stands between the check boxes and the rule: the rule and the
+// buttons are 32 px lower and the dialog 32 px taller than designed.
+const char* const kSettingsPaddingRow = "The settings dialog's padding row moves the rule and the buttons down";
+// A caption longer than its designed room ("Zaženi pomanjšano ob zagonu") widens the dialog by what it
+// needs, and the ">>" buttons keep to its right edge.
+const char* const kSettingsGrown = "The settings dialog grows by what a long caption needs in this language";
 const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "English", kSettingsScaled },
-    { "TForm3", "TForm3", "Slovenian", kSettingsScaled },
-    { "TForm3", "TForm3", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit1", "English", kSettingsScaled },
-    { "TForm3", "Edit1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button1", "English", kSettingsScaled },
-    { "TForm3", "Button1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button1", "Croatian", kSettingsScaled },
-    { "TForm3", "Edit2", "English", kSettingsScaled },
-    { "TForm3", "Edit2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Edit2", "Croatian", kSettingsScaled },
-    { "TForm3", "Button2", "English", kSettingsScaled },
-    { "TForm3", "Button2", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label4", "English", kSettingsScaled },
-    { "TForm3", "Label4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label4", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "English", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "English", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox4", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "English", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "English", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox2", "Croatian", kSettingsScaled },
-    { "TForm3", "Label3", "English", kSettingsScaled },
-    { "TForm3", "Label3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Label3", "Croatian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "English", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Slovenian", kSettingsScaled },
-    { "TForm3", "ComboBox1", "Croatian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "English", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Slovenian", kSettingsScaled },
-    { "TForm3", "CheckBox3", "Croatian", kSettingsScaled },
-    { "TForm3", "Bevel1", "English", kSettingsScaled },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsScaled },
-    { "TForm3", "Bevel1", "Croatian", kSettingsScaled },
-    { "TForm3", "Button3", "English", kSettingsScaled },
-    { "TForm3", "Button3", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button3", "Croatian", kSettingsScaled },
-    { "TForm3", "Button4", "English", kSettingsScaled },
-    { "TForm3", "Button4", "Slovenian", kSettingsScaled },
-    { "TForm3", "Button4", "Croatian", kSettingsScaled },
-    { "TForm2", "CheckBox1", "Slovenian", kEditorCaptionCut },
-    { "TForm2", "CheckBox1", "Croatian", kEditorCaptionCut },
+    { "TForm3", "TForm3", "English", kSettingsPaddingRow },
+    { "TForm3", "TForm3", "Slovenian", kSettingsGrown },
+    { "TForm3", "TForm3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button1", "Slovenian", kSettingsGrown },
+    { "TForm3", "Button2", "Slovenian", kSettingsGrown },
+    { "TForm3", "Bevel1", "English", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Bevel1", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "English", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button3", "Croatian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "English", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Slovenian", kSettingsPaddingRow },
+    { "TForm3", "Button4", "Croatian", kSettingsPaddingRow },
 };
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
@@ -223,14 +193,15 @@ int captionWidth(const QWidget* widget)
 }
 
 // What is wrong with one control against its row, or empty.
-QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
+// slack: how far the control may stand from its designed place and size, horizontally.
+QString controlProblem(QWidget* window, QWidget* control, const Designed& row, int slack)
 {
     const QRect actual = control->geometry();
     QStringList problems;
     if (row.width == 0) {
         // A label: its left edge, the middle of its line, and its text in front of its field.
         const int designedMiddle = row.y + row.height / 2;
-        if (std::abs(actual.x() - row.x) > kHorizontalSlack)
+        if (std::abs(actual.x() - row.x) > slack)
             problems << QStringLiteral("left %1, designed %2").arg(actual.x()).arg(row.x);
         if (std::abs(actual.center().y() - designedMiddle) > kVerticalSlack)
             problems << QStringLiteral("middle %1, designed %2").arg(actual.center().y()).arg(designedMiddle);
@@ -249,8 +220,7 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
         }
     } else {
         const QRect designed(row.x, row.y, row.width, row.height);
-        if (std::abs(actual.x() - designed.x()) > kHorizontalSlack
-            || std::abs(actual.width() - designed.width()) > kHorizontalSlack
+        if (std::abs(actual.x() - designed.x()) > slack || std::abs(actual.width() - designed.width()) > slack
             || std::abs(actual.y() - designed.y()) > kVerticalSlack
             || std::abs(actual.height() - designed.height()) > kVerticalSlack)
             problems << QStringLiteral("at %1, designed %2").arg(rectText(actual), rectText(designed));
@@ -261,12 +231,23 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row)
                             .arg(button->text())
                             .arg(captionWidth(control))
                             .arg(actual.width());
+        // The list's size hint is its longest item with the arrow and the frame.
+        if (row.itemsFit && actual.width() < control->sizeHint().width())
+            problems << QStringLiteral("its longest item needs %1 px, has %2")
+                            .arg(control->sizeHint().width())
+                            .arg(actual.width());
     }
     return problems.join(QStringLiteral("; "));
 }
 
 // Checks one window against its table. A row that waits for a known mend is an expected failure of its
 // own; every other deviation is reported together in one failure.
+//
+// Velnaro's own features add rows to the dialogs (the editor's repeat days, the settings' padding): the
+// client area may then be taller than designed, by `extra`, and the designed controls below the added
+// rows move down by exactly `extra` while those above stay where they were designed. The window may be
+// wider than designed only where a caption would be cut otherwise (one that reaches past the right margin
+// from its designed place), by what that caption needs; its controls may then move by that much more.
 void checkWindow(QWidget* window, const QSize& client, const Designed* rows, size_t count, const QString& language)
 {
     const QString windowName = window->objectName();
@@ -280,19 +261,51 @@ void checkWindow(QWidget* window, const QSize& client, const Designed* rows, siz
             problems << text;
         }
     };
+    constexpr int rightMargin = 7;
+    int captionsNeed = 0; // how far the widest caption reaches past the right margin
+    for (size_t i = 0; i < count; ++i)
+        if (const auto* control = window->findChild<QWidget*>(QLatin1String(rows[i].control));
+            control && (qobject_cast<const QLabel*>(control) || qobject_cast<const QCheckBox*>(control)))
+            captionsNeed = std::max(captionsNeed, rows[i].x + captionWidth(control) - (client.width() - rightMargin));
+    const int wider = window->width() - client.width();
+    const int extra = window->height() - client.height();
+    const bool sizeFits = extra >= 0 && (wider == 0 || (wider > 0 && wider <= captionsNeed + kHorizontalSlack));
     report(windowName,
-        window->size() == client ? QString()
-                                 : QStringLiteral("client area %1x%2, designed %3x%4")
-                                       .arg(window->width())
-                                       .arg(window->height())
-                                       .arg(client.width())
-                                       .arg(client.height()));
+        sizeFits ? QString()
+                 : QStringLiteral("client area %1x%2, designed %3x%4 (the captions need %5 px more width)")
+                       .arg(window->width())
+                       .arg(window->height())
+                       .arg(client.width())
+                       .arg(client.height())
+                       .arg(std::max(0, captionsNeed)));
+    const int slack = kHorizontalSlack + std::max(0, wider);
+    int lowestStaying = -1; // the lowest designed top of a control that stayed
+    int highestMoved = std::numeric_limits<int>::max(); // the highest designed top of one that moved down
     for (size_t i = 0; i < count; ++i) {
-        auto* control = window->findChild<QWidget*>(QLatin1String(rows[i].control));
-        report(QLatin1String(rows[i].control), control ? controlProblem(window, control, rows[i]) : "missing");
+        Designed row = rows[i];
+        auto* control = window->findChild<QWidget*>(QLatin1String(row.control));
+        if (!control) {
+            report(QLatin1String(row.control), QStringLiteral("missing"));
+            continue;
+        }
+        // A control of the window itself (not of the group box, which moves it) below an added row.
+        const int designedMiddle = row.y + row.height / 2;
+        const int middle = control->geometry().center().y();
+        if (extra > 0 && control->parentWidget() == window
+            && std::abs(middle - designedMiddle - extra) < std::abs(middle - designedMiddle)) {
+            highestMoved = std::min(highestMoved, row.y);
+            row.y += extra;
+        } else if (control->parentWidget() == window) {
+            lowestStaying = std::max(lowestStaying, row.y);
+        }
+        report(QLatin1String(row.control), controlProblem(window, control, row, slack));
     }
-    for (const QString& p : problems)
-        qInfo("PROBLEM %s", qPrintable(p));
+    if (lowestStaying >= highestMoved)
+        problems << QStringLiteral("%1 (%2): a control designed at top %3 moved down by %4, one at %5 stayed")
+                        .arg(windowName, language)
+                        .arg(highestMoved)
+                        .arg(extra)
+                        .arg(lowestStaying);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
@@ -341,10 +354,14 @@ void checkNoOverlap(QWidget* window, const QString& language)
 }
 
 // The controls (children of the window or of a group box in it) that Tab visits from first, in order, once
-// round the window. A control takes the focus through an inner widget (a time box's line edit) or itself;
+// round the window, as far as the table lists them (controls that Velnaro's own features add may come
+// between them). A control takes the focus through an inner widget (a time box's line edit) or itself;
 // with onlyEnabled, what Tab skips (hidden or disabled controls) is left out.
-QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled)
+QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled, const Designed* rows, size_t count)
 {
+    auto designed = [rows, count](const QString& name) {
+        return std::any_of(rows, rows + count, [&](const Designed& row) { return name == QLatin1String(row.control); });
+    };
     auto controlOf = [window](QWidget* widget) -> QWidget* {
         while (widget && widget->parentWidget() != window && !qobject_cast<QGroupBox*>(widget->parentWidget()))
             widget = widget->parentWidget();
@@ -357,7 +374,7 @@ QStringList tabChain(QWidget* window, QWidget* first, bool onlyEnabled)
         QWidget* control = controlOf(widget);
         const bool takesTab = (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
         if (control && takesTab && control->isVisibleTo(window) && (!onlyEnabled || widget->isEnabled())
-            && (chain.isEmpty() || chain.last() != control->objectName()))
+            && designed(control->objectName()) && (chain.isEmpty() || chain.last() != control->objectName()))
             chain << control->objectName();
         widget = widget->nextInFocusChain();
     } while (widget && widget != first && ++steps < 1000);
@@ -523,9 +540,9 @@ void TestFormGeometry::editorTabOrder()
     QStringList groupChain;
     WhenModalShown([&](QWidget* modal) {
         if (modal == Form2) {
-            chain = tabChain(Form2, Form2->ui->Edit1, true);
+            chain = tabChain(Form2, Form2->ui->Edit1, true, kEditor, std::size(kEditor));
             // The group's controls in the order Tab reaches them, enabled or not.
-            for (const QString& name : tabChain(Form2, Form2->ui->Edit1, false))
+            for (const QString& name : tabChain(Form2, Form2->ui->Edit1, false, kEditor, std::size(kEditor)))
                 if (Form2->ui->GroupBox1->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
                     groupChain << name;
         }
@@ -548,13 +565,13 @@ void TestFormGeometry::editorTabOrder()
 void TestFormGeometry::mainWindowAndSettingsTabOrder()
 {
     // The order the tables list them in: reading order.
-    QCOMPARE(tabChain(Form1, Form1->ui->StringGrid1, false),
+    QCOMPARE(tabChain(Form1, Form1->ui->StringGrid1, false, kMainWindow, std::size(kMainWindow)),
         (QStringList {
             "StringGrid1", "Add", "Button4", "Remove", "Button5", "Button6", "Button3", "Button1", "Button2" }));
     QStringList chain;
     WhenModalShown([&](QWidget* modal) {
         if (modal == Form3)
-            chain = tabChain(Form3, Form3->ui->Edit1, false);
+            chain = tabChain(Form3, Form3->ui->Edit1, false, kSettings, std::size(kSettings));
         modal->close();
     });
     Form1->ui->Button3->click();

@@ -3,6 +3,7 @@
 // running copy; velnaro --headless without any display recording with the
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
+#include "ChannelServer.h"
 #include "TestEnvironment.h"
 
 #include "core/TaskFile.h"
@@ -20,9 +21,12 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <pwd.h>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +92,10 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
         environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), playerLog());
+        // The fake player writes its output as a recorder would, and the outcome is judged from the
+        // file's growth: no ffprobe on PATH, which would find the fake bytes unplayable.
+        environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_WRITE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
@@ -202,6 +210,9 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
+    const Outcome clean = run({ "--check" });
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.out, "");
 
     Outcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "1:30:00",
         "--file", "/video/news.ts" });
@@ -239,7 +250,17 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "2\t2031-03-05 23:30:00\t2031-03-06 00:45:00\t\xC5\xA0port\t" + env.root().toStdString()
             + "/sub/sport\tmon,tue,wed,thu,fri\t");
 
-    // Recording by hand needs the scheduler of a running copy.
+    // Neither task's folder exists: a problem each, each line beginning with its row.
+    const Outcome checked = run({ "--check" });
+    EXPECT_EQ(checked.exitCode, 1) << checked.err;
+    EXPECT_NE(checked.out.find("1: "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("\n2: "), std::string::npos) << checked.out;
+    for (size_t begin = 0; begin < checked.out.size(); begin = checked.out.find('\n', begin) + 1)
+        EXPECT_TRUE(checked.out[begin] == '1' || checked.out[begin] == '2') << checked.out.substr(begin);
+
+    // Recording by hand needs the scheduler of a running copy (and the folder to record into).
+    env.writeFile("sub/.keep", "");
+    std::string endedStatus;
     const Outcome recorded = run({ "--record", "2" });
     if (copy == Copy::None) {
         EXPECT_EQ(recorded.exitCode, 1);
@@ -248,12 +269,18 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
         ASSERT_TRUE(waitFor(
             [&] { return ReadFileBytes(playerLog().toStdString()).find("started") != std::string::npos; }, 10000));
+        // Some seconds' worth written, so that stopping it is a stop and not a recording that got nothing.
+        const std::string output = env.root().toStdString() + "/sub/sport 2031-03-05.mp4";
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(output)).size() >= 8192; }, 10000));
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
         EXPECT_EQ(run({ "--stop" }).exitCode, 0);
+        // Stopped by hand after it wrote: the row reads "Done".
         EXPECT_TRUE(
-            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000));
+            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
+            << ReadFileBytes(env.dataFolder() + "recordings.jsonl");
+        endedStatus = "Done";
         EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
     }
     const Outcome stopped = run({ "--stop" });
@@ -269,7 +296,7 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].substr(0, 2), "1\t");
     // The status moves up with its task.
-    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), copy == Copy::None ? "" : "Done");
+    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t') + 1), endedStatus);
 
     env.writeFile("data/Velnaro/recordings.jsonl",
         "{\"task\":\"news\",\"file\":\"/video/news.ts\",\"files\":[\"/video/news.ts\"],\"channel\":\"News One\","
@@ -433,6 +460,10 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
     EXPECT_EQ(log.find("env DISPLAY="), std::string::npos) << log;
     EXPECT_EQ(log.find("env WAYLAND_DISPLAY="), std::string::npos) << log;
     EXPECT_NE(log.find("term "), std::string::npos) << "the player was not asked to stop at the end";
+    // The recording is judged and written to the journal once its player has ended.
+    EXPECT_TRUE(waitFor(
+        [&] { return ReadFileBytes(env.dataFolder() + "recordings.jsonl").find("\"outcome\"") != std::string::npos; },
+        10000));
 
     const Outcome ended = stopCopy();
     EXPECT_EQ(ended.exitCode, 0);
@@ -527,4 +558,106 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
         << "the refused command reached the files";
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
     EXPECT_EQ(finish(*userCopy).exitCode, 0);
+}
+
+namespace {
+
+int connectTo(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What is left to read before the peer closes (bounded by timeoutMs).
+std::string readUntilClosed(int fd, int timeoutMs)
+{
+    std::string received;
+    char chunk[4096];
+    for (;;) {
+        pollfd waiting { fd, POLLIN, 0 };
+        if (::poll(&waiting, 1, timeoutMs) <= 0)
+            return received + "<still open>";
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return received;
+        received.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+} // namespace
+
+// Peers that misbehave hold nothing up: one that connects and never speaks,
+// one that sends more than a request may hold, and a request that is not
+// the protocol's. The copy answers everyone else meanwhile, drops the silent
+// one after its deadline, and carries out nothing of the others.
+TEST_F(CommandLineTest, PeersThatMisbehaveHoldNothingUp)
+{
+    startCopy(Copy::Headless);
+    const int silent = connectTo(socketPath());
+    ASSERT_GE(silent, 0);
+    const Outcome listed = run({ "--list" });
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(readUntilClosed(silent, 0), "<still open>") << "answered before the command line's --list";
+
+    const int flood = connectTo(socketPath());
+    ASSERT_GE(flood, 0);
+    const std::string oversized(70 * 1024, 'x');
+    [[maybe_unused]] const ssize_t sent = ::send(flood, oversized.data(), oversized.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(readUntilClosed(flood, 10000), "") << "an oversized request was answered";
+    ::close(flood);
+
+    for (const std::string& request :
+        { std::string("not json\n"), std::string("{\"v\":1,\"kind\":\"command\",\"args\":[\"--headless\"]}\n"),
+            std::string("{\"v\":1,\"kind\":\"command\",\"args\":[\"--add\",7]}\n") }) {
+        const int fd = connectTo(socketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        const std::string answer = readUntilClosed(fd, 10000);
+        EXPECT_NE(answer.find("\"exit\":2"), std::string::npos) << request << " -> " << answer;
+        ::close(fd);
+    }
+
+    // The silent peer is dropped after the request deadline (5 s).
+    EXPECT_EQ(readUntilClosed(silent, 15000), "");
+    ::close(silent);
+    EXPECT_EQ(run({ "--list" }).exitCode, 0);
+    EXPECT_EQ(stopCopy().exitCode, 0);
+}
+
+// Without anyone to ask, the update of a remote channel list at start-up is
+// answered by the setting HeadlessUpdate: 1 (or nothing set) fetches the
+// newer list, 0 keeps the one there is. Question and answer go to stderr.
+TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
+{
+    env.writeFile("server/list.m3u", "#EXTM3U\n#EXTINF:0,One\nudp://@127.0.0.1:1\n#EXTINF:0,Two\nudp://@127.0.0.1:2\n");
+    TestServer server("http", env.root() + QStringLiteral("/server"));
+    ASSERT_NE(server.port(), 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/list.m3u";
+    const std::string localCopy = env.dataFolder() + "velnaro.m3u";
+    const struct {
+        const char* setting;
+        bool fetched;
+    } cases[] = { { "HeadlessUpdate=0\n", false }, { "", true }, { "HeadlessUpdate=1\n", true } };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.setting);
+        QFile::remove(QString::fromStdString(localCopy));
+        env.writeFile("config/Velnaro/Velnaro.conf",
+            "[General]\nVLCLocation=" + fakePlayer.toStdString() + "\nChannelFile=" + address + "\nUpdatePlaylist=1\n"
+                + item.setting);
+        startCopy(Copy::Headless);
+        const Outcome ended = stopCopy();
+        EXPECT_EQ(ended.exitCode, 0);
+        EXPECT_NE(ended.err.find(item.fetched ? "HeadlessUpdate=1" : "HeadlessUpdate=0"), std::string::npos)
+            << ended.err;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
+        EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
+    }
 }

@@ -1,7 +1,9 @@
 // End to end on Debian's real VLC (as the unprivileged test user when run as
 // root): two timed tasks record a live test stream, one into MPEG-TS and one
 // transcoded into MP4; the real wake timer starts them and the scheduler's
-// close request ends them. ffprobe checks both files.
+// close request ends them. ffprobe checks both files. It runs as on a machine
+// without a display with "View while recording" on: such a machine records
+// as if the picture were off.
 #include "LiveStream.h"
 #include "MediaProbe.h"
 #include "TestEnvironment.h"
@@ -9,6 +11,7 @@
 #include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
+#include "core/Journal.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
 #include "sched/PlayerCommand.h"
@@ -43,7 +46,13 @@ TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
     const std::string folder = output.path().toStdString();
 
     VLCLocation = std::string(VELNARO_SOURCE_DIR) + "/tools/vlc-as-test-user.sh";
-    DisplayRec = false;
+    // Regression test: with the picture on and no display, VLC died a second
+    // in (0.9 s of an 8 s TS, an empty MP4) and the rows still read "Done".
+    DisplayRec = true;
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
     SuspendMode = 0;
     ChannelCount = 1;
     ChannelTable[1] = { "Test", stream.url() };
@@ -78,12 +87,26 @@ TEST_F(RecordingOnVlc, TimedTasksRecordCompleteFilesOfTheirLength)
     // The timed stop's power action (here: only the task file) follows its pause.
     RunEventsFor(3500);
     ReleaseScheduler();
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    if (!wayland.isEmpty())
+        qputenv("WAYLAND_DISPLAY", wayland);
     ASSERT_TRUE(done) << "messages: " << (view.messages.empty() ? "" : view.messages[0]);
     EXPECT_EQ(view.rowTexts(1), (std::vector<std::string> { "Rec", "Done" }));
     EXPECT_TRUE(view.rowTexts(3).empty());
     EXPECT_EQ(NextTask, 3); // the next task was armed after the last recording
     EXPECT_TRUE(view.messages.empty()) << view.messages[0];
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(TaskFilePath())));
+    // Both windows covered: done, one line each in the journal.
+    const std::vector<JournalEntry> journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    for (const JournalEntry& e : journal) {
+        std::printf("%s: %s, %.1f s covered, %lld bytes\n", e.task.c_str(), e.outcome.c_str(), e.coveredSeconds,
+            static_cast<long long>(e.bytes));
+        EXPECT_EQ(e.outcome, "done") << e.reason;
+        EXPECT_EQ(e.restarts, 0);
+        EXPECT_GT(e.bytes, 0);
+    }
 
     struct Expected {
         std::string path;

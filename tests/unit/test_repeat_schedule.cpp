@@ -7,8 +7,10 @@
 #include "core/Settings.h"
 #include "core/TaskWindow.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -143,6 +145,25 @@ TEST_F(RepeatScheduleTest, AdvanceKeepsTheLengthAndSkipsMissedOccurrences)
     TTaskRecord once = TestTask("once", At(2026, 12, 21, 20, 0), At(2026, 12, 21, 21, 0));
     EXPECT_FALSE(AdvanceRepeatingTask(once, At(2026, 12, 25, 0, 0)));
     EXPECT_DOUBLE_EQ(once.StartTime, At(2026, 12, 21, 20, 0));
+}
+
+// A list not used for a long time: the task lands on its next occurrence at once, on its weekday and
+// time; a damaged date stays as it is.
+TEST_F(RepeatScheduleTest, AdvanceFromFarBehindAndFromDamagedDates)
+{
+    TTaskRecord task = TestTask("news", At(1990, 1, 1, 20, 0), At(1990, 1, 1, 21, 0)); // a Monday
+    SetRepeatMask(task, Mon);
+    const TDateTime now = At(2026, 12, 22, 12, 0); // a Tuesday
+    EXPECT_TRUE(AdvanceRepeatingTask(task, now));
+    EXPECT_DOUBLE_EQ(task.StartTime, At(2026, 12, 28, 20, 0));
+    EXPECT_DOUBLE_EQ(task.EndTime, At(2026, 12, 28, 21, 0));
+    for (double damaged : { std::numeric_limits<double>::quiet_NaN(), 1.0e300, -1.0e300 }) {
+        TTaskRecord broken = TestTask("broken", damaged, damaged);
+        SetRepeatMask(broken, RepeatDaily);
+        EXPECT_FALSE(AdvanceRepeatingTask(broken, now));
+        EXPECT_EQ(WeekdayBit(damaged), 0);
+        EXPECT_EQ(std::isnan(NextOccurrence(damaged, RepeatDaily)), std::isnan(damaged));
+    }
 }
 
 // Regression test: saving the task file zeroed every reserved byte, the repeat mask with them.

@@ -14,6 +14,7 @@
 #include "sched/OutcomeJudge.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PowerActions.h"
+#include "sched/RecordingWatch.h"
 
 #include <QDir>
 #include <QTimeZone>
@@ -710,5 +711,115 @@ TEST_F(SchedulerTest, WakeHelperThatDiesIsReplacedWithoutLosingTheWake)
     EXPECT_TRUE(runs().empty());
     ASSERT_TRUE(waitForEndedRuns(1, 4000));
     EXPECT_GE(runs()[0].startNs, WakeInstantNs(TaskTable[task].StartTime));
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
+}
+
+// Velnaro started in the middle of a window: the rest of it is recorded, at
+// once, and the outcome says it started late.
+TEST_F(SchedulerTest, WindowOpenAtStartIsRecordedLateForItsRest)
+{
+    const int task = addTask(-8000, 14000, "late"); // began 8 s ago, 6 s to go
+    const int64_t planned = MonotonicMs();
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
+    EXPECT_LT(MonotonicMs() - planned, 1500);
+    ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(task).size() == 2; }, 10000));
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Short" }));
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].outcome, "short");
+    EXPECT_EQ(journal[0].reason, "the recording started late");
+    EXPECT_NEAR(journal[0].coveredSeconds, 6.0, 1.0);
+    // The window had its recording: it is not started again.
+    ScheduleNextTask();
+    RunEventsFor(300);
+    EXPECT_EQ(runs().size(), 1u);
+    EXPECT_FALSE(Recording);
+}
+
+// A window that passed while Velnaro was not running: exactly one "missed"
+// line, however often Velnaro starts; a window that had its recording (here
+// stopped by the user) is neither missed nor started again after a restart.
+TEST_F(SchedulerTest, PassedWindowIsMissedOnceAndARecordedOneIsNotStartedAgain)
+{
+    const int missed = addTask(-120000, 60000, "passed");
+    const int stopped = addTask(-1000, 60000, "stopped-by-hand");
+    ReportWindowsAtStart();
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    RecordButtonPressed(stopped); // Stop
+    ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 3000));
+    EXPECT_EQ(view.rowTexts(missed), (std::vector<std::string> { "Missed" }));
+    EXPECT_EQ(view.rowTexts(stopped), (std::vector<std::string> { "Rec", "Done" }));
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        // Velnaro starts again: what it knows comes from the journal.
+        ReleaseScheduler();
+        ResetSchedulerState();
+        view.statuses.clear();
+        AttachScheduler(&view, &recorder, &viewer);
+        CreateSchedulerWakeTimer(CreateWakeTimer());
+        ReportWindowsAtStart();
+        ScheduleNextTask();
+        RunEventsFor(300);
+        EXPECT_FALSE(Recording);
+        EXPECT_EQ(runs().size(), 1u);
+        EXPECT_EQ(view.rowTexts(missed), (std::vector<std::string> { "Missed" }));
+        EXPECT_EQ(view.rowTexts(stopped), (std::vector<std::string> { "Done" }));
+    }
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].outcome, "missed");
+    EXPECT_EQ(journal[0].task, "passed");
+    EXPECT_EQ(journal[0].reason, "Velnaro was not running");
+    EXPECT_FALSE(journal[0].started);
+    EXPECT_TRUE(journal[0].scheduledStart);
+    EXPECT_EQ(journal[1].outcome, "stopped");
+    EXPECT_EQ(journal[1].reason, "stopped by the user");
+}
+
+// A stream that stops while the player runs on: the stall is seen, the player
+// is asked to end and started again into the next part, for the rest of the
+// window.
+TEST_F(SchedulerTest, StalledPlayerIsStoppedAndStartedAgainIntoTheNextPart)
+{
+    RecordingWatch::SetTimingForTests(200, 1000);
+    ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "500", 1);
+    const int task = addTask(300, 6000, "stalls");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(task).size() == 2; }, 12000));
+    RecordingWatch::SetTimingForTests(0, 0);
+    ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS");
+    const auto all = runs();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_NE(all[0].termNs, 0); // asked to end: it never ended by itself
+    EXPECT_TRUE(all[1].argContains("stalls (2).ts"));
+    const int64_t stallToStartMs = nsToMs(all[1].startNs - all[0].exitNs);
+    EXPECT_GE(stallToStartMs, 1900);
+    EXPECT_LT(stallToStartMs, 4000);
+    EXPECT_EQ(view.rowTexts(task).back(), "Short");
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].reason, "the stream stopped before the end");
+    EXPECT_EQ(journal[0].restarts, static_cast<int>(all.size()) - 1);
+    ASSERT_FALSE(view.notices.empty());
+    EXPECT_NE(view.notices[0].find("Trying again"), std::string::npos);
+}
+
+// The padding at run time: the player starts StartEarly before the task's
+// start and is asked to stop EndLate after its end.
+TEST_F(SchedulerTest, PaddingMovesThePlayersStartAndStop)
+{
+    StartEarly = 1;
+    EndLate = 1;
+    const int task = addTask(1500, 500, "padded");
+    const int64_t startMs = WakeInstantNs(TaskTable[task].StartTime) / 1000000;
+    const int64_t endMs = WakeInstantNs(TaskTable[task].EndTime) / 1000000;
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(1, 6000));
+    const auto all = runs();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(nsToMs(all[0].startNs)), static_cast<double>(startMs - 1000), 300);
+    EXPECT_NEAR(static_cast<double>(nsToMs(all[0].termNs)), static_cast<double>(endMs + 1000), 300);
     EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
 }

@@ -8,6 +8,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
+#include "sched/OutcomeJudge.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PowerActions.h"
 #include "sched/RecorderHang.h"
@@ -33,11 +34,17 @@ protected:
         ProgramTest::SetUp();
         logPath = env.root().toStdString() + "/player.log";
         ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
+        // The fake player writes its output as a recorder would.
+        ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1);
+        SetMediaProbeEnabledForTests(false);
+        QDir().mkpath(env.root() + "/videos");
         ::setenv("DISPLAY", ":99", 1);
         VLCLocation = fakePlayer;
         DisplayRec = false;
         SuspendMode = 1;
         SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
+        // A recording into a folder that is not there fails before the player starts.
+        QDir().mkpath(env.root() + "/videos");
         ChannelCount = 1;
         ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
         recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
@@ -57,8 +64,9 @@ protected:
         SetPowerService(nullptr);
         SetDefaultRecordFolderForTests({});
         SetRecorderFinishBoundForTests(0);
-        for (const char* name :
-            { "VELNARO_FAKE_PLAYER_IGNORE_TERM", "VELNARO_FAKE_PLAYER_WRITE_FILE", "VELNARO_FAKE_PLAYER_LOG" })
+        SetMediaProbeEnabledForTests(true);
+        for (const char* name : { "VELNARO_FAKE_PLAYER_IGNORE_TERM", "VELNARO_FAKE_PLAYER_WRITE",
+                 "VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "VELNARO_FAKE_PLAYER_LOG" })
             ::unsetenv(name);
         QDir(QString::fromStdString(env.dataFolder())).removeRecursively();
     }
@@ -137,17 +145,17 @@ TEST_F(SchedulerFaultTest, ARecorderThatIgnoresTheStopRequest)
         SuspendMode = c.suspendMode;
         power->calls.clear();
         view.messages.clear();
-        const std::string output = env.root().toStdString() + "/output-" + std::to_string(c.suspendMode) + ".ts";
+        // A hung recorder wrote its file until shortly before the stop request.
         if (c.writing)
-            ::setenv("VELNARO_FAKE_PLAYER_WRITE_FILE", output.c_str(), 1);
+            ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS");
         else
-            ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FILE");
+            ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "200", 1);
         TaskCount = 0;
         addTask(800, 500, "stubborn");
         ScheduleNextTask();
-        ASSERT_TRUE(WaitUntil([&] { return !view.messages.empty(); }, 15000)) << "the user was not told";
-        EXPECT_TRUE(told(c.says)) << view.messages.front();
-        EXPECT_TRUE(told("stubborn")) << view.messages.front();
+        ASSERT_TRUE(WaitUntil([&] { return told("asked to stop"); }, 15000)) << "the user was not told";
+        EXPECT_TRUE(told(c.says)) << view.messages.back();
+        EXPECT_TRUE(told("\"stubborn\"")) << view.messages.back();
         EXPECT_EQ(power->calls.size(), c.powerAction ? 1u : 0u);
         EXPECT_TRUE(Recording);
         recorder.TerminateProcess(0);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -375,6 +376,33 @@ TEST_F(TaskCheckTest, ListReportLinesBeginWithTheRow)
     ASSERT_EQ(report.lines.size(), expectedStarts.size());
     for (size_t i = 0; i < expectedStarts.size(); ++i)
         EXPECT_EQ(report.lines[i].rfind(expectedStarts[i], 0), 0u) << report.lines[i];
+}
+
+// Damaged dates in a task file (NaN, infinities, far outside the calendar) in
+// once and repeating tasks: the check ends, reads no integer out of range,
+// and a repeating task far behind is not walked day by day.
+TEST_F(TaskCheckTest, DamagedDatesEndTheCheck)
+{
+    const double damaged[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), 1.0e300, -1.0e300, -700000.0, 3.0e6, 0.0 };
+    std::vector<TTaskRecord> tasks;
+    for (double start : damaged)
+        for (double end : { start, now + 0.1, 1.0e300 }) {
+            TTaskRecord t = task("damaged", 60, 30);
+            t.StartTime = start;
+            t.EndTime = end;
+            tasks.push_back(t);
+            SetRepeatMask(t, RepeatDaily);
+            tasks.push_back(t);
+        }
+    tasks.push_back(task("sound", 60, 30));
+    setTasks(tasks);
+    const auto findings = CheckTasks(TaskTable.data(), TaskCount, options);
+    ASSERT_EQ(findings.size(), static_cast<size_t>(TaskCount) + 1);
+    // The sound task among them is still judged as itself: nothing wrong with it but what the damaged
+    // ones around it make of its window.
+    for (const TaskFinding& f : findings.back())
+        EXPECT_TRUE(f.otherTask != 0) << f.text;
 }
 
 } // namespace

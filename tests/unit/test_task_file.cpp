@@ -199,8 +199,8 @@ TEST_F(TaskFileTest, ThreeRecordsAreReadInFileOrderFieldByField)
     EXPECT_EQ(first.FileType, 1);
     EXPECT_EQ(first.Channel, 7);
     EXPECT_EQ(first.AudioTrack, 2);
-    EXPECT_EQ(first.StartTime, 45000.75);
-    EXPECT_EQ(first.EndTime, 45000.8125);
+    EXPECT_EQ(+first.StartTime, 45000.75);
+    EXPECT_EQ(+first.EndTime, 45000.8125);
     EXPECT_EQ(first.VideoCodec, 8);
     EXPECT_EQ(first.AudioCodec, 3);
     EXPECT_EQ(first.VideoBitrate, 2500);
@@ -266,7 +266,7 @@ TEST_F(TaskFileTest, SaveAndLoadKeepTheTasksInOrder)
     ASSERT_EQ(TaskCount, 5);
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(TaskTable[i].FileName.str(), "/video/" + std::to_string(i) + ".ts");
-        EXPECT_EQ(TaskTable[i].StartTime, 45000.0 + i);
+        EXPECT_EQ(+TaskTable[i].StartTime, 45000.0 + i);
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(TaskFileTest, ACutOffLastRecordKeepsTheWholeOnesAndTheFile)
     ASSERT_EQ(TaskCount, 2);
     EXPECT_EQ(TaskTable[1].FileName.str(), "/video/task1.ts");
     EXPECT_EQ(TaskTable[2].FileName.str(), "/video/task2.ts");
-    EXPECT_EQ(TaskTable[2].EndTime, 45002.125);
+    EXPECT_EQ(+TaskTable[2].EndTime, 45002.125);
     EXPECT_NE(LastTaskFileWarning().find("2 whole tasks"), std::string::npos) << LastTaskFileWarning();
     EXPECT_EQ(ReadFileBytes(badPath()), original);
 

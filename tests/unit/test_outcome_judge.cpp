@@ -1,0 +1,114 @@
+// The outcome of a recording, judged from its parts: a table of cases.
+#include "TestEnvironment.h"
+
+#include "core/Language.h"
+#include "sched/OutcomeJudge.h"
+
+namespace {
+
+constexpr int64_t W0 = 1'800'000'000'000; // the window's start (ms)
+constexpr int64_t S = 1000;
+
+RecordedPart part(int64_t fromS, int64_t toS, int64_t bytes, std::optional<double> probed = std::nullopt)
+{
+    RecordedPart p;
+    p.files = { "/v/x.ts" };
+    p.startedMs = W0 + fromS * S;
+    p.endedMs = W0 + toS * S;
+    p.bytes = bytes;
+    p.lastGrowthMs = bytes > 0 ? p.endedMs : 0;
+    p.probedSeconds = probed;
+    return p;
+}
+
+RecordingFacts timed(int64_t lengthS, std::vector<RecordedPart> parts, RecordingCause cause = RecordingCause::None,
+    std::string detail = {})
+{
+    RecordingFacts f;
+    f.windowStartMs = W0;
+    f.windowEndMs = W0 + lengthS * S;
+    f.parts = std::move(parts);
+    f.cause = cause;
+    f.causeDetail = std::move(detail);
+    return f;
+}
+
+} // namespace
+
+TEST(OutcomeJudge, TableOfRecordings)
+{
+    ResetProgramState();
+    struct Case {
+        const char* name;
+        RecordingFacts facts;
+        Outcome outcome;
+        const char* reason;
+        double covered;
+    };
+    RecordingFacts stopped = timed(600, { part(1, 300, 5000, 299.0) });
+    stopped.stoppedByUser = true;
+    RecordingFacts stoppedEmpty = timed(600, { part(1, 300, 0) });
+    stoppedEmpty.stoppedByUser = true;
+    RecordingFacts byHand = timed(0, { part(0, 90, 5000, 88.5) });
+    byHand.byHand = true;
+    RecordingFacts closed = timed(600, { part(1, 200, 5000) }, RecordingCause::Closed);
+    closed.stoppedByUser = true;
+    const Case cases[] = {
+        { "the whole window, the player's second of start-up missing", timed(600, { part(1, 600, 9000, 599.2) }),
+            Outcome::Done, "", 599 }, // clipped to the window
+        { "start-up allowance: 4 s late is still done", timed(600, { part(4, 600, 9000, 595.9) }), Outcome::Done, "",
+            595.9 },
+        { "without ffprobe: the run up to its last growth", timed(600, { part(1, 600, 9000) }), Outcome::Done, "",
+            599 },
+        { "a late start: the rest of the window",
+            timed(600, { part(200, 600, 9000, 399.5) }, RecordingCause::StartedLate), Outcome::Short,
+            "the recording started late", 399.5 },
+        { "the stream stopped at 3.8 s of 12", timed(12, { part(0, 12, 800, 3.8) }), Outcome::Short,
+            "the stream stopped before the end", 3.8 },
+        { "started again: a gap, even a small one, is short",
+            timed(16, { part(0, 6, 900, 5.5), part(8, 16, 900, 7.6) }, RecordingCause::PlayerEnded, "137"),
+            Outcome::Short, "the player ended by itself (exit status 137)", 13.1 },
+        { "nothing written: failed with why", timed(60, { part(0, 60, 0) }, RecordingCause::NoData), Outcome::Failed,
+            "no data came from the channel", 0 },
+        { "bytes that do not play are nothing", timed(8, { part(0, 8, 4096, -1.0) }, RecordingCause::PlayerEnded, "1"),
+            Outcome::Failed, "the player ended by itself (exit status 1)", 0 },
+        { "an empty MP4 is nothing", timed(8, { part(0, 8, 4096, 0.0) }), Outcome::Failed,
+            "no data came from the channel", 0 },
+        { "a folder that cannot be written", timed(60, {}, RecordingCause::FolderNotWritable, "/ro"), Outcome::Failed,
+            "the folder /ro cannot be written to", 0 },
+        { "a full disk after some minutes", timed(600, { part(0, 600, 1 << 20, 200.0) }, RecordingCause::DiskFull),
+            Outcome::Short, "the disk is full", 200 },
+        { "the player never started", timed(60, {}, RecordingCause::StartError, "No such file"), Outcome::Failed,
+            "the player could not be started: No such file", 0 },
+        { "stopped by the user", stopped, Outcome::Stopped, "stopped by the user", 299 },
+        { "stopped with nothing written is failed", stoppedEmpty, Outcome::Failed, "no data came from the channel", 0 },
+        { "by hand, ended by Stop", byHand, Outcome::Done, "", 88.5 },
+        { "Velnaro closed during the recording", closed, Outcome::Stopped, "Velnaro was closed during the recording",
+            199 },
+        { "a window shorter than the start-up", timed(1, { part(0, 1, 0) }), Outcome::Done, "", 0 },
+        { "clipped to the window", timed(10, { part(0, 30, 100, 30.0) }), Outcome::Done, "", 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingJudgement j = JudgeRecording(c.facts);
+        EXPECT_EQ(OutcomeName(j.outcome), std::string(OutcomeName(c.outcome)));
+        EXPECT_EQ(j.reasonEnglish, c.reason);
+        EXPECT_NEAR(j.coveredSeconds, c.covered, 0.05);
+    }
+}
+
+// The journal's English reasons read back in the interface language.
+TEST(OutcomeJudge, ReasonsReadBackInTheInterfaceLanguage)
+{
+    ResetProgramState();
+    LanguageBase = 200;
+    EXPECT_EQ(LocalizedReason("the disk is full"), "disk je poln");
+    EXPECT_EQ(LocalizedReason("the folder /a b/c does not exist"), "mapa /a b/c ne obstaja");
+    EXPECT_EQ(LocalizedReason("the player ended by itself (exit status 1); the parts could not be joined and stay as "
+                              "they are"),
+        "predvajalnik se je končal sam (izhodna koda 1); delov ni bilo mogoče združiti in ostanejo, kot so");
+    EXPECT_EQ(LocalizedReason("something of another program"), "something of another program");
+    LanguageBase = 300;
+    EXPECT_EQ(LocalizedReason("Velnaro was not running"), "Velnaro nije bio pokrenut");
+    ResetProgramState();
+}
