@@ -47,8 +47,9 @@ TForm1::TForm1(QWidget* parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // CustomizeWindowHint: only the buttons named here (no maximize box), also on X11.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // The whole program's icon: the dialogs and boxes take it from the application.
     QApplication::setWindowIcon(VelnaroIcon());
     setWindowIcon(VelnaroIcon());

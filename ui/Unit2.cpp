@@ -71,8 +71,9 @@ TForm2::TForm2(QWidget* parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
+    // CustomizeWindowHint: only a close box, also on X11 (no minimize or maximize box).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     ui->DateTimePicker1->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));

@@ -40,8 +40,9 @@ TForm3::TForm3(QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
     setFixedSize(size());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
+    // CustomizeWindowHint: only a close box, also on X11 (no minimize or maximize box).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     ShortcutLink1 = new TShortcutLink(this);
     ShortcutLink1->SetHotKey(" ");

@@ -146,28 +146,8 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// The padding row (start early, end late) stands between the check boxes and the rule: the rule and the
-// buttons are 32 px lower and the dialog 32 px taller than designed.
-const char* const kSettingsPaddingRow = "The settings dialog's padding row moves the rule and the buttons down";
-// A caption longer than its designed room ("Zaženi pomanjšano ob zagonu") widens the dialog by what it
-// needs, and the ">>" buttons keep to its right edge.
-const char* const kSettingsGrown = "The settings dialog grows by what a long caption needs in this language";
-const std::vector<Awaited> kAwaited = {
-    { "TForm3", "TForm3", "English", kSettingsPaddingRow },
-    { "TForm3", "TForm3", "Slovenian", kSettingsGrown },
-    { "TForm3", "TForm3", "Croatian", kSettingsPaddingRow },
-    { "TForm3", "Button1", "Slovenian", kSettingsGrown },
-    { "TForm3", "Button2", "Slovenian", kSettingsGrown },
-    { "TForm3", "Bevel1", "English", kSettingsPaddingRow },
-    { "TForm3", "Bevel1", "Slovenian", kSettingsPaddingRow },
-    { "TForm3", "Bevel1", "Croatian", kSettingsPaddingRow },
-    { "TForm3", "Button3", "English", kSettingsPaddingRow },
-    { "TForm3", "Button3", "Slovenian", kSettingsPaddingRow },
-    { "TForm3", "Button3", "Croatian", kSettingsPaddingRow },
-    { "TForm3", "Button4", "English", kSettingsPaddingRow },
-    { "TForm3", "Button4", "Slovenian", kSettingsPaddingRow },
-    { "TForm3", "Button4", "Croatian", kSettingsPaddingRow },
-};
+// None today: every row matches.
+const std::vector<Awaited> kAwaited = {};
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)
 {
