@@ -217,6 +217,14 @@ TAppRunnerSpyThread::TAppRunnerSpyThread(TAppRunner* runner)
     , d(std::make_unique<Impl>())
 {
     d->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void TAppRunnerSpyThread::Start()
+{
+    // The thread comes with the first process to watch: a runner that never
+    // runs anything (most runs never view live) costs no thread.
+    if (d->thread.joinable())
+        return;
     d->thread = std::thread([this] {
         Execute();
         std::lock_guard<std::mutex> lock(d->doneMutex);
@@ -247,6 +255,8 @@ void TAppRunnerSpyThread::Terminate()
 
 bool TAppRunnerSpyThread::Join(int timeoutMs)
 {
+    if (!d->thread.joinable())
+        return true;
     std::unique_lock<std::mutex> lock(d->doneMutex);
     return d->doneChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return d->done; });
 }
@@ -458,6 +468,7 @@ bool TAppRunner::Run()
         ProcessInfo.ProcessFd = pidFd;
     }
     SpyThread->ExitCode = StillActive;
+    SpyThread->Start();
     SpyThread->Nudge();
     return true;
 }
