@@ -131,7 +131,7 @@ int RunHeadless(int argc, char* argv[])
                 report(Text(answer ? "cli.headless.update-yes" : "cli.headless.update-no"));
                 return answer;
             });
-            RunChannelUpdate();
+            RunChannelUpdate({}, StartupUpdateSeconds);
         }
         LoadChannelList(ChannelListPath);
     });

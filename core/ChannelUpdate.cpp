@@ -8,12 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -30,6 +32,8 @@ namespace {
 std::mutex questionMutex;
 UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
+std::atomic<bool> cancelRequested { false };
+std::atomic<bool> questionOpen { false };
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
 std::string firstCharacters(const std::string& text, size_t count)
@@ -91,8 +95,13 @@ bool askUser(const std::string& caption, const std::string& text)
         std::lock_guard<std::mutex> lock(questionMutex);
         question = updateQuestion;
     }
-    if (!question)
+    if (!question || cancelRequested)
         return false;
+    // The time the user takes to answer does not count against the bound.
+    questionOpen = true;
+    struct Closed {
+        ~Closed() { questionOpen = false; }
+    } closed;
     QCoreApplication* app = QCoreApplication::instance();
     // The question belongs to the UI thread; the worker waits for the answer.
     if (!app || QThread::currentThread() == app->thread())
@@ -110,7 +119,7 @@ void readNotes(const std::string& notesAddress, std::string& notes)
         notesAddress,
         [&](const char* data, size_t size) {
             bytes.append(data, size);
-            return true;
+            return !cancelRequested;
         },
         MaxNotesBytes, OverLimit::Truncate, SmallTransferSeconds);
     // A broken read keeps what arrived, as a read that delivers nothing more.
@@ -118,9 +127,12 @@ void readNotes(const std::string& notesAddress, std::string& notes)
     notes = notesAsUtf8(bytes, bytes.size() >= MaxNotesBytes);
 }
 
-// Moves a finished file over the local copy in one step.
+// Moves a finished file over the local copy in one step; a cancelled update
+// (its caller has gone on) never does.
 void replaceLocalCopy(const QString& from, const std::string& localPath)
 {
+    if (cancelRequested)
+        throw std::runtime_error("The update was cancelled");
     if (std::rename(from.toLocal8Bit().constData(), localPath.c_str()) != 0)
         throw std::runtime_error("Cannot create file " + localPath);
 }
@@ -142,10 +154,10 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
     const TransferResult result = DownloadUrl(
         listAddress,
         [&](const char* data, size_t size) {
-            return download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+            return !cancelRequested && download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
         MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
-    if (!result.ok)
+    if (!result.ok || cancelRequested)
         return false;
     // Every byte on the disk before anything replaces the local copy: a full
     // disk shows here (or in the sync), never as a cut-off list.
@@ -263,6 +275,10 @@ void UpdateChannelList(const std::string& listAddress, const std::string& localP
                 PlaylistDate = stamp;
         }
     }
+    // A cancelled update leaves the stored stamp alone: its caller may
+    // already be reading the settings again.
+    if (cancelRequested)
+        return;
     SavePlaylistDate();
 }
 
@@ -278,31 +294,70 @@ void ChannelUpdateWorker()
     }
 }
 
-bool RunChannelUpdate(const std::function<void()>& body)
+bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
 {
     bool expected = false;
     if (!updateRunning.compare_exchange_strong(expected, true))
         return false;
+    cancelRequested = false;
     QThread* worker = QThread::create([body] {
         if (body)
             body();
         else
             ChannelUpdateWorker();
     });
+    // The worker's end frees it and lets the next update start, also when
+    // the caller has stopped waiting (a bound or Cancel).
+    QObject::connect(worker, &QThread::finished, worker, [worker] {
+        worker->deleteLater();
+        updateRunning = false;
+    });
     QEventLoop loop;
-    // The worker's end posts an event here, which wakes the wait below.
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // Wakes the wait below now and then, to look at the bound and at Cancel.
+    QTimer tick;
+    tick.start(100);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 askingMs = 0;
+    qint64 lastMs = 0;
+    qint64 cancelledAtMs = -1;
+    constexpr qint64 graceMs = 3000;
     worker->start();
     // The worker may be waiting for the user's answer on this thread, so
     // keep serving events rather than block in wait(). processEvents, not a
     // nested exec(): once the application quits, exec() returns at once
     // without serving anything, which would spin and never answer.
-    while (!worker->isFinished())
+    while (!worker->isFinished()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const qint64 now = elapsed.elapsed();
+        if (questionOpen)
+            askingMs += now - lastMs;
+        lastMs = now;
+        if (cancelledAtMs < 0 && boundSeconds > 0 && now - askingMs > boundSeconds * 1000LL)
+            RequestChannelUpdateCancel();
+        if (cancelledAtMs < 0 && cancelRequested)
+            cancelledAtMs = now;
+        // A transfer that sends nothing ends only at its own time-out: the
+        // caller goes on without it, and the worker changes nothing.
+        if (cancelledAtMs >= 0 && now - cancelledAtMs > graceMs)
+            return true;
+    }
+    // The end report is queued to this thread: deliver it now, so that the
+    // update counts as ended when this returns.
     worker->wait();
-    delete worker;
-    updateRunning = false;
+    QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
     return true;
+}
+
+void RequestChannelUpdateCancel()
+{
+    cancelRequested = true;
+}
+
+bool ChannelUpdateCancelled()
+{
+    return cancelRequested;
 }
 
 bool ChannelUpdateRunning()

@@ -163,8 +163,8 @@ TEST_F(SchedulerTest, SelectsTheEarliestStartStrictlyAfterNow)
         EXPECT_EQ(NextTask, c.expected);
         EXPECT_EQ(WakePending(), c.expected != 0);
         if (c.expected != 0) {
-            EXPECT_EQ(NextStart, TaskTable[c.expected].StartTime);
-            EXPECT_EQ(NextEnd, TaskTable[c.expected].EndTime);
+            EXPECT_EQ(NextStart, +TaskTable[c.expected].StartTime);
+            EXPECT_EQ(NextEnd, +TaskTable[c.expected].EndTime);
         } else {
             EXPECT_EQ(NextStart, 0);
             EXPECT_EQ(NextEnd, 0);
