@@ -158,9 +158,13 @@ void TForm1::FormCreate(const QStringList& arguments)
     LoadTaskFile();
     if (!LastTaskFileWarning().empty())
         problems << QString::fromStdString(LastTaskFileWarning());
+    // The rows are filled while the grid does not draw: one layout and one
+    // paint for the whole list.
+    ui->StringGrid1->setUpdatesEnabled(false);
     SetGridRowCount(TaskCount + 1);
     for (int i = 1; i <= TaskCount; ++i)
         FillTaskRow(i);
+    ui->StringGrid1->setUpdatesEnabled(true);
     if (TaskCount == 0)
         SetNoSelection();
     else
