@@ -105,9 +105,13 @@ void killAttack(int rounds)
             if (numberOf(TaskTable[i]) != numberOf(TaskTable[i - 1]) + 1)
                 ++unreadable;
     }
+    const int leftOver = QDir(dir.path() + QStringLiteral("/Velnaro"))
+                             .entryList(QDir::Files | QDir::Hidden)
+                             .filter(QStringLiteral(".tmp-"))
+                             .size();
     std::printf("kill attack: %d kills during %ld completed saves after edits; tasks lost: %ld; files cut, "
-                "emptied or out of order: %d\n",
-        rounds, saves, lost, unreadable);
+                "emptied or out of order: %d; unfinished temporary files left: %d\n",
+        rounds, saves, lost, unreadable, leftOver);
 }
 
 void fullDisk()

@@ -147,6 +147,8 @@ void LoadTaskFile()
     loadWarning.clear();
     TaskCount = 0;
     const std::string path = TaskFilePath();
+    // A save cut short by a kill or a power cut left its temporary file.
+    RemoveUnfinishedTemporaries(path);
     if (isFolder(path)) {
         loadWarning = foreignFileWarning(path, false);
         return;

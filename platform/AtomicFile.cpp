@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -130,6 +131,25 @@ bool AtomicFile::commit()
     m_temporary.clear();
     syncFolder(folderOf(m_path));
     return true;
+}
+
+void RemoveUnfinishedTemporaries(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string prefix = "." + fileNameOf(path) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat status { };
+        const std::string full = folder + "/" + name;
+        if (::lstat(full.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
 }
 
 int WriteFileAtomically(const std::string& path, const std::string& bytes)

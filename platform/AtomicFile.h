@@ -36,6 +36,11 @@ private:
     int m_error = 0;
 };
 
+// Removes the temporary files an AtomicFile for path left behind when its
+// process was killed before the rename. Only for the one writer of path (the
+// copy holding the one-copy lock), before it writes.
+void RemoveUnfinishedTemporaries(const std::string& path);
+
 // Writes the whole of bytes to path through an AtomicFile; the errno value of
 // the failure, or 0 when the file was replaced.
 int WriteFileAtomically(const std::string& path, const std::string& bytes);

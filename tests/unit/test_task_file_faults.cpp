@@ -217,3 +217,19 @@ TEST(SystemErrorText, CommonCausesInEachLanguage)
     // Causes without a keyed text still name the cause, in English.
     EXPECT_EQ(SystemErrorTextIn(200, EPIPE), "Broken pipe");
 }
+
+// A save cut short by a kill leaves its temporary file; the next load removes
+// it (and nothing else).
+TEST_F(TaskFileFaultTest, LoadingRemovesTheTemporariesOfKilledSaves)
+{
+    fillTable(2);
+    SaveTaskFile();
+    env.writeFile("data/Velnaro/.velnaro.dat.tmp-1a2b3c4d", std::string(300, 'x'));
+    env.writeFile("data/Velnaro/.velnaro.dat.tmp-deadbeef", "");
+    env.writeFile("data/Velnaro/velnaro.m3u", "#EXTM3U\n");
+    LoadTaskFile();
+    EXPECT_EQ(TaskCount, 2);
+    QStringList files = dataFiles();
+    files.sort();
+    EXPECT_EQ(files, QStringList({ QStringLiteral("velnaro.dat"), QStringLiteral("velnaro.m3u") }));
+}
