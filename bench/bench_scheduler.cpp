@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     ChannelCount = 1;
     ChannelTable[1] = { "Bench", "udp://@127.0.0.1:1234" };
 
-    const std::vector<double> anchorDelays = anchorStartDelays(log, tasks);
+    std::vector<double> anchorDelays = anchorStartDelays(log, tasks);
     std::printf("anchor (timerfd + posix_spawn of the fake player): %zu starts, median %.3f ms, p99 %.3f ms\n",
         anchorDelays.size(), percentile(anchorDelays, 0.5), percentile(anchorDelays, 0.99));
     ::unlink(log.c_str());
@@ -265,6 +265,10 @@ int main(int argc, char** argv)
     std::printf("timed tasks: %d started, %zu recorded%s\n", tasks, startDelays.size(), finished ? "" : " (timed out)");
     std::printf("start delay (due time -> player start): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         percentile(startDelays, 0.5), percentile(startDelays, 0.99), percentile(startDelays, 1.0));
+    // The anchor once more after the scheduler's phase, so that a change of
+    // the machine's load during the run weighs on both alike.
+    for (const double delay : anchorStartDelays(log, tasks))
+        anchorDelays.push_back(delay);
     const double startRatio = percentile(startDelays, 0.5) / percentile(anchorDelays, 0.5);
     std::printf("start delay against the anchor: median %.3f ms / %.3f ms, ratio %.2f (target <= 1.5)%s; spread "
                 "(max - min) %.3f ms / %.3f ms\n",
