@@ -131,7 +131,8 @@ int RunHeadless(int argc, char* argv[])
                 report(Text(answer ? "cli.headless.update-yes" : "cli.headless.update-no"));
                 return answer;
             });
-            RunChannelUpdate();
+            if (RunChannelUpdate() && !LastChannelUpdateProblem().empty())
+                report(LastChannelUpdateProblem());
         }
         LoadChannelList(ChannelListPath);
     });

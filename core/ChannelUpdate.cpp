@@ -3,6 +3,8 @@
 #include "core/ChannelList.h"
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/Texts.h"
+#include "core/TransferFailureText.h"
 #include "platform/HttpFtpTransfer.h"
 #include "platform/ZipExtract.h"
 
@@ -30,6 +32,14 @@ namespace {
 std::mutex questionMutex;
 UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
+std::mutex problemMutex;
+std::string updateProblem;
+
+void setProblem(const std::string& listAddress, const TransferResult& result)
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    updateProblem = Text("ui.update_failed", { listAddress, TransferFailureText(result) });
+}
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
 std::string firstCharacters(const std::string& text, size_t count)
@@ -145,8 +155,10 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
             return download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
         MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
-    if (!result.ok)
+    if (!result.ok) {
+        setProblem(listAddress, result);
         return false;
+    }
     // Every byte on the disk before anything replaces the local copy: a full
     // disk shows here (or in the sync), never as a cut-off list.
     if (!download.flush() || ::fsync(download.handle()) != 0)
@@ -233,14 +245,23 @@ void SetUpdateQuestion(UpdateQuestion question)
 
 void UpdateChannelList(const std::string& listAddress, const std::string& localPath)
 {
+    {
+        std::lock_guard<std::mutex> lock(problemMutex);
+        updateProblem.clear();
+    }
     if (!TransferAvailable()) {
+        TransferResult unavailable;
+        unavailable.failure = TransferFailure::Unavailable;
+        setProblem(listAddress, unavailable);
         SavePlaylistDate();
         return;
     }
     // One request tells both whether the file exists and its time stamp.
     const RemoteFileInfo remote = QueryRemoteFile(listAddress);
-    if (!remote.exists)
+    if (!remote.exists) {
+        setProblem(listAddress, remote.query);
         return;
+    }
     if (!QFileInfo::exists(QString::fromStdString(localPath)))
         PlaylistDate.clear();
 
@@ -264,6 +285,12 @@ void UpdateChannelList(const std::string& listAddress, const std::string& localP
         }
     }
     SavePlaylistDate();
+}
+
+std::string LastChannelUpdateProblem()
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    return updateProblem;
 }
 
 void ChannelUpdateWorker()

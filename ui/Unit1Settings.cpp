@@ -76,7 +76,10 @@ void TForm1::SettleChannelList(bool runUpdate)
             SetUpdateQuestion(askForUpdate);
             // Windows stay live in a nested event loop until the worker ends;
             // a call while one runs starts no second worker.
-            RunChannelUpdate();
+            // A list that could not be checked or fetched is told (the box
+            // holds nothing up); the copy in place is read as before.
+            if (RunChannelUpdate() && !LastChannelUpdateProblem().empty())
+                TellUser(LastChannelUpdateProblem());
         }
     } else {
         ChannelListPath = ChannelFile;
