@@ -497,25 +497,15 @@ TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)
     }
 }
 
-// A port that is bound but never listened on refuses every connection, and
-// no other test can take it while the socket is held.
 TEST_F(ChannelUpdateTest, ADeadServerIsNamedInTheUsersLanguage)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string list = http(ntohs(address.sin_port), "/tv.m3u");
+    const SilentServer refusing(SilentServer::Listening::No);
+    const std::string list = http(refusing.port(), "/tv.m3u");
     writeLocalCopy(listV1);
     GUILng = "SLV";
     ApplyLanguageSetting();
     // As start-up and the settings dialog run it.
     runWorker(list);
-    ::close(socket);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(localCopy(), listV1);
     EXPECT_EQ(LastChannelUpdateProblem(),
