@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "platform/ExecutableSearch.h"
 #include "platform/LocaleInfo.h"
@@ -149,7 +150,7 @@ void SaveSettings()
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.
     if (store.status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write the settings file " + SettingsFilePath());
+        throw std::runtime_error(Text("ui.settings_not_written", { SettingsFilePath() }));
 }
 
 void SavePlaylistDate()

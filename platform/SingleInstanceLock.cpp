@@ -1,5 +1,6 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/DataFolder.h"
 
 #include <cerrno>
@@ -106,7 +107,7 @@ SingleInstanceLock::State SingleInstanceLock::take()
         }
         if (attempt.state == State::HeldByAnother)
             return State::HeldByAnother;
-        m_problem += (m_problem.empty() ? "" : "; ") + path + ": " + std::strerror(attempt.error);
+        m_problem += (m_problem.empty() ? "" : "; ") + path + ": " + SystemErrorText(attempt.error);
         if (path == fallbackLockFilePath())
             break;
     }
