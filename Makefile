@@ -47,16 +47,19 @@ install: build
 # dpkg-buildflags gives them: -O2, not CMake's -O3, whose false alarms in
 # GCC 12's string code would stop a package build) and without the compiler's
 # ident section, which stripping leaves in place. Warnings do not stop it: the
-# build of `make build` and `make test` treats them as errors.
+# build of `make build` and `make test` treats them as errors. The prefix is
+# the package's, so that the program looks for its network module where the
+# package puts it (/usr/lib/<triplet>/velnaro/modules).
 DEB_BUILD ?= $(BUILD)/deb
 deb_flags = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1))
 deb: deps
 	@cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNARO_WERROR=OFF \
-		-DVELNARO_BUILD_TESTS=OFF -DVELNARO_BUILD_BENCH=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr -DVELNARO_BUILD_TESTS=OFF -DVELNARO_BUILD_BENCH=OFF \
 		-DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
 		-DCMAKE_C_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CFLAGS) -fno-ident" \
 		-DCMAKE_CXX_FLAGS="$(call deb_flags,CPPFLAGS) $(call deb_flags,CXXFLAGS) -fno-ident" \
-		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null
+		-DCMAKE_EXE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" \
+		-DCMAKE_MODULE_LINKER_FLAGS="$(call deb_flags,LDFLAGS)" >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB -B $(abspath $(BUILD))
 

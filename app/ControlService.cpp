@@ -7,10 +7,13 @@
 
 #include <cstdio>
 
-ControlServer* StartControlService(TaskCommandHost& host, std::function<CommandResult()> show, QObject* parent)
+ControlServer* StartControlService(
+    TaskCommandHost& host, std::function<CommandResult()> show, QObject* parent, const bool* ready)
 {
     auto* server = new ControlServer(
-        [&host, show = std::move(show)](const QByteArray& request) {
+        [&host, show = std::move(show), ready](const QByteArray& request) {
+            if (ready && !*ready)
+                return StartingAnswer(request);
             // Once the close sequence has begun the tables are being let go of.
             if (Closing)
                 return AnswerLine({ ExitNotDone, {}, Text("cli.closing") + "\n" });

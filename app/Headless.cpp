@@ -131,7 +131,7 @@ int RunHeadless(int argc, char* argv[])
                 report(Text(answer ? "cli.headless.update-yes" : "cli.headless.update-no"));
                 return answer;
             });
-            if (RunChannelUpdate() && !LastChannelUpdateProblem().empty())
+            if (RunChannelUpdate({}, StartupUpdateSeconds) && !LastChannelUpdateProblem().empty())
                 report(LastChannelUpdateProblem());
         }
         LoadChannelList(ChannelListPath);

@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/ErrorBox.h"
@@ -47,7 +48,11 @@ int ReportSingleLockUnavailable(int argc, char* argv[])
 {
     LoadSettings();
     ApplyLanguageSetting();
-    const std::string message = Text("fault.lock.unavailable", { lock().problem() });
+    // Each path with its cause, in the user's language.
+    std::string causes;
+    for (const auto& [path, error] : lock().failures())
+        causes += (causes.empty() ? "" : "; ") + path + ": " + SystemErrorText(error);
+    const std::string message = Text("fault.lock.unavailable", { causes });
     std::fprintf(stderr, "velnaro: %s\n", message.c_str());
     if (displayToShowOn()) {
         QApplication app(argc, argv);

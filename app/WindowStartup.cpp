@@ -9,6 +9,53 @@
 #include "ui/Unit3.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+// Bounds the wait for the main window's first frame: a window that is never
+// exposed (a minimized one on some desktops) holds nothing up for long.
+constexpr int FirstFrameBoundMs = 250;
+
+// Lets the shown main window draw itself before the dialogs are built: the
+// user sees the list at once, and the dialogs, which are opened only later,
+// are made meanwhile. User input waits (no dialog exists yet to serve it);
+// the session's end and second starts are served.
+void DrawFirstFrame(QWidget* window)
+{
+    if (!window->isVisible() || window->isMinimized())
+        return;
+    class PaintWatch : public QObject {
+    public:
+        explicit PaintWatch(QEventLoop& loop)
+            : m_loop(loop)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            // Quit after the paint has been delivered, not before it.
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, &m_loop, &QEventLoop::quit);
+            return false;
+        }
+
+    private:
+        QEventLoop& m_loop;
+    };
+    QEventLoop loop;
+    PaintWatch watch(loop);
+    window->installEventFilter(&watch);
+    QTimer::singleShot(FirstFrameBoundMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    window->removeEventFilter(&watch);
+}
+
+} // namespace
 
 int RunWindow(int argc, char* argv[])
 {
@@ -20,14 +67,22 @@ int RunWindow(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("velnaro"));
     // The main window decides itself when to show; the dialogs never end the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt paints large areas on threads of its global pool, which would
+    // otherwise idle for 30 s after each paint: let them go within a second.
+    QThreadPool::globalInstance()->setExpiryTimeout(1000);
 
     Form1 = new TForm1;
     ReportWhenShown(Form1);
-    // Commands from the command line and second starts, once the tasks are loaded.
+    // Commands from the command line and second starts, carried out once the
+    // tasks are loaded; until then (a start-up question may be waiting for
+    // the user) they are told at once that Velnaro is still starting.
     WindowCommandHost commandHost;
-    QObject::connect(Form1, &TForm1::startedUp, Form1,
-        [&commandHost] { StartControlService(commandHost, ShowWindowForSecondStart, Form1); });
+    bool startedUp = false;
+    StartControlService(commandHost, ShowWindowForSecondStart, Form1, &startedUp);
+    QObject::connect(Form1, &TForm1::startedUp, Form1, [&startedUp] { startedUp = true; });
     Form1->FormCreate(app.arguments().mid(1));
+    if (!Form1->HasClosed())
+        DrawFirstFrame(Form1);
     Form2 = new TForm2;
     if (!Form1->HasClosed())
         Form2->FormCreate();

@@ -12,6 +12,7 @@
 // <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read.
 //
 // bench_startup [ROUNDS (default 7)] [VELNARO (default build/velnaro)]
+// bench_startup --profile FOLDER TASKS   writes the profile a run uses (for perf and the like)
 #include "core/TaskFile.h"
 
 #include <QDir>
@@ -380,6 +381,10 @@ void line(const char* what, const Series& value, const Series& anchor, const cha
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 3 && std::strcmp(argv[1], "--profile") == 0) {
+        prepareProfile(QString::fromLocal8Bit(argv[2]), Profile { std::atoi(argv[3]), false });
+        return 0;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string velnaro = argc > 2 ? argv[2] : VELNARO_BINARY_DIR "/velnaro";
     const std::string anchor = VELNARO_BINARY_DIR "/anchor-minimal-tray";

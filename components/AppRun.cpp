@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,6 +45,15 @@ struct ChildStart {
     int error = 0; // set by the child when it cannot exec
 };
 
+// The kernel's struct sigaction (x86-64 and the other 64-bit ABIs): a zeroed
+// one is the default disposition.
+struct KernelSignalAction {
+    __sighandler_t handler = SIG_DFL;
+    unsigned long flags = 0;
+    void (*restorer)() = nullptr;
+    uint64_t mask = 0;
+};
+
 // The child between clone and exec: standard descriptors on /dev/null and
 // nothing else of ours, its own process group (Ctrl+C in our terminal
 // reaches Velnaro, whose close sequence then asks the recorder to finish),
@@ -52,17 +62,21 @@ struct ChildStart {
 int ChildMain(void* argument)
 {
     auto* start = static_cast<ChildStart*>(argument);
-    // Our handlers must never run here: they would run in our memory.
+    // Our handlers must never run here: they would run in our memory. The
+    // kernel call reaches every signal, also the two real-time ones the C
+    // library keeps for itself (32 and 33, which its sigaction refuses):
+    // the player starts with those at their defaults too.
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        struct sigaction action { };
-        if (signalNumber == SIGKILL || signalNumber == SIGSTOP || ::sigaction(signalNumber, nullptr, &action) != 0)
+        KernelSignalAction action {};
+        if (signalNumber == SIGKILL || signalNumber == SIGSTOP
+            || ::syscall(SYS_rt_sigaction, signalNumber, nullptr, &action, sizeof action.mask) != 0)
             continue;
-        const bool reset = action.sa_handler != SIG_IGN || signalNumber == SIGTERM || signalNumber == SIGINT
+        const bool libraryOwn = signalNumber >= 32 && signalNumber < SIGRTMIN;
+        const bool reset = action.handler != SIG_IGN || libraryOwn || signalNumber == SIGTERM || signalNumber == SIGINT
             || signalNumber == SIGHUP || signalNumber == SIGPIPE || signalNumber == SIGCHLD || signalNumber == SIGQUIT;
         if (reset) {
-            struct sigaction defaults { };
-            defaults.sa_handler = SIG_DFL;
-            ::sigaction(signalNumber, &defaults, nullptr);
+            const KernelSignalAction defaults {};
+            ::syscall(SYS_rt_sigaction, signalNumber, &defaults, nullptr, sizeof defaults.mask);
         }
     }
     const int in = ::open("/dev/null", O_RDONLY);
@@ -204,6 +218,14 @@ TAppRunnerSpyThread::TAppRunnerSpyThread(TAppRunner* runner)
     , d(std::make_unique<Impl>())
 {
     d->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void TAppRunnerSpyThread::Start()
+{
+    // The thread comes with the first process to watch: a runner that never
+    // runs anything (most runs never view live) costs no thread.
+    if (d->thread.joinable())
+        return;
     d->thread = std::thread([this] {
         Execute();
         std::lock_guard<std::mutex> lock(d->doneMutex);
@@ -234,6 +256,8 @@ void TAppRunnerSpyThread::Terminate()
 
 bool TAppRunnerSpyThread::Join(int timeoutMs)
 {
+    if (!d->thread.joinable())
+        return true;
     std::unique_lock<std::mutex> lock(d->doneMutex);
     return d->doneChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return d->done; });
 }
@@ -446,6 +470,7 @@ bool TAppRunner::Run()
         ProcessInfo.ProcessFd = pidFd;
     }
     SpyThread->ExitCode = StillActive;
+    SpyThread->Start();
     SpyThread->Nudge();
     return true;
 }

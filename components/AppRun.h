@@ -30,7 +30,8 @@
 
 class TAppRunner;
 
-// The watcher: one per runner, dormant between processes.
+// The watcher: one per runner, dormant between processes; its thread starts
+// with the first process it watches.
 class TAppRunnerSpyThread {
 public:
     explicit TAppRunnerSpyThread(TAppRunner* runner);
@@ -39,6 +40,8 @@ public:
     TAppRunner* Runner;
     std::atomic<uint32_t> ExitCode { 259 };
 
+    // Starts the thread, once.
+    void Start();
     // Wakes the thread so that it re-reads what it must watch.
     void Nudge();
     void Terminate();

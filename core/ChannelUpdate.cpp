@@ -10,12 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -32,13 +34,24 @@ namespace {
 std::mutex questionMutex;
 UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
+std::atomic<bool> cancelRequested { false };
+std::atomic<bool> questionOpen { false };
 std::mutex problemMutex;
 std::string updateProblem;
 
+// A cancelled update is no failure to tell: its caller has gone on.
 void setProblem(const std::string& listAddress, const TransferResult& result)
 {
+    if (cancelRequested)
+        return;
     std::lock_guard<std::mutex> lock(problemMutex);
     updateProblem = Text("ui.update_failed", { listAddress, TransferFailureText(result) });
+}
+
+void clearProblem()
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    updateProblem.clear();
 }
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
@@ -101,8 +114,13 @@ bool askUser(const std::string& caption, const std::string& text)
         std::lock_guard<std::mutex> lock(questionMutex);
         question = updateQuestion;
     }
-    if (!question)
+    if (!question || cancelRequested)
         return false;
+    // The time the user takes to answer does not count against the bound.
+    questionOpen = true;
+    struct Closed {
+        ~Closed() { questionOpen = false; }
+    } closed;
     QCoreApplication* app = QCoreApplication::instance();
     // The question belongs to the UI thread; the worker waits for the answer.
     if (!app || QThread::currentThread() == app->thread())
@@ -120,7 +138,7 @@ void readNotes(const std::string& notesAddress, std::string& notes)
         notesAddress,
         [&](const char* data, size_t size) {
             bytes.append(data, size);
-            return true;
+            return !cancelRequested;
         },
         MaxNotesBytes, OverLimit::Truncate, SmallTransferSeconds);
     // A broken read keeps what arrived, as a read that delivers nothing more.
@@ -128,9 +146,12 @@ void readNotes(const std::string& notesAddress, std::string& notes)
     notes = notesAsUtf8(bytes, bytes.size() >= MaxNotesBytes);
 }
 
-// Moves a finished file over the local copy in one step.
+// Moves a finished file over the local copy in one step; a cancelled update
+// (its caller has gone on) never does.
 void replaceLocalCopy(const QString& from, const std::string& localPath)
 {
+    if (cancelRequested)
+        throw std::runtime_error("The update was cancelled");
     if (std::rename(from.toLocal8Bit().constData(), localPath.c_str()) != 0)
         throw std::runtime_error("Cannot create file " + localPath);
 }
@@ -152,10 +173,10 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
     const TransferResult result = DownloadUrl(
         listAddress,
         [&](const char* data, size_t size) {
-            return download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+            return !cancelRequested && download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
         MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
-    if (!result.ok) {
+    if (!result.ok || cancelRequested) {
         setProblem(listAddress, result);
         return false;
     }
@@ -245,10 +266,7 @@ void SetUpdateQuestion(UpdateQuestion question)
 
 void UpdateChannelList(const std::string& listAddress, const std::string& localPath)
 {
-    {
-        std::lock_guard<std::mutex> lock(problemMutex);
-        updateProblem.clear();
-    }
+    clearProblem();
     if (!TransferAvailable()) {
         TransferResult unavailable;
         unavailable.failure = TransferFailure::Unavailable;
@@ -284,6 +302,10 @@ void UpdateChannelList(const std::string& listAddress, const std::string& localP
                 PlaylistDate = stamp;
         }
     }
+    // A cancelled update leaves the stored stamp alone: its caller may
+    // already be reading the settings again.
+    if (cancelRequested)
+        return;
     SavePlaylistDate();
 }
 
@@ -305,31 +327,71 @@ void ChannelUpdateWorker()
     }
 }
 
-bool RunChannelUpdate(const std::function<void()>& body)
+bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
 {
     bool expected = false;
     if (!updateRunning.compare_exchange_strong(expected, true))
         return false;
+    cancelRequested = false;
+    clearProblem();
     QThread* worker = QThread::create([body] {
         if (body)
             body();
         else
             ChannelUpdateWorker();
     });
+    // The worker's end frees it and lets the next update start, also when
+    // the caller has stopped waiting (a bound or Cancel).
+    QObject::connect(worker, &QThread::finished, worker, [worker] {
+        worker->deleteLater();
+        updateRunning = false;
+    });
     QEventLoop loop;
-    // The worker's end posts an event here, which wakes the wait below.
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // Wakes the wait below now and then, to look at the bound and at Cancel.
+    QTimer tick;
+    tick.start(100);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 askingMs = 0;
+    qint64 lastMs = 0;
+    qint64 cancelledAtMs = -1;
+    constexpr qint64 graceMs = 3000;
     worker->start();
     // The worker may be waiting for the user's answer on this thread, so
     // keep serving events rather than block in wait(). processEvents, not a
     // nested exec(): once the application quits, exec() returns at once
     // without serving anything, which would spin and never answer.
-    while (!worker->isFinished())
+    while (!worker->isFinished()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const qint64 now = elapsed.elapsed();
+        if (questionOpen)
+            askingMs += now - lastMs;
+        lastMs = now;
+        if (cancelledAtMs < 0 && boundSeconds > 0 && now - askingMs > boundSeconds * 1000LL)
+            RequestChannelUpdateCancel();
+        if (cancelledAtMs < 0 && cancelRequested)
+            cancelledAtMs = now;
+        // A transfer that sends nothing ends only at its own time-out: the
+        // caller goes on without it, and the worker changes nothing.
+        if (cancelledAtMs >= 0 && now - cancelledAtMs > graceMs)
+            return true;
+    }
+    // The end report is queued to this thread: deliver it now, so that the
+    // update counts as ended when this returns.
     worker->wait();
-    delete worker;
-    updateRunning = false;
+    QCoreApplication::sendPostedEvents(worker, QEvent::MetaCall);
     return true;
+}
+
+void RequestChannelUpdateCancel()
+{
+    cancelRequested = true;
+}
+
+bool ChannelUpdateCancelled()
+{
+    return cancelRequested;
 }
 
 bool ChannelUpdateRunning()

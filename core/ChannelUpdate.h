@@ -53,11 +53,24 @@ std::string LastChannelUpdateProblem();
 // The worker's body: splits ChannelFile and runs the update, swallowing errors.
 void ChannelUpdateWorker();
 
+// The bound of the whole update at start-up, in seconds (the time the user
+// takes to answer the question does not count).
+constexpr int StartupUpdateSeconds = 60;
+
 // Starts the worker on its own thread and runs a nested event loop on the
 // calling (UI) thread until it has ended, so windows stay live and the
 // question can be asked. Returns false without doing anything when an update
 // is already running. The body is ChannelUpdateWorker unless one is given.
-bool RunChannelUpdate(const std::function<void()>& body = {});
+// With boundSeconds above 0 the update is cancelled once it has taken that
+// long (not counting the question); the caller goes on at once, and a
+// worker still finishing a transfer then changes nothing.
+bool RunChannelUpdate(const std::function<void()>& body = {}, int boundSeconds = 0);
+
+// Ends a running update as soon as it can (Cancel, the session ending): the
+// question is answered No if it has not been asked, a download stops at its
+// next block, and the local copy and PlaylistDate stay as they were.
+void RequestChannelUpdateCancel();
+bool ChannelUpdateCancelled();
 
 // True while a worker started by RunChannelUpdate runs.
 bool ChannelUpdateRunning();

@@ -1,6 +1,7 @@
 #include "core/Journal.h"
 
 #include "platform/DataFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -112,10 +113,19 @@ bool AppendJournalEntryTo(const std::string& path, const JournalEntry& entry, st
 {
     rotateIfLarge(path);
     const std::string line = FormatJournalEntry(entry) + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // O_NONBLOCK: a FIFO in the journal's place must not hold the recording's
+    // end; anything but a regular file is refused.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
         if (error)
             *error = std::strerror(errno);
+        return false;
+    }
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = std::strerror(ENXIO);
         return false;
     }
     // One write: lines of two writers never interleave.
@@ -135,9 +145,15 @@ std::vector<JournalEntry> ReadJournalFrom(const std::string& path)
 {
     std::vector<JournalEntry> entries;
     for (const std::string& name : { path + ".1", path }) {
-        QFile file(QString::fromStdString(name));
-        if (!file.open(QIODevice::ReadOnly))
+        // Never blocks: anything but a regular file reads as no journal.
+        const RegularFile opened = OpenRegularFile(name);
+        if (opened.state != RegularFile::State::Opened)
             continue;
+        QFile file;
+        if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(opened.fd);
+            continue;
+        }
         while (!file.atEnd()) {
             QByteArray line = file.readLine(1024 * 1024);
             if (auto entry = ParseJournalEntry(line.trimmed().toStdString()))

@@ -155,5 +155,7 @@ QString FormatLongTime(TDateTime value)
 {
     if (!IsUsableOleDate(value))
         return {};
-    return QLocale().toString(FromOleDate(value).time(), LongTimeFormat());
+    // The wall-clock time as stored, as for the date: no look at the zone
+    // files for each of a thousand rows.
+    return QLocale().toString(OleClockTime(value), LongTimeFormat());
 }

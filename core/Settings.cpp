@@ -1,12 +1,17 @@
 #include "core/Settings.h"
 
-#include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "platform/ExecutableSearch.h"
 #include "platform/LocaleInfo.h"
+#include "platform/RegularFile.h"
 
+#include "core/Texts.h"
+
+#include <QFileInfo>
 #include <QSettings>
+#include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 std::string VLCLocation;
 std::string ChannelFile;
@@ -23,6 +28,26 @@ int32_t EndLate = 0;
 namespace {
 
 std::string settingsWarning;
+
+// Something else than a regular file in the settings file's place (a FIFO, a
+// link to a device): QSettings would block on it or read endless bytes.
+bool settingsFileIsSpecial()
+{
+    const RegularFile file = OpenRegularFile(SettingsFilePath());
+    if (file.fd >= 0)
+        ::close(file.fd);
+    // A folder blocks nothing, and a save in its place says why it fails.
+    return file.state == RegularFile::State::NotRegular
+        && !QFileInfo(QString::fromStdString(SettingsFilePath())).isDir();
+}
+
+// Before a save: such a file is kept aside as Velnaro.conf.bad, so that the
+// save writes a real settings file in its place.
+void moveSpecialSettingsFileAside()
+{
+    if (settingsFileIsSpecial())
+        std::rename(SettingsFilePath().c_str(), (SettingsFilePath() + ".bad").c_str());
+}
 
 QSettings openSettingsFile()
 {
@@ -113,7 +138,14 @@ std::string GetLocaleText()
 void LoadSettings()
 {
     settingsWarning.clear();
-    QSettings store = openSettingsFile();
+    // A file that is not a regular file is never read: every value takes its
+    // default, and the next save replaces it.
+    const bool special = settingsFileIsSpecial();
+    if (special)
+        settingsWarning = Text("fault.settings.notRegular");
+    QSettings store = special
+        ? QSettings(QString::fromStdString(SettingsFilePath() + ".unread"), QSettings::NativeFormat)
+        : openSettingsFile();
     VLCLocation = readString(store, "VLCLocation", "");
     ChannelFile = readString(store, "ChannelFile", "");
     DisplayRec = readFlag(store, "DisplayRec", true);
@@ -135,6 +167,7 @@ void LoadSettings()
 
 void SaveSettings()
 {
+    moveSpecialSettingsFileAside();
     QSettings store = openSettingsFile();
     store.setValue(QStringLiteral("VLCLocation"), QString::fromStdString(VLCLocation));
     store.setValue(QStringLiteral("ChannelFile"), QString::fromStdString(ChannelFile));
@@ -155,6 +188,7 @@ void SaveSettings()
 
 void SavePlaylistDate()
 {
+    moveSpecialSettingsFileAside();
     QSettings store = openSettingsFile();
     store.setValue(QStringLiteral("PlaylistDate"), QString::fromStdString(PlaylistDate));
     store.sync();

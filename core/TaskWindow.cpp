@@ -31,17 +31,23 @@ RecordingWindow TaskRecordingWindowIn(const TTaskRecord* tasks, int32_t count, i
     RecordingWindow window { RecordingWindowStart(own), RecordingWindowEnd(own) };
     if (StartEarly == 0 && EndLate == 0)
         return window;
+    // Copies: in the packed table every other record's dates are not 8-byte
+    // aligned, and std::min and std::max would bind references to them.
+    const TDateTime ownStart = own.StartTime;
+    const TDateTime ownEnd = own.EndTime;
     for (int32_t other = 1; other <= count; ++other) {
         const TTaskRecord& next = tasks[other];
         if (other == task || next.Channel != own.Channel)
             continue;
-        if (next.StartTime >= own.EndTime && window.end > RecordingWindowStart(next)) {
-            const TDateTime meeting = (own.EndTime + next.StartTime) / 2;
-            window.end = std::min(window.end, std::max(own.EndTime, meeting));
+        const TDateTime nextStart = next.StartTime;
+        const TDateTime nextEnd = next.EndTime;
+        if (nextStart >= ownEnd && window.end > RecordingWindowStart(next)) {
+            const TDateTime meeting = (ownEnd + nextStart) / 2;
+            window.end = std::min(window.end, std::max(ownEnd, meeting));
         }
-        if (next.EndTime <= own.StartTime && window.start < RecordingWindowEnd(next)) {
-            const TDateTime meeting = (next.EndTime + own.StartTime) / 2;
-            window.start = std::max(window.start, std::min(own.StartTime, meeting));
+        if (nextEnd <= ownStart && window.start < RecordingWindowEnd(next)) {
+            const TDateTime meeting = (nextEnd + ownStart) / 2;
+            window.start = std::max(window.start, std::min(ownStart, meeting));
         }
     }
     return window;

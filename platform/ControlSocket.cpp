@@ -203,6 +203,10 @@ ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, i
     // blocks; the send and receive deadlines below bound the rest).
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return errno == EACCES || errno == EPERM ? ControlStatus::Refused : ControlStatus::NoServer;
+    // The other way round too: only a copy of this user gets the command (a
+    // /tmp fallback folder could have been put there by someone else).
+    if (!peerIsThisUser(fd))
+        return ControlStatus::Refused;
 
     QByteArray line = request + '\n';
     qsizetype sent = 0;

@@ -87,11 +87,19 @@ std::string SingleInstanceLock::lockFilePath()
     return fallbackLockFilePath();
 }
 
+std::string SingleInstanceLock::problem() const
+{
+    std::string text;
+    for (const auto& [path, error] : m_failures)
+        text += (text.empty() ? "" : "; ") + path + ": " + SystemErrorText(error);
+    return text;
+}
+
 SingleInstanceLock::State SingleInstanceLock::take()
 {
     if (m_fd >= 0)
         return State::Held;
-    m_problem.clear();
+    m_failures.clear();
     for (const std::string& path : { lockFilePath(), fallbackLockFilePath() }) {
         const Attempt attempt = tryLock(path);
         // A copy that started while the runtime folder was missing holds the
@@ -107,7 +115,7 @@ SingleInstanceLock::State SingleInstanceLock::take()
         }
         if (attempt.state == State::HeldByAnother)
             return State::HeldByAnother;
-        m_problem += (m_problem.empty() ? "" : "; ") + path + ": " + SystemErrorText(attempt.error);
+        m_failures.emplace_back(path, attempt.error);
         if (path == fallbackLockFilePath())
             break;
     }

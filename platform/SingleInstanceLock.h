@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // One copy per user: an exclusive flock on $XDG_RUNTIME_DIR/Velnaro.lock,
 // held for the life of the process. The file is opened with O_CLOEXEC so
@@ -27,8 +29,10 @@ public:
     // True when this process now holds the lock.
     bool acquire() { return take() == State::Held; }
     State take();
-    // Why the last take() gave Unavailable (both paths and their causes).
-    const std::string& problem() const { return m_problem; }
+    // Why the last take() gave Unavailable: each path tried, with the errno
+    // value that ruled it out; and the same as one English text.
+    const std::vector<std::pair<std::string, int>>& failures() const { return m_failures; }
+    std::string problem() const;
     // The file held, once Held.
     const std::string& heldPath() const { return m_heldPath; }
 
@@ -39,6 +43,6 @@ public:
 
 private:
     int m_fd = -1;
-    std::string m_problem;
+    std::vector<std::pair<std::string, int>> m_failures;
     std::string m_heldPath;
 };

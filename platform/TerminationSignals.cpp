@@ -47,6 +47,12 @@ void TerminationSignals::startDelivery()
         m_notifier->setEnabled(true);
 }
 
+void TerminationSignals::pauseDelivery()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+}
+
 void TerminationSignals::readSignal()
 {
     unsigned char byte = 0;

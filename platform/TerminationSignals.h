@@ -19,6 +19,8 @@ public:
     ~TerminationSignals() override;
 
     void startDelivery();
+    // Requests wait in the pipe again until the next startDelivery().
+    void pauseDelivery();
 
 signals:
     void terminationRequested(int signalNumber);

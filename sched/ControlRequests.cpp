@@ -70,6 +70,14 @@ QByteArray AnswerControlRequest(
     return AnswerLine(RunTaskCommand(parsed, host));
 }
 
+QByteArray StartingAnswer(const QByteArray& line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (object.value(QLatin1String("kind")).toString() == QLatin1String("show"))
+        return AnswerLine({});
+    return AnswerLine({ ExitNotDone, {}, Text("cli.starting") + "\n" });
+}
+
 QByteArray RefusalAnswer()
 {
     return AnswerLine({ ExitNotDone, {}, Text("cli.refused") + "\n" });

@@ -28,5 +28,10 @@ CommandResult ParseAnswer(const QByteArray& line);
 QByteArray AnswerControlRequest(
     const QByteArray& line, TaskCommandHost& host, const std::function<CommandResult()>& show);
 
+// The answer while the copy is still starting (its task list not yet loaded):
+// a command is not carried out (exit 1, "still starting"), a show request
+// does nothing (the window comes up by itself).
+QByteArray StartingAnswer(const QByteArray& line);
+
 // What a peer of another user is told.
 QByteArray RefusalAnswer();

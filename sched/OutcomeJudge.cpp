@@ -87,6 +87,8 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "outcome.reason.closed");
     case RecordingCause::PlayerBusy:
         return TextIn(languageBase, "outcome.reason.player_busy");
+    case RecordingCause::CodecRefused:
+        return TextIn(languageBase, "outcome.reason.codec_refused");
     }
     return {};
 }
@@ -100,7 +102,8 @@ std::string LocalizedReason(const std::string& english)
         return Text("outcome.reason.stopped");
     if (english == TextIn(100, "outcome.join_failed"))
         return Text("outcome.join_failed");
-    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(RecordingCause::PlayerBusy); ++c) {
+    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(RecordingCause::CodecRefused);
+         ++c) {
         const auto cause = static_cast<RecordingCause>(c);
         // The English text around its one argument, if it takes one.
         const std::string pattern = CauseText(100, cause, "\x01");
@@ -129,14 +132,26 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         j.coveredSeconds += partSeconds(part, facts);
         playableParts += playable(part);
     }
-    const bool anyPlayable = playableParts > 0;
+    bool anyPlayable = playableParts > 0;
+    // A stream the player refused is missing from every part: not what was asked.
+    bool missingRefused = false;
+    for (const RecordedPart& part : facts.parts) {
+        if (!part.probedSeconds)
+            continue;
+        missingRefused
+            = missingRefused || (facts.refusedVideo && !part.probedVideo) || (facts.refusedAudio && !part.probedAudio);
+    }
+    if (missingRefused) {
+        anyPlayable = false;
+        j.coveredSeconds = 0;
+    }
     const double windowSeconds = facts.byHand ? 0 : (facts.windowEndMs - facts.windowStartMs) / 1000.0;
     const bool startedInTime = !facts.parts.empty()
         && facts.parts.front().startedMs
             <= facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000);
     // A window no longer than the player's start-up is covered by a start in time.
-    const bool tinyWindow = !facts.byHand && windowSeconds <= RecordingStartupAllowanceS && startedInTime
-        && facts.cause != RecordingCause::StartError && facts.cause != RecordingCause::FolderMissing
+    const bool tinyWindow = !missingRefused && !facts.byHand && windowSeconds <= RecordingStartupAllowanceS
+        && startedInTime && facts.cause != RecordingCause::StartError && facts.cause != RecordingCause::FolderMissing
         && facts.cause != RecordingCause::FolderNotWritable;
     if (!anyPlayable && !tinyWindow) {
         j.outcome = Outcome::Failed;
@@ -169,27 +184,45 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
 
 std::optional<double> ProbeMediaSeconds(const std::string& path)
 {
+    return ProbeMediaFile(path).seconds;
+}
+
+ProbedFile ProbeMediaFile(const std::string& path)
+{
+    ProbedFile result;
     if (!probeEnabled)
-        return std::nullopt;
+        return result;
     const std::string ffprobe = FindExecutableOnPath("ffprobe");
     if (ffprobe.empty())
-        return std::nullopt;
+        return result;
     QProcess probe;
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.start(QString::fromStdString(ffprobe),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"),
+            QStringLiteral("format=duration:stream=codec_type"), QStringLiteral("-of"), QStringLiteral("default=nw=1"),
             QString::fromStdString(path) });
     if (!probe.waitForFinished(15000)) {
         probe.kill();
         probe.waitForFinished(1000);
-        return std::nullopt;
+        return result;
     }
-    bool ok = false;
-    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
-    if (probe.exitCode() != 0 || !ok)
-        return -1.0;
-    return seconds;
+    result.seconds = -1.0;
+    if (probe.exitCode() != 0)
+        return result;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString entry = line.trimmed();
+        if (entry == QLatin1String("codec_type=video"))
+            result.video = true;
+        else if (entry == QLatin1String("codec_type=audio"))
+            result.audio = true;
+        else if (entry.startsWith(QLatin1String("duration="))) {
+            bool ok = false;
+            const double seconds = entry.mid(9).toDouble(&ok);
+            if (ok)
+                result.seconds = seconds;
+        }
+    }
+    return result;
 }
 
 void SetMediaProbeEnabledForTests(bool enabled)

@@ -39,7 +39,8 @@ enum class RecordingCause {
     StartedLate, // Velnaro started it after the window had begun
     NotRunning, // the window passed without Velnaro (missed)
     Closed, // Velnaro was closed during the recording
-    PlayerBusy, // another recording held the player for the whole window (missed)
+    PlayerBusy, // the window passed while Velnaro ran: it slept, or another recording held the player
+    CodecRefused, // the player cannot write the task's codec into its container
 };
 
 // One start of the player: the files it wrote and when it ran (ms since the epoch).
@@ -52,6 +53,9 @@ struct RecordedPart {
     // ffprobe's duration of its (first) file: none when ffprobe is not there;
     // a negative value when the file is not playable.
     std::optional<double> probedSeconds;
+    // With ffprobe: whether it holds a picture and sound.
+    bool probedVideo = false;
+    bool probedAudio = false;
 };
 
 struct RecordingFacts {
@@ -60,6 +64,10 @@ struct RecordingFacts {
     int64_t windowEndMs = 0;
     std::vector<RecordedPart> parts;
     bool stoppedByUser = false;
+    // The task's video or audio codec is one the player cannot write into its
+    // container: without that stream (by ffprobe) the recording failed.
+    bool refusedVideo = false;
+    bool refusedAudio = false;
     RecordingCause cause = RecordingCause::None;
     std::string causeDetail;
 };
@@ -87,5 +95,12 @@ std::string LocalizedReason(const std::string& english);
 // not installed (or switched off for tests), negative when the file is not
 // playable. Bounded in time.
 std::optional<double> ProbeMediaSeconds(const std::string& path);
+// The same, with the kinds of streams the file holds.
+struct ProbedFile {
+    std::optional<double> seconds;
+    bool video = false;
+    bool audio = false;
+};
+ProbedFile ProbeMediaFile(const std::string& path);
 // Tests that record with the fake player judge as without ffprobe.
 void SetMediaProbeEnabledForTests(bool enabled);

@@ -30,6 +30,7 @@ int causeRank(RecordingCause cause)
     case RecordingCause::NotRunning:
     case RecordingCause::PlayerBusy:
         return 5;
+    case RecordingCause::CodecRefused:
     case RecordingCause::DiskFull:
         return 6;
     case RecordingCause::StartError:

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@ namespace {
 
 int tickMs = RecordingWatch::TickMs;
 int64_t stallMs = RecordingWatch::StallMs;
+int killMs = RecordingWatch::KillBoundMs;
 
 std::string folderOf(const std::string& path)
 {
@@ -29,8 +31,8 @@ RecordingWatch::RecordingWatch()
     // Coarse: the system may fold these wake-ups into others.
     m_timer.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(NowMs()); });
-    m_firstLook.setSingleShot(true);
-    QObject::connect(&m_firstLook, &QTimer::timeout, [this] { Check(NowMs()); });
+    m_stallLook.setSingleShot(true);
+    QObject::connect(&m_stallLook, &QTimer::timeout, [this] { Check(NowMs()); });
 }
 
 void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall)
@@ -42,25 +44,29 @@ void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs,
     m_bytes = FilesBytes(files);
     m_active = true;
     m_timer.start(tickMs);
-    m_firstLook.start(static_cast<int>(stallMs) + 100);
+    m_stallLook.start(static_cast<int>(stallMs) + 100);
 }
 
 void RecordingWatch::Stop()
 {
     m_active = false;
     m_timer.stop();
-    m_firstLook.stop();
+    m_stallLook.stop();
 }
 
 void RecordingWatch::Check(int64_t nowMs)
 {
     const int64_t bytes = FilesBytes(m_files);
-    if (bytes > m_bytes) {
+    // Any change counts: a player that overwrites an old file first cuts it.
+    if (bytes != m_bytes) {
         m_bytes = bytes;
-        m_lastGrowthMs = nowMs;
+        // The files' own time says when they last grew, not the look's.
+        const int64_t written = FilesWrittenMs(m_files);
+        m_lastGrowthMs = written > m_startedMs && written <= nowMs ? written : nowMs;
+        if (m_active)
+            m_stallLook.start(static_cast<int>(std::max<int64_t>(100, m_lastGrowthMs + stallMs + 100 - nowMs)));
         return;
     }
-    m_bytes = bytes;
     if (!m_active)
         return;
     RecordingCause cause = RecordingCause::None;
@@ -75,10 +81,16 @@ void RecordingWatch::Check(int64_t nowMs)
         m_onStall(cause);
 }
 
-void RecordingWatch::SetTimingForTests(int tick, int64_t stall)
+void RecordingWatch::SetTimingForTests(int tick, int64_t stall, int kill)
 {
     tickMs = tick > 0 ? tick : TickMs;
     stallMs = stall > 0 ? stall : StallMs;
+    killMs = kill > 0 ? kill : KillBoundMs;
+}
+
+int RecordingWatch::StalledPlayerKillMs()
+{
+    return killMs;
 }
 
 int64_t FilesBytes(const std::vector<std::string>& files)
@@ -90,6 +102,17 @@ int64_t FilesBytes(const std::vector<std::string>& files)
             total += info.st_size;
     }
     return total;
+}
+
+int64_t FilesWrittenMs(const std::vector<std::string>& files)
+{
+    int64_t newest = 0;
+    for (const std::string& file : files) {
+        struct stat info { };
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            newest = std::max<int64_t>(newest, info.st_mtim.tv_sec * 1000LL + info.st_mtim.tv_nsec / 1000000);
+    }
+    return newest;
 }
 
 bool DiskFullAt(const std::string& path)

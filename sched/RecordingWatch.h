@@ -16,7 +16,7 @@
 
 class RecordingWatch {
 public:
-    static constexpr int TickMs = 6000; // 10 a minute
+    static constexpr int TickMs = 7500; // 8 a minute
     static constexpr int64_t StallMs = 15000;
     // Less free space than this under files that do not grow: the disk is full.
     static constexpr int64_t DiskFullBytes = 256 * 1024;
@@ -30,15 +30,22 @@ public:
     bool Active() const { return m_active; }
     // One look at the files (the timer's; at the end of a part, the last one).
     void Check(int64_t nowMs);
-    // Tests of the scheduler's healing shorten the look and the stall (0, 0: back to the above).
-    static void SetTimingForTests(int tickMs, int64_t stallMs);
+    // A stalled player is asked to end (SIGTERM); after this long it is killed.
+    static constexpr int KillBoundMs = 20000;
+    static int StalledPlayerKillMs();
+    // Tests of the scheduler's healing shorten the look, the stall and the
+    // kill bound (0: back to the above).
+    static void SetTimingForTests(int tickMs, int64_t stallMs, int killMs = 0);
 
     int64_t Bytes() const { return m_bytes; }
     int64_t LastGrowthMs() const { return m_lastGrowthMs; }
 
 private:
     QTimer m_timer;
-    QTimer m_firstLook; // once, right at StallMs: a channel that never sends is told at once
+    // A look right when the stall would be due (StallMs after the last write,
+    // or after the start): pushed on while the files grow, so it costs no
+    // wake-up then, and a stall is seen on time rather than at the next tick.
+    QTimer m_stallLook;
     std::vector<std::string> m_files;
     StallHandler m_onStall;
     int64_t m_startedMs = 0;
@@ -49,6 +56,8 @@ private:
 
 // The bytes of these files together (missing files count 0).
 int64_t FilesBytes(const std::vector<std::string>& files);
+// When any of them was last written (ms since the epoch; 0 when none is there).
+int64_t FilesWrittenMs(const std::vector<std::string>& files);
 // Whether the file system holding this path has less than DiskFullBytes free.
 bool DiskFullAt(const std::string& path);
 // What keeps a recording from writing into the folder of this output path:

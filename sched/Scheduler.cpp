@@ -3,6 +3,7 @@
 #include "components/AppRun.h"
 #include "core/Journal.h"
 #include "core/Language.h"
+#include "core/RefusedPairs.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
@@ -107,8 +108,6 @@ std::vector<std::shared_ptr<Signal>> pendingStops;
 std::optional<ActiveRecording> active;
 std::unique_ptr<RecordingWatch> watch;
 uint64_t restartGenerations = 0;
-// A stalled player is asked to end (SIGTERM); after this it is killed.
-constexpr int StalledPlayerKillMs = 20000;
 
 // Recordings whose parts are being joined: their journal line and the end
 // of their window wait for the join. task follows moved rows (0: deleted).
@@ -120,6 +119,9 @@ struct PendingJoin {
     QPointer<PartJoin> join;
 };
 std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
+
+// When the scheduler was attached (ms since the epoch).
+int64_t runStartedMs = 0;
 
 void requestRecordingEnd(bool byUser);
 
@@ -272,10 +274,11 @@ void scheduleRestart()
     const bool quick = !last || last->endedMs - last->startedMs < 60000;
     r.quickEnds = quick ? r.quickEnds + 1 : 0;
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
-    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), uiContext, [generation] {
+    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
             return;
-        if (!windowOpen(*active, NowMs())) {
+        // The window has ended, or its task was deleted meanwhile: no new start.
+        if (!windowOpen(*active, NowMs()) || NextTask < 1 || NextTask > TaskCount) {
             finishRecording();
             return;
         }
@@ -325,7 +328,7 @@ void onStall(RecordingCause cause)
     if (TAppRunner* player = FindPlayerWindow()) {
         player->SendSignal(SIGTERM);
         const qint64 pid = player->ProcessInfo.ProcessId;
-        QTimer::singleShot(StalledPlayerKillMs, uiContext, [pid] {
+        QTimer::singleShot(RecordingWatch::StalledPlayerKillMs(), uiContext, [pid] {
             if (active && active->healing && recorder && recorder->Running() && recorder->ProcessInfo.ProcessId == pid)
                 recorder->TerminateProcess(0);
         });
@@ -342,8 +345,12 @@ RecordingJudgement judge(ActiveRecording& r, bool probe)
         if (part.endedMs == 0)
             part.endedMs = NowMs();
         part.bytes = FilesBytes(part.files);
-        if (probe && part.bytes > 0)
-            part.probedSeconds = ProbeMediaSeconds(part.files.front());
+        if (probe && part.bytes > 0) {
+            const ProbedFile probed = ProbeMediaFile(part.files.front());
+            part.probedSeconds = probed.seconds;
+            part.probedVideo = probed.video;
+            part.probedAudio = probed.audio;
+        }
     }
     return JudgeRecording(r.facts);
 }
@@ -414,6 +421,9 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
                 pending->task, OutcomeTooltip(pending->entry, pending->reason, pending->windowSeconds));
         std::erase(pendingJoins, pending);
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
+        // A repeating task has moved on only now: arm its next window.
+        if (!Recording && !Closing && view)
+            ScheduleNextTask();
         if (pending->join)
             pending->join->deleteLater();
     });
@@ -441,7 +451,15 @@ void finishRecording(bool closing)
     theWatch().Stop();
     const int32_t task = NextTask;
     const int64_t now = NowMs();
+    r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
+    r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
     RecordingJudgement j = judge(r, !closing);
+    // Nothing (of what was asked) written with a pair the player is known to
+    // refuse: that is why.
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
     if (!closing)
         tidyParts(r);
     JournalEntry entry = RecordingJournalEntry(r, j, now);
@@ -519,6 +537,7 @@ void AttachScheduler(SchedulerView* schedulerView, TAppRunner* recordingRunner, 
     view = schedulerView;
     recorder = recordingRunner;
     viewer = viewRunner;
+    runStartedMs = NowMs();
     if (!uiContext)
         uiContext = new QObject; // lives for the whole process: late hand-overs find it
     if (QCoreApplication::instance())
@@ -1008,6 +1027,10 @@ void ReportMissedWindows()
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.end > now || WindowHadItsRecording(TaskTable[i]))
+            continue;
+        // While running, only windows that passed during this run are Velnaro's
+        // to report (one added already past is left as the user wrote it).
+        if (!missedAtStart && FromOleDate(window.end).toMSecsSinceEpoch() < runStartedMs)
             continue;
         reportMissed(i, missedAtStart ? RecordingCause::NotRunning : RecordingCause::PlayerBusy);
     }

@@ -106,7 +106,12 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
     }
     host.TaskAppended(row);
     ScheduleNextTask();
-    return { ExitDone, std::to_string(row) + "\n", {} };
+    // What the editor would ask about, told instead: the task is added all the same.
+    CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
+    for (const TaskFinding& finding : CheckTask(TaskTable.data(), TaskCount, row))
+        if (finding.problem)
+            result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
+    return result;
 }
 
 CommandResult removeTask(int32_t row, TaskCommandHost& host)
@@ -199,12 +204,17 @@ CommandResult stopRecording(TaskCommandHost& host)
 std::string TaskListLine(int row, const std::string& status)
 {
     const TTaskRecord& task = TaskTable[static_cast<size_t>(row)];
-    const std::string channel = task.Channel >= 1 && task.Channel <= ChannelCount
-        ? ChannelTable[static_cast<size_t>(task.Channel)].Name
-        : "#" + std::to_string(task.Channel);
-    return std::to_string(row) + "\t" + FormatLocalDateTime(task.StartTime) + "\t" + FormatLocalDateTime(task.EndTime)
-        + "\t" + escaped(channel) + "\t" + escaped(task.FileName.str()) + "\t" + FormatRepeatDays(RepeatMask(task))
-        + "\t" + escaped(status);
+    // Appended field by field: GCC 12 at -O3 warns wrongly about chains of string +.
+    std::string channel;
+    if (task.Channel >= 1 && task.Channel <= ChannelCount)
+        channel = ChannelTable[static_cast<size_t>(task.Channel)].Name;
+    else
+        channel.append("#").append(std::to_string(task.Channel));
+    std::string line = std::to_string(row);
+    for (const std::string& field : { FormatLocalDateTime(task.StartTime), FormatLocalDateTime(task.EndTime),
+             escaped(channel), escaped(task.FileName.str()), FormatRepeatDays(RepeatMask(task)), escaped(status) })
+        line.append("\t").append(field);
+    return line;
 }
 
 BuiltTask BuildTaskRecord(const AddTaskOptions& options)

@@ -31,20 +31,30 @@ done
 head -n 1 "$root/usr/share/doc/velnaro/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     || fail "copyright is not in the machine-readable format"
 version=$(dpkg-deb -f "$deb" Version)
-zcat "$root/usr/share/doc/velnaro/changelog.gz" | head -n 1 | grep -q "^velnaro ($version) " \
+zcat "$root/usr/share/doc/velnaro/changelog.gz" >"$work/changelog.txt"
+head -n 1 "$work/changelog.txt" | grep -q "^velnaro ($version) " \
     || fail "the changelog's first entry is not version $version"
-zcat "$root/usr/share/man/man1/velnaro.1.gz" | grep -q "^\.TH VELNARO 1 .* \"velnaro $version\"" \
+zcat "$root/usr/share/man/man1/velnaro.1.gz" >"$work/velnaro.1"
+grep -q "^\.TH VELNARO 1 .* \"velnaro $version\"" "$work/velnaro.1" \
     || fail "the manual page does not name version $version"
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml \
     || fail "the metainfo's releases do not list version $version"
 dpkg-deb -f "$deb" Recommends | grep -qw ffmpeg || fail "the package does not recommend ffmpeg"
 
-for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/*; do
+for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/* $(find "$root/usr/lib" -name "*.so" 2>/dev/null); do
     description=$(file -b "$program")
     echo "${program#"$root"}: $description"
     case $description in *", stripped"*) ;; *) fail "${program#"$root"} is not stripped" ;; esac
     case $description in *"dynamically linked"*) ;; *) fail "${program#"$root"} is not linked dynamically" ;; esac
 done
+
+# Modules the program loads itself (dlopen) must lie where the built program looks for them.
+strings "$root/usr/bin/velnaro" >"$work/strings.txt"
+while IFS= read -r module; do
+    relative=${module#"$root"/usr/}
+    grep -qF "$relative" "$work/strings.txt" || fail "velnaro does not look for /usr/$relative"
+    echo "/usr/$relative: where velnaro looks for it"
+done < <(find "$root/usr/lib" -name '*.so' -path '*/velnaro/*' 2>/dev/null)
 
 echo "== desktop-file-validate"
 desktop-file-validate "$root/usr/share/applications/velnaro.desktop"

@@ -15,6 +15,8 @@
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
 constexpr int minuteMs = 60000;
+constexpr int pendingMs = 30;
 constexpr const char* objectNameOfMarks = "TaskMarks";
 
 // Lives as a child of the main window: the pending fresh look and the minute timer.
@@ -35,8 +38,10 @@ public:
         , m_form(form)
     {
         setObjectName(QLatin1String(objectNameOfMarks));
+        // A little after the change: the list (and the window at start-up) is painted first, and a
+        // burst of changes is looked at once.
         m_pending.setSingleShot(true);
-        m_pending.setInterval(0);
+        m_pending.setInterval(pendingMs);
         connect(&m_pending, &QTimer::timeout, this, [this] { Refresh(); });
         m_minute.setInterval(minuteMs);
         connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
@@ -70,6 +75,7 @@ private:
         const auto findings = CheckTasks(TaskTable.data(), TaskCount);
         const QIcon warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
         const QIcon repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+        const QIcon both = WithBadge(warning, repeats);
         for (int row = 1; row < m_form->GridRowCount(); ++row) {
             QStringList lines;
             bool problem = false;
@@ -96,9 +102,22 @@ private:
                 if (item->toolTip() != tip)
                     item->setToolTip(tip);
             }
-            SetIcon(grid, row, 0, problem ? warning : QIcon());
-            SetIcon(grid, row, 1, repeating ? repeats : QIcon());
+            SetIcon(grid, row, 0, problem && repeating ? both : problem ? warning : repeating ? repeats : QIcon());
         }
+    }
+
+    // The warning with a small repeat mark in its lower right corner.
+    static QIcon WithBadge(const QIcon& icon, const QIcon& badge)
+    {
+        constexpr int size = 16;
+        constexpr int badgeSize = 10;
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, icon.pixmap(size, size));
+        painter.drawPixmap(size - badgeSize, size - badgeSize, badge.pixmap(badgeSize, badgeSize));
+        painter.end();
+        return QIcon(pixmap);
     }
 
     static void SetIcon(QTableWidget* grid, int row, int column, const QIcon& icon)
@@ -110,7 +129,7 @@ private:
             item = new QTableWidgetItem;
             grid->setItem(row - 1, column, item);
         }
-        if (item->icon().isNull() != icon.isNull() || !icon.isNull())
+        if (item->icon().cacheKey() != icon.cacheKey())
             item->setIcon(icon);
     }
 

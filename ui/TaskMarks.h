@@ -1,21 +1,23 @@
 #pragma once
 
-// The marks of the task list: a task with a problem (core/TaskCheck.h) gets a
-// warning icon in its name cell, a repeating task a repeat icon in its date
-// cell (the date is its next occurrence), and the name, date, start and end
-// cells give the reasons and the repeat days as their tooltip. The tray
-// icon's tooltip tells what happens next (core/NextEvent.h).
+// The marks of the task list, in the name cell: a task with a problem
+// (core/TaskCheck.h) gets a warning icon, a repeating task (whose date is its
+// next occurrence) a repeat icon, one with both the warning with a small
+// repeat mark; the name, date, start and end cells give the reasons and the
+// repeat days as their tooltip. The tray icon's tooltip tells what happens
+// next (core/NextEvent.h).
 //
 // The marks follow the list by themselves: every change of the grid (an
 // edit, a delete, a sort, a status) asks for a fresh look, gathered into one
-// per pass of the event loop; so do a change of the settings or the channel
-// list (RequestTaskMarks), and the passing of time (once a minute).
+// a moment later (after the list is painted); so do a change of the settings
+// or the channel list (RequestTaskMarks), and the passing of time (once a
+// minute).
 
 class TForm1;
 
 // Once, when the main window is built.
 void InstallTaskMarks(TForm1* form);
-// A fresh look at the next pass of the event loop.
+// A fresh look a moment from now.
 void RequestTaskMarks(TForm1* form);
 // At once (tests).
 void RefreshTaskMarks(TForm1* form);

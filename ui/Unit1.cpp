@@ -3,6 +3,7 @@
 #include "ui_Unit1.h"
 
 #include "app/VistaFuncs.h"
+#include "core/ChannelUpdate.h"
 #include "core/Language.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
@@ -135,18 +136,35 @@ void TForm1::FormCreate(const QStringList& arguments)
     if (!LastSettingsWarning().empty())
         problems << QString::fromStdString(
             Text("ui.settings_wrong_type", { SettingsFilePath(), LastSettingsWarning() }));
+    // The session may end while the channel update waits (its question, a
+    // slow server): the question is answered No, the update cancelled, and
+    // the program closes as usual once the task list is loaded.
+    bool endRequested = false;
+    const auto duringUpdate
+        = connect(m_signals, &TerminationSignals::terminationRequested, this, [this, &endRequested] {
+              endRequested = true;
+              RequestChannelUpdateCancel();
+              AnswerChannelUpdateQuestionNo();
+          });
+    m_signals->startDelivery();
     try {
-        SettleChannelList(UpdatePlaylist);
+        SettleChannelList(UpdatePlaylist, true);
     } catch (const std::exception& error) {
         problems << QString::fromStdString(error.what());
     }
+    m_signals->pauseDelivery();
+    disconnect(duringUpdate);
 
     LoadTaskFile();
     if (!LastTaskFileWarning().empty())
         problems << QString::fromStdString(LastTaskFileWarning());
+    // The rows are filled while the grid does not draw: one layout and one
+    // paint for the whole list.
+    ui->StringGrid1->setUpdatesEnabled(false);
     SetGridRowCount(TaskCount + 1);
     for (int i = 1; i <= TaskCount; ++i)
         FillTaskRow(i);
+    ui->StringGrid1->setUpdatesEnabled(true);
     if (TaskCount == 0)
         SetNoSelection();
     else
@@ -176,6 +194,11 @@ void TForm1::FormCreate(const QStringList& arguments)
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    if (endRequested) {
+        close();
+        return;
+    }
 
     const bool startHidden = !arguments.isEmpty() && arguments.first().toUpper() == QLatin1String("/MIN");
     if (startHidden)

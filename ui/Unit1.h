@@ -82,7 +82,9 @@ public:
     // Channel list settling: ChannelListPath from ChannelFile, the update of a
     // remote list when runUpdate is true (the UI stays live meanwhile), then
     // LoadChannelList. [Unit1Settings.cpp]
-    void SettleChannelList(bool runUpdate);
+    void SettleChannelList(bool runUpdate, bool atStartup = false);
+    // Answers an open channel-update question No (the session is ending).
+    static void AnswerChannelUpdateQuestionNo();
 
     // Handlers of the buttons and components.
     void AddClick(); // [Unit1TaskList.cpp]

@@ -4,6 +4,7 @@
 #include "core/ChannelList.h"
 #include "core/ChannelUpdate.h"
 #include "core/Settings.h"
+#include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
@@ -13,6 +14,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -43,6 +48,7 @@ bool askForUpdate(const std::string& caption, const std::string& text)
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box.setDetailedText(details);
+    box.setObjectName(QStringLiteral("ChannelUpdateQuestion"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -68,17 +74,39 @@ void TForm1::Button3Click()
     Form3->exec();
 }
 
-void TForm1::SettleChannelList(bool runUpdate)
+void TForm1::SettleChannelList(bool runUpdate, bool atStartup)
 {
     if (GetUrlKind(ChannelFile) != 0) {
         ChannelListPath = DataFolderPath() + "velnaro.m3u";
         if (runUpdate) {
             SetUpdateQuestion(askForUpdate);
             // Windows stay live in a nested event loop until the worker ends;
-            // a call while one runs starts no second worker.
+            // a call while one runs starts no second worker. At start-up the
+            // whole update is bounded; the settings dialog may wait longer,
+            // and a slow update there can be cancelled.
+            std::unique_ptr<QProgressDialog> progress;
+            QTimer showProgress;
+            if (!atStartup) {
+                progress = std::make_unique<QProgressDialog>(QString::fromStdString(Text("fault.update.running")),
+                    QString::fromStdString(Text("fault.update.cancel")), 0, 0, QApplication::activeModalWidget());
+                progress->setWindowTitle(QStringLiteral("Velnaro"));
+                progress->setObjectName(QStringLiteral("ChannelUpdateProgress"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setAutoClose(false);
+                progress->setAutoReset(false);
+                progress->reset();
+                progress->hide();
+                connect(progress.get(), &QProgressDialog::canceled, [] { RequestChannelUpdateCancel(); });
+                showProgress.setSingleShot(true);
+                connect(&showProgress, &QTimer::timeout, progress.get(), [&progress] {
+                    if (!ChannelUpdateCancelled())
+                        progress->show();
+                });
+                showProgress.start(1000);
+            }
             // A list that could not be checked or fetched is told (the box
             // holds nothing up); the copy in place is read as before.
-            if (RunChannelUpdate() && !LastChannelUpdateProblem().empty())
+            if (RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0) && !LastChannelUpdateProblem().empty())
                 TellUser(LastChannelUpdateProblem());
         }
     } else {
@@ -86,4 +114,13 @@ void TForm1::SettleChannelList(bool runUpdate)
     }
     LoadChannelList(ChannelListPath);
     RequestTaskMarks(this); // channels gone from the list, or back in it
+}
+
+void TForm1::AnswerChannelUpdateQuestionNo()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->objectName() == QLatin1String("ChannelUpdateQuestion"))
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
 }

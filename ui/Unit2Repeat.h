@@ -5,8 +5,8 @@
 //   RepeatLabel                "Repeat:"
 //   RepeatBox                  Once, Daily, Monday to Friday, Weekly (on the
 //                              date box's weekday), Chosen days
-//   RepeatDay1 ... RepeatDay7  Monday ... Sunday: the days the choice means;
-//                              the user ticks them for "Chosen days"
+//   RepeatDay1 ... RepeatDay7  Monday ... Sunday, toggles: the days the choice
+//                              means; the user sets them for "Chosen days"
 //
 // They stand in a row of their own under the transcoding group; the dialog
 // grows by that row and OK and Cancel move down with it.

@@ -44,13 +44,6 @@ TForm3::TForm3(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    OpenDialog1 = new QFileDialog(this);
-    // Qt's own dialog, the same on every desktop and reachable by tests.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-
     ShortcutLink1 = new TShortcutLink(this);
     ShortcutLink1->SetHotKey(" ");
     ShortcutLink1->IconNumber = 0;
@@ -162,6 +155,16 @@ void TForm3::FitLayoutToCaptions()
 
 QString TForm3::BrowseFile(const QString& filter, const QString& current)
 {
+    // Made when first wanted: a file dialog costs start-up time and starts
+    // threads of its own (file information, icons) that linger.
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        // Qt's own dialog, the same on every desktop and reachable by tests.
+        OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    }
     OpenDialog1->setNameFilters(filter.split(QStringLiteral(";;")));
     if (!current.isEmpty() && GetUrlKind(current.toStdString()) == 0) {
         const QFileInfo info(current);

@@ -12,7 +12,7 @@
 //   CheckBox3                advanced mode
 //   Bevel1                   a horizontal rule
 //   Button3, Button4         OK, Cancel
-//   OpenDialog1              the file-open dialog of both browse buttons
+//   OpenDialog1              the file-open dialog of both browse buttons (made when first opened)
 //   ShortcutLink1            writes the autostart entry
 
 #include <QDialog>

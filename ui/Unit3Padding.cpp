@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/Texts.h"
+#include "sched/Scheduler.h"
 #include "ui/Unit3.h"
 
 #include "ui_Unit3.h"
@@ -92,6 +93,11 @@ void LoadPaddingBoxes(TForm3* form)
 
 void StorePaddingBoxes(TForm3* form)
 {
+    const int32_t early = StartEarly;
+    const int32_t late = EndLate;
     StartEarly = Seconds(Box(form, "StartEarlyBox"), StartEarly);
     EndLate = Seconds(Box(form, "EndLateBox"), EndLate);
+    // The armed wake is for the old window: plan again with the new padding.
+    if (StartEarly != early || EndLate != late)
+        ScheduleNextTask();
 }

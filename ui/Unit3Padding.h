@@ -15,5 +15,6 @@ void InstallPaddingControls(TForm3* form);
 void LocalizePaddingControls(TForm3* form);
 // Opening: the boxes from StartEarly and EndLate.
 void LoadPaddingBoxes(TForm3* form);
-// OK: StartEarly and EndLate from the boxes.
+// OK: StartEarly and EndLate from the boxes; a change plans the next
+// recording again (its wake moves with the padding).
 void StorePaddingBoxes(TForm3* form);

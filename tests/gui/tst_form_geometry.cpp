@@ -146,7 +146,8 @@ struct Awaited {
     const char* language;
     const char* reason;
 };
-// None today: every row matches.
+// None today: the settings dialog's padding row and its growth for a long caption are accepted by
+// checkWindow's rules for added rows and needed width; the deinterlace box fits its caption.
 const std::vector<Awaited> kAwaited = {};
 
 const Awaited* awaited(const QString& window, const QString& control, const QString& language)

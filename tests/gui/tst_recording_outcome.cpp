@@ -40,6 +40,7 @@ private slots:
     void outcomesFromTheJournalInEachLanguage_data();
     void outcomesFromTheJournalInEachLanguage();
     void failedRecordingRaisesANotification();
+    void tooltipWhileRecordingAndAfterStop();
 
 private:
     TForm1* createForm(const QByteArray& language, const std::vector<TTaskRecord>& tasks);
@@ -207,6 +208,30 @@ void RecordingOutcomeTest::failedRecordingRaisesANotification()
     QCOMPARE(journal[0].outcome, std::string("failed"));
     QVERIFY(!journal[0].scheduledStart); // by hand
     SaveScreenshot(form, QStringLiteral("main_window_failed_recording"));
+}
+
+void RecordingOutcomeTest::tooltipWhileRecordingAndAfterStop()
+{
+    qputenv("VELNARO_FAKE_PLAYER_LOG", (m_env->root() + QStringLiteral("/player.log")).toUtf8());
+    qputenv("VELNARO_FAKE_PLAYER_WRITE", "1");
+    SetMediaProbeEnabledForTests(false);
+    const QString videos = m_env->root() + QStringLiteral("/videos");
+    QDir().mkpath(videos);
+    TForm1* form = createForm("SLV",
+        { TestTaskLasting((videos + "/film").toStdString(), QDateTime::currentDateTime().addSecs(3600), 60, 2) });
+    form->SetGridRow(1);
+    QTest::mouseClick(form->ui->Button2, Qt::LeftButton); // Record
+    QCOMPARE(form->GridCell(4, 1), QStringLiteral("Rec"));
+    QVERIFY2(tooltip(1).startsWith(QStringLiteral("Snema od ")), qPrintable(tooltip(1)));
+    QVERIFY2(tooltip(1).contains(videos + "/film.ts"), qPrintable(tooltip(1)));
+    QTest::qWait(600);
+    QTest::mouseClick(form->ui->Button2, Qt::LeftButton); // Stop
+    QTRY_COMPARE(form->GridCell(4, 1), QStringLiteral("Done"));
+    QVERIFY2(tooltip(1).startsWith(QStringLiteral("ustavil uporabnik")), qPrintable(tooltip(1)));
+    QVERIFY2(tooltip(1).contains(QStringLiteral("do ustavitve")), qPrintable(tooltip(1))); // by hand: no window
+    QVERIFY(m_notices.empty()); // stopped: nothing to tell
+    qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
+    SetMediaProbeEnabledForTests(true);
 }
 
 QTEST_MAIN(RecordingOutcomeTest)

@@ -34,12 +34,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -72,14 +74,24 @@ QString tip(int row)
     return cell(row, 0) ? cell(row, 0)->toolTip() : QString();
 }
 
+// The marks of the name cell: a warning, a repeat mark, or the warning with a repeat badge.
+bool sameIcon(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
 bool warned(int row)
 {
-    return cell(row, 0) && !cell(row, 0)->icon().isNull();
+    if (!cell(row, 0) || cell(row, 0)->icon().isNull())
+        return false;
+    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
 }
 
 bool repeatMarked(int row)
 {
-    return cell(row, 1) && !cell(row, 1)->icon().isNull();
+    if (!cell(row, 0) || cell(row, 0)->icon().isNull())
+        return false;
+    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 } // namespace
@@ -324,6 +336,16 @@ void TestTaskCheck::marksAndTooltips()
     QVERIFY(!warned(3));
     QVERIFY(repeatMarked(3));
     QVERIFY2(tip(3).contains(QStringLiteral("Repeats: Monday to Friday")), qPrintable(tip(3)));
+    SaveScreenshot(Form1, QStringLiteral("task_list_marks"));
+    // A repeating task with a problem: both marks.
+    TTaskRecord brokenDaily = daily;
+    brokenDaily.AudioCodec = 7; // Speex in MPEG-TS
+    ShowTasks({ brokenDaily });
+    RefreshTaskMarks(Form1);
+    QVERIFY(warned(1));
+    QVERIFY(repeatMarked(1));
+    ShowTasks({ refused, task("sound", QTime(12, 0), 30), daily });
+    RefreshTaskMarks(Form1);
 
     // The marks move with the tasks when the list is sorted (by name: daily, refused, sound).
     Form1->StringGrid1HeaderClicked(0);
@@ -444,6 +466,10 @@ void TestTaskCheck::paddingBoxes()
 {
     StartEarly = 90; // not whole minutes: kept while its box is not changed
     EndLate = 600;
+    ShowTasks({ task("later", QTime(22, 0), 30) });
+    ScheduleNextTask();
+    QCOMPARE(NextTask, 1);
+    const TDateTime armedBefore = NextStart;
     bool shown = false;
     WhenModalShown([&](QWidget* modal) {
         shown = true;
@@ -462,11 +488,23 @@ void TestTaskCheck::paddingBoxes()
     QVERIFY(shown);
     QCOMPARE(StartEarly, 90);
     QCOMPARE(EndLate, 900);
+    // The wake stays with the start (the early padding did not change) ...
+    QCOMPARE(NextStart, armedBefore);
+    // ... and moves with it when it does.
+    WhenModalShown([&](QWidget* modal) {
+        Form3->findChild<QSpinBox*>(QStringLiteral("StartEarlyBox"))->setValue(10);
+        QTest::mouseClick(Form3->ui->Button3, Qt::LeftButton);
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    Form1->Button3Click();
+    QCOMPARE(StartEarly, 600);
+    QVERIFY(std::abs((armedBefore - NextStart) * 86400 - (600 - 90)) < 1);
     // Stored as seconds in the settings file.
     StartEarly = 0;
     EndLate = 0;
     LoadSettings();
-    QCOMPARE(StartEarly, 90);
+    QCOMPARE(StartEarly, 600);
     QCOMPARE(EndLate, 900);
     SaveScreenshot(Form3, QStringLiteral("settings_padding"));
 }

@@ -13,11 +13,13 @@ Besides the files, the HTTP server answers:
     /redirect-ftp       302 to an ftp:// address (must not be followed)
     /chunked/N          N bytes in chunked encoding, without a length
     /truncated/NAME     announces NAME's length, sends half and closes
+    /trickle/NAME       NAME with its Last-Modified, 128 bytes a second
 """
 import http.server
 import os
 import sys
 import threading
+import time
 
 
 def watch_stdin():
@@ -50,6 +52,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.chunked(int(path[len("/chunked/"):]))
         if path.startswith("/truncated/"):
             return self.truncated(path[len("/truncated/"):])
+        if path.startswith("/trickle/"):
+            return self.trickle(path[len("/trickle/"):])
         return super().do_GET()
 
     def redirect(self, location):
@@ -77,6 +81,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data[: len(data) // 2])
         self.wfile.flush()
+        self.close_connection = True
+
+
+    def trickle(self, name):
+        file_path = os.path.join(self.directory, name)
+        with open(file_path, "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Last-Modified", self.date_time_string(int(os.stat(file_path).st_mtime)))
+        self.end_headers()
+        try:
+            for start in range(0, len(data), 128):
+                self.wfile.write(data[start:start + 128])
+                self.wfile.flush()
+                time.sleep(1)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
         self.close_connection = True
 
 

@@ -78,6 +78,39 @@ protected:
     QString runtimeDir;
 };
 
+// The HTTP server of channel_servers.py on the given folder; it ends with this object.
+class HttpServer {
+public:
+    explicit HttpServer(const QString& root)
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"),
+                root });
+        if (!m_process.waitForStarted(10000))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 15000)
+            m_process.waitForReadyRead(500);
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            m_port = line.mid(5).toInt();
+    }
+    ~HttpServer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
 // The private lock in /tmp is shared by every copy of this user that needs it.
 bool fallbackLockIsFree()
 {
@@ -171,4 +204,30 @@ TEST_F(AppFaultTest, NoLockAtAllStartsNoCopy)
     EXPECT_EQ(shownCount(), 0);
     const QString said = QString::fromLocal8Bit(velnaro->readAllStandardError());
     EXPECT_TRUE(said.contains(QString::fromStdString(fallback))) << said.toStdString();
+}
+
+// Regression test: SIGTERM while the start-up update asked its question was
+// not acted on until someone answered. The end of the session answers No
+// (nothing is downloaded) and the program closes as usual.
+TEST_F(AppFaultTest, SigtermDuringTheStartUpUpdateQuestionEndsTheProgram)
+{
+    env.writeFile("server/tv.m3u", "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n");
+    HttpServer server(env.root() + QStringLiteral("/server"));
+    ASSERT_NE(server.port(), 0);
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=/usr/bin/vlc\nUpdatePlaylist=1\nChannelFile=http://127.0.0.1:"
+            + std::to_string(server.port()) + "/tv.m3u\n");
+    auto velnaro = start();
+    // The question is up within moments; a SIGTERM that comes even sooner
+    // finds the update before its question, which then is not asked.
+    QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(velnaro->processId()), SIGTERM);
+    const bool ended = velnaro->waitForFinished(20000);
+    if (!ended)
+        velnaro->kill();
+    ASSERT_TRUE(ended) << "SIGTERM was not acted on";
+    EXPECT_EQ(velnaro->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velnaro->exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(taskFile()).size(), recordSize);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(env.dataFolder() + "velnaro.m3u")));
 }

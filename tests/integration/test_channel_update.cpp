@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -130,6 +131,17 @@ protected:
     bool answer = true;
     std::vector<Question> questions;
 };
+
+// Runs the event loop until no update worker runs (one left finishing in the
+// background after a bound or a Cancel).
+bool WaitUntilNoUpdateRuns(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (ChannelUpdateRunning() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !ChannelUpdateRunning();
+}
 
 const std::string listV1 = "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n";
 const std::string listV2 = "#EXTM3U\n#EXTINF:0,TV 2\nudp://239.1.1.2:1234\n";
@@ -479,6 +491,49 @@ TEST_F(ChannelUpdateTest, AFullDataFolderKeepsTheOldCopyAndStamp)
                       .filter(QStringLiteral("velnaro")),
             QStringList({ QStringLiteral("velnaro.m3u") }));
     }
+}
+
+// Regression test: a server that trickles just above the stall rate held
+// start-up for 300 s. A bounded update (60 s at start-up; a short bound here)
+// ends at its bound, keeps the old copy and its stamp, and asks nothing more.
+TEST_F(ChannelUpdateTest, ABoundedUpdateEndsAtItsBound)
+{
+    serve("tv.m3u", std::string(60000, '#'), newTime);
+    TestServer server("http", serverRoot);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    SavePlaylistDate();
+    ChannelFile = http(server.port(), "/trickle/tv.m3u");
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RunChannelUpdate({}, 3));
+    EXPECT_LT(timer.elapsed(), 3000 + 5000);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(PlaylistDate, oldStamp);
+    // A worker left finishing in the background changes nothing later.
+    QThread::msleep(2500);
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(storedPlaylistDate(), oldStamp);
+    EXPECT_TRUE(WaitUntilNoUpdateRuns(20000));
+}
+
+// Cancel (the settings dialog's button) ends a running update the same way.
+TEST_F(ChannelUpdateTest, CancelEndsARunningUpdate)
+{
+    serve("tv.m3u", std::string(60000, '#'), newTime);
+    TestServer server("http", serverRoot);
+    writeLocalCopy(listV1);
+    PlaylistDate = oldStamp;
+    ChannelFile = http(server.port(), "/trickle/tv.m3u");
+    QTimer::singleShot(1500, [] { RequestChannelUpdateCancel(); });
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(RunChannelUpdate());
+    EXPECT_LT(timer.elapsed(), 1500 + 5000);
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(PlaylistDate, oldStamp);
+    EXPECT_TRUE(WaitUntilNoUpdateRuns(20000));
 }
 
 TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)

@@ -4,7 +4,9 @@
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
 #include "ChannelServer.h"
+#include "SmallTmpfs.h"
 #include "TestEnvironment.h"
+#include "TestTasks.h"
 
 #include "core/TaskFile.h"
 #include "core/TaskWindow.h"
@@ -43,6 +45,10 @@ struct Outcome {
 };
 
 enum class Copy { None, Window, Headless };
+
+// A raw connection to the control socket, and what it reads until the peer closes.
+int connectTo(const QString& path);
+std::string readUntilClosed(int fd, int timeoutMs);
 
 std::string copyName(Copy copy)
 {
@@ -146,9 +152,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000)) << "the copy does not listen";
     }
 
-    Outcome stopCopy()
+    Outcome stopCopy(int signalNumber = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(running->processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(running->processId()), signalNumber);
         Outcome outcome = finish(*running);
         running.reset();
         return outcome;
@@ -218,6 +224,8 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "--file", "/video/news.ts" });
     ASSERT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(added.out, "1\n");
+    // The editor would ask about the folder that is not there; the command says it.
+    EXPECT_NE(added.err.find("task 1 is added, but: The folder /video does not exist"), std::string::npos) << added.err;
     added = run({ "--add", "--channel", "2", "--start", "2031-03-05 23:30", "--end", "2031-03-06 00:45:00", "--file",
         "sub/sport", "--type", "mp4", "--repeat", "weekdays", "--video-codec", "H 264", "--audio-codec", "aac",
         "--audio-track", "2" });
@@ -250,13 +258,15 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "2\t2031-03-05 23:30:00\t2031-03-06 00:45:00\t\xC5\xA0port\t" + env.root().toStdString()
             + "/sub/sport\tmon,tue,wed,thu,fri\t");
 
-    // Neither task's folder exists: a problem each, each line beginning with its row.
+    // Row 1 records into /video, which is not there: a problem, on a line
+    // beginning with its row (as every line does).
     const Outcome checked = run({ "--check" });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
-    EXPECT_NE(checked.out.find("1: "), std::string::npos) << checked.out;
-    EXPECT_NE(checked.out.find("\n2: "), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.out.rfind("1: ", 0), 0u) << checked.out;
+    EXPECT_NE(checked.out.find("/video"), std::string::npos) << checked.out;
     for (size_t begin = 0; begin < checked.out.size(); begin = checked.out.find('\n', begin) + 1)
-        EXPECT_TRUE(checked.out[begin] == '1' || checked.out[begin] == '2') << checked.out.substr(begin);
+        EXPECT_TRUE(checked.out.compare(begin, 3, "1: ") == 0 || checked.out.compare(begin, 3, "2: ") == 0)
+            << checked.out.substr(begin);
 
     // Recording by hand needs the scheduler of a running copy (and the folder to record into).
     env.writeFile("sub/.keep", "");
@@ -554,6 +564,16 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     outcome = finish(*rootClient);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
+    // The client checks its peer too; the copy's own check, by a raw request.
+    const int raw = connectTo(userSocket);
+    ASSERT_GE(raw, 0);
+    const std::string request = "{\"v\":1,\"kind\":\"command\",\"args\":[\"--add\",\"--channel\",\"1\",\"--start\","
+                                "\"2031-03-04 20:15\",\"--duration\",\"1:00\",\"--file\",\"/video/c.ts\"]}\n";
+    ASSERT_EQ(::send(raw, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::string answer = readUntilClosed(raw, 10000);
+    ::close(raw);
+    EXPECT_NE(answer.find("\"exit\":1"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("another user"), std::string::npos) << answer;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(userEnv.dataFolder() + "velnaro.dat")))
         << "the refused command reached the files";
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
@@ -660,4 +680,153 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
         EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
     }
+}
+
+// Ctrl+C and the end of the session (SIGINT, SIGHUP) save and end as SIGTERM does.
+TEST_F(CommandLineTest, HeadlessSavesOnEveryEndingSignal)
+{
+    ASSERT_EQ(run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "a.ts" })
+                  .exitCode,
+        0);
+    for (const int signalNumber : { SIGINT, SIGHUP, SIGTERM }) {
+        SCOPED_TRACE(signalNumber);
+        std::string bytes = ReadFileBytes(taskFile());
+        bytes.replace(20, 4, "JUNK");
+        env.writeFile("data/Velnaro/velnaro.dat", bytes);
+        startCopy(Copy::Headless);
+        const Outcome ended = stopCopy(signalNumber);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        const std::string saved = ReadFileBytes(taskFile());
+        ASSERT_EQ(saved.size(), 2 * recordSize);
+        EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0'));
+        EXPECT_EQ(saved.substr(recordSize), bytes.substr(recordSize));
+    }
+}
+
+// A change that cannot be saved (a full disk) or that the list has no room
+// for is not made: exit 1, the file as it was, and the running copy's list
+// as it was too.
+TEST_F(CommandLineTest, AChangeThatCannotBeSavedIsNotMade)
+{
+    SmallTmpfs disk(env.dataHome(), 64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason();
+    const QStringList add
+        = { "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "a.ts" };
+    for (const Copy copy : { Copy::None, Copy::Headless }) {
+        SCOPED_TRACE(copyName(copy));
+        QFile::remove(QString::fromStdString(taskFile()));
+        ASSERT_EQ(run(add).exitCode, 0);
+        startCopy(copy);
+        const std::string before = ReadFileBytes(taskFile());
+        disk.fillLeaving(0);
+        for (const QStringList& change : { add, QStringList { "--remove", "1" } }) {
+            const Outcome outcome = run(change);
+            EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+            EXPECT_NE(outcome.err.find("cannot be saved"), std::string::npos) << outcome.err;
+            EXPECT_EQ(ReadFileBytes(taskFile()), before);
+            EXPECT_EQ(listedRows().size(), 1u);
+        }
+        if (copy != Copy::None) {
+            EXPECT_EQ(stopCopy().exitCode, 1) << "the end's save failed and must say so";
+        }
+        for (const QString& filler :
+            QDir(QString::fromStdString(env.dataHome())).entryList({ ".filler-*" }, QDir::Hidden | QDir::Files))
+            QFile::remove(QString::fromStdString(env.dataHome()) + QLatin1Char('/') + filler);
+    }
+}
+
+TEST_F(CommandLineTest, AFullListTakesNoMoreTasks)
+{
+    std::string bytes("\x09VELNARO15", 10);
+    bytes.resize(recordSize, '\0');
+    TTaskRecord task = EmptyTaskRecord();
+    task.FileName.assign("/video/a.ts");
+    task.FileType = 2;
+    task.Channel = 1;
+    for (int i = 0; i < MaxTasks; ++i)
+        bytes.append(reinterpret_cast<const char*>(&task), recordSize);
+    env.writeFile("data/Velnaro/velnaro.dat", bytes);
+    const Outcome outcome
+        = run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "b.ts" });
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(ReadFileBytes(taskFile()), bytes);
+}
+
+// Before the window's start-up has loaded the task list (here it goes on to
+// ask the channel list update's question, which nobody answers), a command
+// is told at once that Velnaro is still starting, and nothing is carried out.
+TEST_F(CommandLineTest, ACommandDuringTheWindowsStartUpIsToldToWait)
+{
+    env.writeFile("server/list.m3u", "#EXTM3U\n#EXTINF:0,One\nudp://@127.0.0.1:1\n");
+    TestServer server("http", env.root() + QStringLiteral("/server"));
+    ASSERT_NE(server.port(), 0);
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=" + fakePlayer.toStdString()
+            + "\nChannelFile=http://127.0.0.1:" + std::to_string(server.port()) + "/list.m3u\nUpdatePlaylist=1\n");
+    running = launch({}, environment(true));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000));
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome outcome = run(
+        { "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "/video/a.ts" });
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("still starting"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(taskFile())));
+    // The question keeps the copy from handling signals until it is answered.
+    running->kill();
+    running->waitForFinished(10000);
+    running.reset();
+}
+
+namespace {
+
+std::vector<std::string> outputLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (size_t begin = 0; begin < out.size();) {
+        const size_t end = out.find('\n', begin);
+        lines.push_back(out.substr(begin, end - begin));
+        begin = end == std::string::npos ? out.size() : end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+// `velnaro --check` on a list with a refused pair, an overlap and a missing
+// folder: each problem on a line that begins with its row, exit 1; on a sound
+// list exit 0 (a note that the computer cannot be woken may stand there, and
+// does not count).
+TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
+{
+    const std::string folder = env.root().toStdString() + "/videos";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const QDateTime start = QDateTime::currentDateTime().addDays(2);
+    TTaskRecord refused = TestTaskLasting(folder + "/refused.ts", start, 1800, 2, 1);
+    refused.AudioCodec = 6; // FLAC into MPEG-TS
+    const TTaskRecord overlap = TestTaskLasting(folder + "/overlap.ts", start.addSecs(600), 1800, 2, 2);
+    const TTaskRecord missing = TestTaskLasting(folder + "/gone/missing.ts", start.addSecs(7200), 1800, 2, 1);
+    SaveTasksToFile({ refused, overlap, missing });
+
+    const Outcome checked = run({ QStringLiteral("--check") });
+    EXPECT_EQ(checked.exitCode, 1) << checked.err;
+    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into a MPEG-TS file",
+        "1: Overlaps \"overlap\" (row 2), which will start late",
+        "2: Overlaps \"refused\" (row 1): this task will "
+        "start late",
+        "3: The folder " + folder + "/gone does not exist" };
+    std::vector<std::string> lines;
+    for (const std::string& line : outputLines(checked.out))
+        if (line.find("Note:") == std::string::npos)
+            lines.push_back(line);
+    ASSERT_EQ(lines.size(), expected.size()) << checked.out;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+
+    SaveTasksToFile({ TestTaskLasting(folder + "/sound.ts", start, 1800, 2, 1) });
+    const Outcome sound = run({ QStringLiteral("--check") });
+    EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+    for (const std::string& line : outputLines(sound.out))
+        EXPECT_NE(line.find("1: Note:"), std::string::npos) << line;
 }

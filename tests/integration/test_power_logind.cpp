@@ -18,9 +18,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -340,4 +343,49 @@ TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
     ASSERT_TRUE(logind->startMock(&error)) << error;
     EXPECT_TRUE(inhibitor.EnsureHeld());
     EXPECT_EQ(listInhibitors(), (std::vector<std::string> { "idle Velnaro block" }));
+}
+
+// velnaro --headless (the real program, no display) on the same stand-in:
+// it takes logind's idle inhibitor at start, and a timed recording's end is
+// followed by the suspend request of SuspendMode 1, the task list written first.
+TEST_F(LogindTest, HeadlessTakesTheInhibitorAndSuspendsAfterATimedRecording)
+{
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=" + fakePlayer + "\nChannelFile=" + env.root().toStdString()
+            + "/list.m3u\nSuspendMode=1\n");
+    env.writeFile("list.m3u", "#EXTM3U\n#EXTINF:0,Test\nudp://@127.0.0.1:1234\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    TaskTable[1]
+        = TestTask(env.root().toStdString() + "/timed.ts", ToOleDate(now.addSecs(3)), ToOleDate(now.addSecs(4)), 1);
+    TaskCount = 1;
+    SaveTaskFile();
+    QFile::remove(QString::fromStdString(notePath));
+    logind->instrument(QStringLiteral("Suspend"), TaskFilePath(), notePath, false);
+    const size_t callsBefore = logind->calls().size();
+
+    QProcess headless;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), env.root() + QStringLiteral("/player.log"));
+    headless.setProcessEnvironment(environment);
+    headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    headless.start(QStringLiteral(VELNARO_BINARY_DIR "/velnaro"), { QStringLiteral("--headless") });
+    ASSERT_TRUE(headless.waitForStarted(10000));
+    const bool suspended = WaitUntil([&] { return !notes().empty(); }, 20000);
+    std::vector<std::string> calls;
+    const auto suspendSeen = [&] {
+        calls = logind->calls();
+        calls.erase(calls.begin(), calls.begin() + static_cast<long>(callsBefore));
+        return std::any_of(calls.begin(), calls.end(),
+            [](const std::string& call) { return call.rfind("Suspend boolean false", 0) == 0; });
+    };
+    // The monitor reports a moment after the call.
+    EXPECT_TRUE(WaitUntil(suspendSeen, 5000)) << ::testing::PrintToString(calls);
+    ::kill(static_cast<pid_t>(headless.processId()), SIGTERM);
+    EXPECT_TRUE(headless.waitForFinished(20000));
+    ASSERT_TRUE(suspended) << "no suspend request after the recording";
+    EXPECT_EQ(notes(), (std::vector<std::string> { "Suspend 616" }));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().rfind("Inhibit string \"idle\"", 0), 0u) << calls.front();
 }

@@ -75,3 +75,22 @@ TEST_F(HealingOnVlc, FullDiskIsToldAsTheReason)
     EXPECT_EQ(e.reason, "the disk is full");
     EXPECT_FALSE(view.notices.empty());
 }
+
+// A codec the container cannot take (DIVX 1 into MPEG-TS): nothing written,
+// failed, and the pair named as the reason.
+TEST_F(HealingOnVlc, RefusedCodecAndContainerPairFailsWithItsReason)
+{
+    LiveStream stream(1);
+    ASSERT_TRUE(stream.start()) << stream.error();
+    ChannelTable[1] = { "Test", stream.url() };
+    const int row = addTask("refused", 1, 12);
+    TaskTable[row].VideoCodec = 4; // DIV1
+    TaskTable[row].VideoBitrate = 800;
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForOutcome(row, 30000));
+    const JournalEntry e = lastEntry();
+    printEntry(e);
+    EXPECT_EQ(view.rowTexts(row).back(), "Failed");
+    EXPECT_EQ(e.outcome, "failed");
+    EXPECT_EQ(e.reason, "the player refused the codec and container pair");
+}

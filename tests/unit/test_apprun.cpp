@@ -181,7 +181,9 @@ TEST_F(AppRunTest, ChildStartsWithDefaultSignals)
     sigaddset(&blocked, SIGUSR1);
     sigset_t previousMask;
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
-    shell("grep -E '^Sig(Blk|Ign)' /proc/$$/status > " + out + ".tmp; mv " + out + ".tmp " + out);
+    // The reading process is the one the runner started (the shell execs grep): a shell that forked
+    // would show its own mask of the moment, which blocks everything while it forks.
+    shell("exec grep -E '^Sig(Blk|Ign)' /proc/self/status > " + out);
     const bool started = runner.Run();
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGTERM, &previousTerm, nullptr);

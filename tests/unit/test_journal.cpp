@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 
 #include "core/Journal.h"
+#include "core/OleDate.h"
+#include "sched/RecordingHistory.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -126,4 +128,27 @@ TEST(Journal, UnwritableJournalReportsItsError)
     EXPECT_FALSE(AppendJournalEntryTo(env.root().toStdString() + "/missing/recordings.jsonl", sampleEntry(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_NE(JournalPath().find("/Velnaro/recordings.jsonl"), std::string::npos);
+}
+
+// Regression test: a task starting at x.5 s or later rounded up to the next
+// second in memory while its journal line holds the second cut, so after a
+// restart the recorded window was not recognised and started again.
+TEST(Journal, ATasksWindowIsKnownByItsJournalLine)
+{
+    TestEnvironment env;
+    for (const int ms : { 0, 499, 500, 999 }) {
+        SCOPED_TRACE(ms);
+        const QDateTime start = QDateTime(QDate(2031, 1, 5), QTime(20, 0, 7, ms));
+        TTaskRecord task = EmptyTaskRecord();
+        task.FileName.assign("/videos/News.ts");
+        task.StartTime = ToOleDate(start);
+        task.EndTime = ToOleDate(start.addSecs(1800));
+        JournalEntry e = sampleEntry();
+        e.task = "News";
+        e.scheduledStart = FromOleDate(task.StartTime);
+        e.scheduledEnd = FromOleDate(task.EndTime);
+        const auto back = ParseJournalEntry(FormatJournalEntry(e));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(WindowKey(*back), WindowKey(task));
+    }
 }

@@ -51,6 +51,9 @@ TEST(OutcomeJudge, TableOfRecordings)
     stoppedEmpty.stoppedByUser = true;
     RecordingFacts byHand = timed(0, { part(0, 90, 5000, 88.5) });
     byHand.byHand = true;
+    RecordingFacts audioOnly = timed(60, { part(0, 60, 9000, 59.5) }, RecordingCause::CodecRefused);
+    audioOnly.parts[0].probedAudio = true;
+    audioOnly.refusedVideo = true;
     RecordingFacts closed = timed(600, { part(1, 200, 5000) }, RecordingCause::Closed);
     closed.stoppedByUser = true;
     const Case cases[] = {
@@ -78,6 +81,11 @@ TEST(OutcomeJudge, TableOfRecordings)
             "the folder /ro cannot be written to", 0 },
         { "a full disk after some minutes", timed(600, { part(0, 600, 1 << 20, 200.0) }, RecordingCause::DiskFull),
             Outcome::Short, "the disk is full", 200 },
+        { "a refused codec and container pair wrote nothing",
+            timed(60, { part(0, 60, 0) }, RecordingCause::CodecRefused), Outcome::Failed,
+            "the player refused the codec and container pair", 0 },
+        { "a refused video codec: sound without the picture", audioOnly, Outcome::Failed,
+            "the player refused the codec and container pair", 0 },
         { "the player never started", timed(60, {}, RecordingCause::StartError, "No such file"), Outcome::Failed,
             "the player could not be started: No such file", 0 },
         { "stopped by the user", stopped, Outcome::Stopped, "stopped by the user", 299 },

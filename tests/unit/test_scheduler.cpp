@@ -164,8 +164,8 @@ TEST_F(SchedulerTest, SelectsTheEarliestStartStrictlyAfterNow)
         EXPECT_EQ(NextTask, c.expected);
         EXPECT_EQ(WakePending(), c.expected != 0);
         if (c.expected != 0) {
-            EXPECT_EQ(NextStart, TaskTable[c.expected].StartTime);
-            EXPECT_EQ(NextEnd, TaskTable[c.expected].EndTime);
+            EXPECT_EQ(NextStart, +TaskTable[c.expected].StartTime);
+            EXPECT_EQ(NextEnd, +TaskTable[c.expected].EndTime);
         } else {
             EXPECT_EQ(NextStart, 0);
             EXPECT_EQ(NextEnd, 0);
@@ -835,4 +835,72 @@ TEST_F(SchedulerTest, PaddingMovesThePlayersStartAndStop)
     EXPECT_NEAR(static_cast<double>(nsToMs(all[0].startNs)), static_cast<double>(startMs - 1000), 300);
     EXPECT_NEAR(static_cast<double>(nsToMs(all[0].termNs)), static_cast<double>(endMs + 1000), 300);
     EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Done" }));
+}
+
+// The recorded row deleted while its player is between two parts: no player
+// starts for a task that is gone, and the recording ends with its journal line.
+TEST_F(SchedulerTest, RecordedRowDeletedBetweenPartsStartsNoPlayer)
+{
+    ::setenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", "500", 1);
+    addTask(300, 8000, "deleted");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1 && runs()[0].exitNs != 0; }, 3000));
+    RunEventsFor(100);
+    ASSERT_TRUE(Recording); // waiting to start again
+    TaskCount = 0;
+    TaskRowsMoved({ 0, 0 });
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([] { return !Recording; }, 5000));
+    ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
+    RunEventsFor(300);
+    EXPECT_EQ(runs().size(), 1u);
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].task, "deleted");
+    EXPECT_EQ(journal[0].restarts, 0);
+}
+
+// A window that passes whole while another task records is missed, once, and
+// says why; one already past when it was added is left alone.
+TEST_F(SchedulerTest, WindowThatPassesDuringAnotherRecordingIsMissedOnce)
+{
+    const int outside = addTask(-60000, 1000, "added-past");
+    const int first = addTask(300, 2000, "first"); // 300..2300
+    const int inside = addTask(700, 800, "inside"); // 700..1500
+    ScheduleNextTask();
+    ASSERT_TRUE(waitForEndedRuns(1, 5000));
+    RunEventsFor(300);
+    ScheduleNextTask();
+    EXPECT_EQ(runs().size(), 1u);
+    EXPECT_EQ(view.rowTexts(first), (std::vector<std::string> { "Rec", "Done" }));
+    EXPECT_EQ(view.rowTexts(inside), (std::vector<std::string> { "Missed" }));
+    EXPECT_TRUE(view.rowTexts(outside).empty());
+    const auto journal = ReadJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].task, "inside");
+    EXPECT_EQ(journal[1].outcome, "missed");
+    EXPECT_NE(journal[1].reason.find("another recording held the player"), std::string::npos);
+}
+
+// A stalled player that ignores SIGTERM is killed after the bound, and the
+// recording goes on in the next part.
+TEST_F(SchedulerTest, StalledPlayerThatIgnoresTheRequestIsKilledAfterTheBound)
+{
+    RecordingWatch::SetTimingForTests(200, 1000, 1500);
+    ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "500", 1);
+    ::setenv("VELNARO_FAKE_PLAYER_IGNORE_TERM", "1", 1);
+    const int task = addTask(300, 8000, "stuck");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() >= 2; }, 10000));
+    ::unsetenv("VELNARO_FAKE_PLAYER_IGNORE_TERM");
+    ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS");
+    const auto all = runs();
+    ASSERT_NE(all[0].termNs, 0);
+    EXPECT_EQ(all[0].exitNs, 0); // it never ended by itself: killed
+    EXPECT_GE(nsToMs(all[1].startNs - all[0].termNs), 1500 + 1900);
+    EXPECT_TRUE(all[1].argContains("stuck (2).ts"));
+    EXPECT_TRUE(Recording);
+    EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec" }));
+    // The second player ignores SIGTERM too: the fixture kills it at the end.
+    RecordingWatch::SetTimingForTests(0, 0);
 }
