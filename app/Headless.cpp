@@ -131,7 +131,8 @@ int RunHeadless(int argc, char* argv[])
                 report(Text(answer ? "cli.headless.update-yes" : "cli.headless.update-no"));
                 return answer;
             });
-            RunChannelUpdate({}, StartupUpdateSeconds);
+            if (RunChannelUpdate({}, StartupUpdateSeconds) && !LastChannelUpdateProblem().empty())
+                report(LastChannelUpdateProblem());
         }
         LoadChannelList(ChannelListPath);
     });

@@ -1,6 +1,7 @@
 #include "components/AppRun.h"
 
 #include "core/SystemErrorText.h"
+#include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
 
 #include <QCoreApplication>
@@ -404,7 +405,7 @@ bool TAppRunner::Run()
     LastError.clear();
     m_killRequested = false;
     if (Arguments.empty() || Arguments[0].empty()) {
-        LastError = "No program to run";
+        LastError = Text("ui.player_no_program");
         return false;
     }
     std::string program = ApplicationName.empty() ? Arguments[0] : ApplicationName;
@@ -445,11 +446,12 @@ bool TAppRunner::Run()
 
     const int pidFd = pidfdOpen(pid);
     if (pidFd < 0) {
+        const int cause = errno;
         // Cannot watch it: ask it to go rather than leave it unwatched.
         ::kill(pid, SIGTERM);
         int ignored;
         ::waitpid(pid, &ignored, 0);
-        LastError = std::string("pidfd_open: ") + SystemErrorText(errno);
+        LastError = Text("ui.player_unwatched", { SystemErrorText(cause) });
         return false;
     }
     {

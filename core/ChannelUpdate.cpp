@@ -3,6 +3,8 @@
 #include "core/ChannelList.h"
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/Texts.h"
+#include "core/TransferFailureText.h"
 #include "platform/HttpFtpTransfer.h"
 #include "platform/ZipExtract.h"
 
@@ -34,6 +36,23 @@ UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
 std::atomic<bool> cancelRequested { false };
 std::atomic<bool> questionOpen { false };
+std::mutex problemMutex;
+std::string updateProblem;
+
+// A cancelled update is no failure to tell: its caller has gone on.
+void setProblem(const std::string& listAddress, const TransferResult& result)
+{
+    if (cancelRequested)
+        return;
+    std::lock_guard<std::mutex> lock(problemMutex);
+    updateProblem = Text("ui.update_failed", { listAddress, TransferFailureText(result) });
+}
+
+void clearProblem()
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    updateProblem.clear();
+}
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
 std::string firstCharacters(const std::string& text, size_t count)
@@ -157,8 +176,10 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
             return !cancelRequested && download.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
         },
         MaxChannelListBytes, OverLimit::Fail, MaxChannelListSeconds);
-    if (!result.ok || cancelRequested)
+    if (!result.ok || cancelRequested) {
+        setProblem(listAddress, result);
         return false;
+    }
     // Every byte on the disk before anything replaces the local copy: a full
     // disk shows here (or in the sync), never as a cut-off list.
     if (!download.flush() || ::fsync(download.handle()) != 0)
@@ -245,14 +266,20 @@ void SetUpdateQuestion(UpdateQuestion question)
 
 void UpdateChannelList(const std::string& listAddress, const std::string& localPath)
 {
+    clearProblem();
     if (!TransferAvailable()) {
+        TransferResult unavailable;
+        unavailable.failure = TransferFailure::Unavailable;
+        setProblem(listAddress, unavailable);
         SavePlaylistDate();
         return;
     }
     // One request tells both whether the file exists and its time stamp.
     const RemoteFileInfo remote = QueryRemoteFile(listAddress);
-    if (!remote.exists)
+    if (!remote.exists) {
+        setProblem(listAddress, remote.query);
         return;
+    }
     if (!QFileInfo::exists(QString::fromStdString(localPath)))
         PlaylistDate.clear();
 
@@ -282,6 +309,12 @@ void UpdateChannelList(const std::string& listAddress, const std::string& localP
     SavePlaylistDate();
 }
 
+std::string LastChannelUpdateProblem()
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    return updateProblem;
+}
+
 void ChannelUpdateWorker()
 {
     try {
@@ -300,6 +333,7 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
     if (!updateRunning.compare_exchange_strong(expected, true))
         return false;
     cancelRequested = false;
+    clearProblem();
     QThread* worker = QThread::create([body] {
         if (body)
             body();

@@ -44,6 +44,12 @@ void SetUpdateQuestion(UpdateQuestion question);
 // The update itself, on the worker thread. Errors are thrown to the worker.
 void UpdateChannelList(const std::string& listAddress, const std::string& localPath);
 
+// Why the last update could not check or fetch the list, in the interface
+// language ("The channel list could not be updated from ...: nobody answers
+// ..."); empty when it ended well or only the user said No. The worker ends
+// quietly as before; its callers show this once the worker has ended.
+std::string LastChannelUpdateProblem();
+
 // The worker's body: splits ChannelFile and runs the update, swallowing errors.
 void ChannelUpdateWorker();
 

@@ -183,7 +183,7 @@ void SaveSettings()
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.
     if (store.status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write the settings file " + SettingsFilePath());
+        throw std::runtime_error(Text("ui.settings_not_written", { SettingsFilePath() }));
 }
 
 void SavePlaylistDate()

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -112,6 +114,67 @@ long responseCode(CURL* handle)
     return code;
 }
 
+TransferFailure failureOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return TransferFailure::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferFailure::ResolveHost;
+    case CURLE_COULDNT_CONNECT:
+        return TransferFailure::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return TransferFailure::ConnectionLost;
+    case CURLE_HTTP_RETURNED_ERROR:
+        return TransferFailure::HttpStatus;
+    case CURLE_LOGIN_DENIED:
+        return TransferFailure::LoginDenied;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return TransferFailure::AccessDenied;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return TransferFailure::FileMissing;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return TransferFailure::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+        return TransferFailure::TooLarge;
+    default:
+        return TransferFailure::Other;
+    }
+}
+
+// A failed transfer: the cause for the user, libcurl's text as the detail.
+void noteFailure(TransferResult& result, CURL* handle, CURLcode code)
+{
+    result.ok = false;
+    result.failure = failureOf(code);
+    result.error = curl_easy_strerror(code);
+    if (result.failure == TransferFailure::HttpStatus)
+        result.httpStatus = responseCode(handle);
+}
+
+void noteFailure(TransferResult& result, TransferFailure failure, std::string detail)
+{
+    result.ok = false;
+    result.failure = failure;
+    result.error = std::move(detail);
+}
+
 } // namespace
 
 bool TransferAvailable()
@@ -124,8 +187,10 @@ RemoteFileInfo QueryRemoteFile(const std::string& url)
     RemoteFileInfo info;
     WriteState state;
     CurlHandle handle = newHandle(url, state);
-    if (!handle)
+    if (!handle) {
+        noteFailure(info.query, TransferFailure::Unavailable, "libcurl is not available");
         return info;
+    }
     CURL* h = handle.get();
     // Headers dripped slowly enough to pass the stall check still end here.
     curl_easy_setopt(h, CURLOPT_TIMEOUT, SmallTransferSeconds);
@@ -140,9 +205,17 @@ RemoteFileInfo QueryRemoteFile(const std::string& url)
     }
     const CURLcode code = curl_easy_perform(h);
     const bool transportOk = code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.stoppedOnPurpose);
-    if (!transportOk)
+    if (!transportOk) {
+        noteFailure(info.query, h, code);
         return info;
+    }
     info.exists = isFtp(h) ? true : responseCode(h) == 200;
+    if (info.exists) {
+        info.query.ok = true;
+    } else {
+        noteFailure(info.query, TransferFailure::HttpStatus, "HTTP status " + std::to_string(responseCode(h)));
+        info.query.httpStatus = responseCode(h);
+    }
     curl_off_t filetime = -1;
     if (info.exists && curl_easy_getinfo(h, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
         info.modified = static_cast<int64_t>(filetime);
@@ -159,7 +232,7 @@ TransferResult DownloadUrl(
     state.overLimit = overLimit;
     CurlHandle handle = newHandle(url, state);
     if (!handle) {
-        result.error = "libcurl is not available";
+        noteFailure(result, TransferFailure::Unavailable, "libcurl is not available");
         return result;
     }
     CURL* h = handle.get();
@@ -173,19 +246,21 @@ TransferResult DownloadUrl(
         return result;
     }
     if (state.overLimitHit) {
-        result.error = "the file is larger than " + std::to_string(maxBytes) + " bytes";
+        noteFailure(
+            result, TransferFailure::TooLarge, "the file is larger than " + std::to_string(maxBytes) + " bytes");
         return result;
     }
     if (state.sinkFailed) {
-        result.error = "the received data could not be written";
+        noteFailure(result, TransferFailure::WriteFailed, "the received data could not be written");
         return result;
     }
     if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
+        noteFailure(result, h, code);
         return result;
     }
     if (!isFtp(h) && responseCode(h) != 200) {
-        result.error = "HTTP status " + std::to_string(responseCode(h));
+        noteFailure(result, TransferFailure::HttpStatus, "HTTP status " + std::to_string(responseCode(h)));
+        result.httpStatus = responseCode(h);
         return result;
     }
     result.ok = true;

@@ -23,9 +23,36 @@ constexpr long SmallTransferSeconds = 30;
 // False when libcurl could not be initialised (no transfer is possible).
 bool TransferAvailable();
 
+// Why a transfer failed: the program names it in the user's language
+// (core/TransferFailureText.h); libcurl's own words stay a detail.
+enum class TransferFailure {
+    None,
+    Unavailable, // libcurl (or the network module) cannot be used
+    ResolveHost, // the server's name is not known
+    Connect, // nobody answers at the server's address and port
+    TimedOut,
+    ConnectionLost, // the server broke off or sent nothing
+    HttpStatus, // an HTTP status other than 200 (httpStatus)
+    LoginDenied,
+    AccessDenied,
+    FileMissing, // no such file on the FTP server
+    Tls, // the secure connection failed (certificate, handshake)
+    TooLarge, // more than the caller's bound
+    WriteFailed, // the caller's sink refused a block
+    Other, // anything else: only the detail says what
+};
+
+struct TransferResult {
+    bool ok = false;
+    std::string error; // libcurl's (or this module's) own words, in English: a detail
+    TransferFailure failure = TransferFailure::None;
+    long httpStatus = 0; // with TransferFailure::HttpStatus
+};
+
 struct RemoteFileInfo {
     bool exists = false; // HTTP status 200, or the FTP file found
     std::optional<int64_t> modified; // Last-Modified or MDTM, seconds since 1970 (UTC)
+    TransferResult query; // how the question went: why it failed when it did
 };
 
 // Asks the server whether the address names a file and when it was changed.
@@ -38,11 +65,6 @@ using ByteSink = std::function<bool(const char* data, size_t size)>;
 enum class OverLimit {
     Fail, // a body longer than maxBytes fails the transfer
     Truncate, // the first maxBytes are delivered and the transfer ends well
-};
-
-struct TransferResult {
-    bool ok = false;
-    std::string error; // why it failed, for tests and diagnostics
 };
 
 // Streams the file at the address into the sink. Fails on a transport error,

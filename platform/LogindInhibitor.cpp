@@ -1,5 +1,7 @@
 #include "platform/LogindInhibitor.h"
 
+#include "core/Texts.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
@@ -33,7 +35,7 @@ bool LogindInhibitor::EnsureHeld()
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
         QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("Inhibit"));
-    message << QStringLiteral("idle") << QStringLiteral("Velnaro") << QStringLiteral("Recordings are scheduled")
+    message << QStringLiteral("idle") << QStringLiteral("Velnaro") << QString::fromStdString(Text("ui.inhibit_why"))
             << QStringLiteral("block");
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -1,5 +1,7 @@
 #include "platform/LogindPower.h"
 
+#include "core/Texts.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -7,6 +9,25 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+// The refusal in the user's language where its D-Bus error name is a common
+// one; logind's own (English) words stay as the detail.
+std::string refusalText(const QDBusMessage& reply)
+{
+    const QString name = reply.errorName();
+    const std::string detail = reply.errorMessage().isEmpty() ? name.toStdString() : reply.errorMessage().toStdString();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
+        return Text("fault.power.refused", { detail });
+    if (name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
+        return Text("fault.power.needs_password", { detail });
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return Text("fault.power.no_logind");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return Text("fault.power.no_answer");
+    return detail;
+}
 } // namespace
 
 bool LogindPower::call(const char* method, std::string* error)
@@ -14,7 +35,7 @@ bool LogindPower::call(const char* method, std::string* error)
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         if (error)
-            *error = "the system bus is not available";
+            *error = Text("fault.power.no_bus");
         return false;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, managerInterface, QString::fromLatin1(method));
@@ -23,7 +44,7 @@ bool LogindPower::call(const char* method, std::string* error)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     if (error)
-        *error = reply.errorMessage().isEmpty() ? reply.errorName().toStdString() : reply.errorMessage().toStdString();
+        *error = refusalText(reply);
     return false;
 }
 

@@ -52,6 +52,14 @@ const VelnaroNetworkApi* Module()
     return api;
 }
 
+TransferResult moduleMissing()
+{
+    TransferResult result;
+    result.error = "the network module " VELNARO_NETWORK_MODULE " cannot be loaded";
+    result.failure = TransferFailure::Unavailable;
+    return result;
+}
+
 } // namespace
 
 bool TransferAvailable()
@@ -63,7 +71,12 @@ bool TransferAvailable()
 RemoteFileInfo QueryRemoteFile(const std::string& url)
 {
     const VelnaroNetworkApi* api = Module();
-    return api ? api->queryRemoteFile(url) : RemoteFileInfo {};
+    if (!api) {
+        RemoteFileInfo info;
+        info.query = moduleMissing();
+        return info;
+    }
+    return api->queryRemoteFile(url);
 }
 
 TransferResult DownloadUrl(
@@ -71,7 +84,7 @@ TransferResult DownloadUrl(
 {
     const VelnaroNetworkApi* api = Module();
     if (!api)
-        return TransferResult { false, "the network module " VELNARO_NETWORK_MODULE " cannot be loaded" };
+        return moduleMissing();
     return api->downloadUrl(url, sink, maxBytes, overLimit, totalSeconds);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "core/SystemErrorText.h"
 #include "platform/DataFolder.h"
 
 #include <cerrno>
@@ -90,7 +91,7 @@ std::string SingleInstanceLock::problem() const
 {
     std::string text;
     for (const auto& [path, error] : m_failures)
-        text += (text.empty() ? "" : "; ") + path + ": " + std::strerror(error);
+        text += (text.empty() ? "" : "; ") + path + ": " + SystemErrorText(error);
     return text;
 }
 

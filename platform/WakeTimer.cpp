@@ -55,7 +55,7 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
     std::string alarmError;
     if (auto timer = CreateAlarmWakeTimer(&alarmError))
         return timer;
-    std::string helperError = "no wake helper installed";
+    std::string helperError = WakeCauseNoHelper;
     const std::string helper = WakeHelperPath();
     if (!helper.empty())
         if (auto timer = CreateHelperWakeTimer({ helper }, &helperError))
@@ -68,7 +68,7 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
         if (helperError != alarmError)
             *notice += "; " + helperError;
         if (!timer)
-            *notice += "; no timer at all: " + plainError;
+            *notice += "; " + (WakeCauseNoTimer + plainError);
     }
     return timer;
 }

@@ -55,6 +55,13 @@ std::unique_ptr<WakeTimer> CreatePlainWakeTimer(std::string* error = nullptr);
 // libexec/velnaro (bin/../libexec), else /usr/libexec/velnaro; empty when none.
 std::string WakeHelperPath();
 
+// The causes this layer names in fixed English words, besides the C
+// library's texts of errno values (sched/WakeNotice.cpp tells them all in
+// the user's language). The notice joins its causes with "; ".
+inline constexpr const char WakeCauseNoHelper[] = "no wake helper installed";
+inline constexpr const char WakeCauseHelperSilent[] = "the wake helper did not answer";
+inline constexpr const char WakeCauseNoTimer[] = "no timer at all: "; // followed by the cause
+
 // The three steps. Sets *notice to the reasons when the timer cannot wake
 // the computer ("alarm timer: Operation not permitted; no wake helper installed").
 std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice = nullptr);

@@ -15,7 +15,7 @@ extern char** environ;
 WakeTimerHelper::WakeTimerHelper(const std::vector<std::string>& command)
 {
     if (command.empty()) {
-        m_error = "no wake helper";
+        m_error = WakeCauseNoHelper;
         return;
     }
     int pair[2];
@@ -67,8 +67,7 @@ WakeTimerHelper::WakeTimerHelper(const std::vector<std::string>& command)
     if (first == "ready") {
         m_ready = true;
     } else {
-        m_error = first.rfind("error ", 0) == 0 ? std::strerror(std::atoi(first.c_str() + 6))
-                                                : "the wake helper did not answer";
+        m_error = first.rfind("error ", 0) == 0 ? std::strerror(std::atoi(first.c_str() + 6)) : WakeCauseHelperSilent;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
+#include "platform/WakeTimer.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -34,24 +35,34 @@ bool WakeNoticeDue(const std::string& cause)
     return true;
 }
 
+std::string WakeCauseText(const std::string& cause)
+{
+    // The timer layer names its causes in fixed English words and in the C
+    // library's words (of the locale Velnaro runs in); each is told here in
+    // the user's language. "path: cause" keeps its path.
+    if (cause == WakeCauseNoHelper)
+        return Text("ui.wake_no_helper");
+    if (cause == WakeCauseHelperSilent)
+        return Text("ui.wake_helper_silent");
+    const std::string noTimer = WakeCauseNoTimer;
+    if (cause.rfind(noTimer, 0) == 0)
+        return Text("ui.wake_no_timer", { WakeCauseText(cause.substr(noTimer.size())) });
+    for (int number = 1; number < 134; ++number)
+        if (cause == std::strerror(number))
+            return SystemErrorText(number);
+    const size_t colon = cause.find(": ");
+    if (colon != std::string::npos && colon > 0 && cause[0] == '/')
+        return cause.substr(0, colon + 2) + WakeCauseText(cause.substr(colon + 2));
+    return cause;
+}
+
 std::string WakeNoticeText(const std::string& cause)
 {
-    // The timer layer names its causes in the C library's words; each one
-    // that is a system error, or the missing helper, is told in the user's
-    // language.
     std::string shown;
     size_t from = 0;
     while (from <= cause.size()) {
         const size_t end = std::min(cause.find("; ", from), cause.size());
-        std::string part = cause.substr(from, end - from);
-        if (part == "no wake helper installed")
-            part = Text("ui.wake_no_helper");
-        for (int number = 1; number < 134; ++number)
-            if (part == std::strerror(number)) {
-                part = SystemErrorText(number);
-                break;
-            }
-        shown += (shown.empty() ? "" : "; ") + part;
+        shown += (shown.empty() ? "" : "; ") + WakeCauseText(cause.substr(from, end - from));
         from = end + 2;
     }
     return Text("ui.wake_notice", { shown });

@@ -13,4 +13,6 @@ bool WakeNoticeDue(const std::string& cause);
 // The text of the notice in the current language, and the command that
 // allows waking (on a line of its own, to be copied as it stands).
 std::string WakeNoticeText(const std::string& cause);
+// One cause of the timer layer (no "; " in it) in the current language.
+std::string WakeCauseText(const std::string& cause);
 std::string WakeNoticeCommand(const std::string& helperPath);

@@ -104,7 +104,10 @@ void TForm1::SettleChannelList(bool runUpdate, bool atStartup)
                 });
                 showProgress.start(1000);
             }
-            RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0);
+            // A list that could not be checked or fetched is told (the box
+            // holds nothing up); the copy in place is read as before.
+            if (RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0) && !LastChannelUpdateProblem().empty())
+                TellUser(LastChannelUpdateProblem());
         }
     } else {
         ChannelListPath = ChannelFile;

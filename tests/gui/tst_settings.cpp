@@ -185,6 +185,7 @@ private slots:
     void browseFillsTheLocation();
     void updateQuestionDefaultsToYesAndBlocksASecondOk();
     void startupWithASilentServerCompletes();
+    void aFailedUpdateIsToldInTheLanguage();
     void screenshots();
 
 private:
@@ -644,6 +645,26 @@ void TestSettings::startupWithASilentServerCompletes()
     QVERIFY(Form1->isVisible());
     QVERIFY(!ChannelUpdateRunning());
     QCOMPARE(ChannelListPath, DataFolderPath() + "velnaro.m3u");
+}
+
+// The update that cannot reach its server was swallowed without a word; now
+// the main window tells why, in the interface language, and holds nothing up.
+void TestSettings::aFailedUpdateIsToldInTheLanguage()
+{
+    const SilentServer refusing(SilentServer::Listening::No);
+    const QString list = QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(refusing.port());
+    writeSettings(
+        { { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") }, { QStringLiteral("ChannelFile"), list },
+            { QStringLiteral("UpdatePlaylist"), 1 }, { QStringLiteral("GUILng"), QStringLiteral("SLV") } });
+    startProgram();
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = Form1->findChild<QMessageBox*>(QStringLiteral("SchedulerMessage"))) && box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->text(),
+        QStringLiteral("Seznama kanalov ni bilo mogoče posodobiti z naslova %1: povezava s strežnikom ni uspela "
+                       "(na tem naslovu in vratih se nič ne odziva)")
+            .arg(list));
+    box->close();
 }
 
 void TestSettings::screenshots()

@@ -178,6 +178,7 @@ TEST_F(ChannelUpdateTest, HttpNewStampAsksOnTheUiThreadAndYesDownloads)
     EXPECT_TRUE(questions[0].onMainThread);
     EXPECT_EQ(localCopy(), listV2);
     EXPECT_EQ(storedPlaylistDate(), newStamp);
+    EXPECT_EQ(LastChannelUpdateProblem(), "");
     // Nothing of the download is left beside the copy.
     EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder())).entryList(QDir::Files | QDir::Hidden),
         QStringList({ QStringLiteral("velnaro.m3u") }));
@@ -248,17 +249,23 @@ TEST_F(ChannelUpdateTest, MissingFilesAndRefusedRedirectsDoNothing)
     TestServer server("http", serverRoot);
     writeLocalCopy(listV1);
     PlaylistDate = oldStamp;
-    const std::string addresses[] = {
-        http(server.port(), "/missing.m3u"), // 404
-        http(server.port(), "/redirect/missing.m3u"), // a redirect to a 404
-        http(server.port(), "/redirect-ftp"), // a redirect to FTP is not followed
-        "http://127.0.0.1:1/tv.m3u", // nobody listens
+    // Nothing changes; the caller is given the cause to tell.
+    const std::pair<std::string, std::string> cases[] = {
+        { http(server.port(), "/missing.m3u"), "the server answered with HTTP error 404" },
+        { http(server.port(), "/redirect/missing.m3u"), "the server answered with HTTP error 404" },
+        // A redirect to FTP is not followed: only libcurl's words say why.
+        { http(server.port(), "/redirect-ftp"), "the transfer failed (" },
+        { "http://127.0.0.1:1/tv.m3u", "could not connect to the server" }, // nobody listens
     };
-    for (const std::string& address : addresses) {
+    for (const auto& [address, cause] : cases) {
         runUpdate(address);
         EXPECT_TRUE(questions.empty()) << address;
         EXPECT_EQ(localCopy(), listV1) << address;
         EXPECT_EQ(storedPlaylistDate(), "(none)") << address;
+        EXPECT_EQ(
+            LastChannelUpdateProblem().rfind("The channel list could not be updated from " + address + ": " + cause, 0),
+            0u)
+            << LastChannelUpdateProblem();
     }
 }
 
@@ -341,6 +348,9 @@ TEST_F(ChannelUpdateTest, BrokenDownloadKeepsTheOldCopyAndStamp)
     // The server announces the length, sends half and hangs up.
     UpdateChannelList(http(server.port(), "/truncated/tv.m3u"), localPath);
     EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(LastChannelUpdateProblem(),
+        "The channel list could not be updated from " + http(server.port(), "/truncated/tv.m3u")
+            + ": the server broke off the connection");
     EXPECT_EQ(localCopy(), listV1);
     EXPECT_EQ(PlaylistDate, oldStamp);
     EXPECT_EQ(storedPlaylistDate(), oldStamp);
@@ -361,6 +371,7 @@ TEST_F(ChannelUpdateTest, ByteLimitHoldsForChunkedReplies)
     received = 0;
     const TransferResult over = DownloadUrl(http(server.port(), "/chunked/50001"), count, 50000);
     EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.failure, TransferFailure::TooLarge);
     EXPECT_LE(received, 50000u);
     received = 0;
     EXPECT_TRUE(DownloadUrl(http(server.port(), "/chunked/90000"), count, 1000, OverLimit::Truncate).ok);
@@ -410,6 +421,9 @@ TEST_F(ChannelUpdateTest, FtpMissingFileDoesNothing)
     EXPECT_FALSE(UrlExists(ftp(server.port(), "/missing.m3u")));
     UpdateChannelList(ftp(server.port(), "/missing.m3u"), localPath);
     EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(LastChannelUpdateProblem(),
+        "The channel list could not be updated from " + ftp(server.port(), "/missing.m3u")
+            + ": the file does not exist on the server");
     EXPECT_EQ(localCopy(), listV1);
     EXPECT_EQ(storedPlaylistDate(), "(none)");
 }
@@ -536,6 +550,22 @@ TEST_F(ChannelUpdateTest, SilentServersEndWithinTheTimeOut)
         EXPECT_TRUE(questions.empty()) << address;
         EXPECT_EQ(localCopy(), listV1) << address;
     }
+}
+
+TEST_F(ChannelUpdateTest, ADeadServerIsNamedInTheUsersLanguage)
+{
+    const SilentServer refusing(SilentServer::Listening::No);
+    const std::string list = http(refusing.port(), "/tv.m3u");
+    writeLocalCopy(listV1);
+    GUILng = "SLV";
+    ApplyLanguageSetting();
+    // As start-up and the settings dialog run it.
+    runWorker(list);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(localCopy(), listV1);
+    EXPECT_EQ(LastChannelUpdateProblem(),
+        "Seznama kanalov ni bilo mogoče posodobiti z naslova " + list
+            + ": povezava s strežnikom ni uspela (na tem naslovu in vratih se nič ne odziva)");
 }
 
 TEST_F(ChannelUpdateTest, NoSecondWorkerWhileOneRuns)

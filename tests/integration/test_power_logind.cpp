@@ -7,6 +7,7 @@
 #include "unit/SchedulerTestSupport.h"
 
 #include "core/ChannelList.h"
+#include "core/Language.h"
 #include "core/Settings.h"
 #include "platform/LogindInhibitor.h"
 #include "platform/LogindPower.h"
@@ -241,6 +242,14 @@ TEST_F(LogindTest, RefusedPowerOffArmsAFreshTimer)
     EXPECT_EQ(NextTask, 1);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_NE(view.messages[0].find("Refused by policy"), std::string::npos);
+    // The refusal is named in the user's language; logind's words stay as the detail.
+    GUILng = "SLV";
+    ApplyLanguageSetting();
+    PerformPowerAction();
+    GUILng = "ENU";
+    ApplyLanguageSetting();
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[1], "Računalnika ni bilo mogoče izklopiti: sistem tega ni dovolil (Refused by policy)");
     logind->instrument(QStringLiteral("PowerOff"), TaskFilePath(), notePath, false);
 }
 

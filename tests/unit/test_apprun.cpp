@@ -104,19 +104,21 @@ TEST_F(AppRunTest, RunFailsWithoutAProgramOrWithAMissingOne)
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
+        std::string error; // in the interface language
     };
+    const std::string missing = dir.path().toStdString() + "/missing";
     const Case cases[] = {
-        { "no arguments", {} },
-        { "empty program", { "" } },
-        { "missing program", { dir.path().toStdString() + "/missing" } },
-        { "not executable", { logPath } },
+        { "no arguments", {}, "no program to run is set" },
+        { "empty program", { "" }, "no program to run is set" },
+        { "missing program", { missing }, missing + ": No such file or directory" },
+        { "not executable", { logPath }, logPath + ": Permission denied" },
     };
     QFile(QString::fromStdString(logPath)).open(QIODevice::WriteOnly);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         runner.Arguments = c.arguments;
         EXPECT_FALSE(runner.Run());
-        EXPECT_FALSE(runner.LastError.empty());
+        EXPECT_EQ(runner.LastError, c.error);
         EXPECT_FALSE(runner.ProcessEnded);
         EXPECT_FALSE(runner.ProcessIdle);
         EXPECT_EQ(runner.ExitCode, TAppRunner::StillActive);

@@ -7,6 +7,7 @@
 
 #include "core/ChannelList.h"
 #include "core/Journal.h"
+#include "core/Language.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
@@ -507,6 +508,18 @@ TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext
     RecordButtonPressed(second);
     EXPECT_FALSE(Recording);
     EXPECT_EQ(view.rowTexts(second).back(), "Failed");
+    // The message names the system's cause in the user's language.
+    GUILng = "SLV";
+    ApplyLanguageSetting();
+    RecordButtonPressed(second);
+    GUILng = "ENU";
+    ApplyLanguageSetting();
+    const std::string told = view.messages.back();
+    EXPECT_EQ(told.rfind("Snemanja \"", 0), 0u) << told;
+    EXPECT_NE(told.find("ni bilo mogoče začeti: " + VLCLocation
+                  + ": Datoteka ali mapa ne obstaja. Preverite lokacijo VLC v nastavitvah."),
+        std::string::npos)
+        << told;
     VLCLocation = fakePlayer;
     RecordButtonPressed(second);
     EXPECT_TRUE(Recording);
