@@ -104,10 +104,10 @@ void TForm1::SettleChannelList(bool runUpdate, bool atStartup)
                 });
                 showProgress.start(1000);
             }
-            // A list that could not be checked or fetched is told (the box
-            // holds nothing up); the copy in place is read as before.
-            if (RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0) && !LastChannelUpdateProblem().empty())
-                TellUser(LastChannelUpdateProblem());
+            // A list that could not be checked or fetched ends the update
+            // quietly, as the window always did: the copy in place is read as
+            // before. (The headless service writes the cause to its log.)
+            RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0);
         }
     } else {
         ChannelListPath = ChannelFile;

@@ -185,7 +185,7 @@ private slots:
     void browseFillsTheLocation();
     void updateQuestionDefaultsToYesAndBlocksASecondOk();
     void startupWithASilentServerCompletes();
-    void aFailedUpdateIsToldInTheLanguage();
+    void aFailedUpdateShowsNothing();
     void screenshots();
 
 private:
@@ -649,7 +649,8 @@ void TestSettings::startupWithASilentServerCompletes()
 
 // The update that cannot reach its server was swallowed without a word; now
 // the main window tells why, in the interface language, and holds nothing up.
-void TestSettings::aFailedUpdateIsToldInTheLanguage()
+// A failed update ends quietly in the window: no box, and the list in place is read.
+void TestSettings::aFailedUpdateShowsNothing()
 {
     const SilentServer refusing(SilentServer::Listening::No);
     const QString list = QStringLiteral("http://127.0.0.1:%1/tv.m3u").arg(refusing.port());
@@ -657,14 +658,10 @@ void TestSettings::aFailedUpdateIsToldInTheLanguage()
         { { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") }, { QStringLiteral("ChannelFile"), list },
             { QStringLiteral("UpdatePlaylist"), 1 }, { QStringLiteral("GUILng"), QStringLiteral("SLV") } });
     startProgram();
-    QMessageBox* box = nullptr;
-    QTRY_VERIFY((box = Form1->findChild<QMessageBox*>(QStringLiteral("SchedulerMessage"))) && box->isVisible());
-    QVERIFY(!box->isModal());
-    QCOMPARE(box->text(),
-        QStringLiteral("Seznama kanalov ni bilo mogoče posodobiti z naslova %1: povezava s strežnikom ni uspela "
-                       "(na tem naslovu in vratih se nič ne odziva)")
-            .arg(list));
-    box->close();
+    QVERIFY(!LastChannelUpdateProblem().empty()); // the update did fail, and was over before the window showed
+    QTest::qWait(200);
+    for (QMessageBox* box : Form1->findChildren<QMessageBox*>())
+        QVERIFY2(!box->isVisible(), qPrintable(box->text()));
 }
 
 void TestSettings::screenshots()
