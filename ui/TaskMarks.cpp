@@ -68,8 +68,14 @@ private:
     {
         QTableWidget* grid = m_form->ui->StringGrid1;
         const auto findings = CheckTasks(TaskTable.data(), TaskCount);
-        const QIcon warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        const QIcon repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+        // Made once and kept: the same icon (one cache key) is then known as
+        // unchanged, and a fresh look after a sort sets nothing again.
+        if (m_warning.isNull())
+            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (m_repeats.isNull())
+            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+        const QIcon& warning = m_warning;
+        const QIcon& repeats = m_repeats;
         for (int row = 1; row < m_form->GridRowCount(); ++row) {
             QStringList lines;
             bool problem = false;
@@ -110,7 +116,7 @@ private:
             item = new QTableWidgetItem;
             grid->setItem(row - 1, column, item);
         }
-        if (item->icon().isNull() != icon.isNull() || !icon.isNull())
+        if (item->icon().isNull() != icon.isNull() || item->icon().cacheKey() != icon.cacheKey())
             item->setIcon(icon);
     }
 
@@ -140,6 +146,8 @@ private:
     }
 
     TForm1* m_form;
+    QIcon m_warning;
+    QIcon m_repeats;
     QTimer m_pending;
     QTimer m_minute;
     bool m_refreshing = false;
