@@ -3,8 +3,9 @@
 //  - "Delete old" (Button5Click) with every task in the past,
 // beside two anchors measured in the same run on the same texts:
 // QTableWidget::sortItems on a 999 x 6 table, and std::stable_sort of the
-// rows with the same case-insensitive QCollator. Each figure includes the
-// repaint that follows. Target: at most 16 ms each.
+// rows with the same case-insensitive QCollator. Each figure includes what
+// follows in the same pass of the event loop (the task marks' fresh look, the
+// repaint); the handler alone is shown beside it. Target: at most 16 ms each.
 //
 // bench_task_list [ROUNDS (default 7)] [TASKS (default 999)]
 #include "core/OleDate.h"
@@ -106,9 +107,11 @@ int main(int argc, char** argv)
     const double past = OleNow() - 200;
 
     Figures sortColumn[6];
+    Figures sortHandler[6];
     Figures sortItems;
     Figures stableSort;
     Figures deleteOld;
+    Figures deleteOldHandler;
     for (int round = 0; round < rounds; ++round) {
         for (int column = 0; column < 6; ++column) {
             fillTable(tasks, random, future);
@@ -117,7 +120,8 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             form.StringGrid1HeaderClicked(column);
-            QApplication::processEvents(); // the repaint that follows
+            sortHandler[column].add(msSince(timer));
+            QApplication::processEvents(); // the task marks' fresh look and the repaint that follow
             sortColumn[column].add(msSince(timer));
         }
 
@@ -161,6 +165,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         form.Button5Click();
+        deleteOldHandler.add(msSince(timer));
         QApplication::processEvents();
         deleteOld.add(msSince(timer));
         if (TaskCount != 0) {
@@ -174,8 +179,10 @@ int main(int argc, char** argv)
     for (int column = 0; column < 6; ++column) {
         const std::string what = std::string("sort by column ") + std::to_string(column) + " (" + headers[column] + ")";
         print(what.c_str(), sortColumn[column], &sortItems);
+        print("  of which the sort itself", sortHandler[column]);
     }
     print("Delete old, every task past", deleteOld);
+    print("  of which Delete old itself", deleteOldHandler);
     print("anchor: QTableWidget::sortItems", sortItems);
     print("anchor: std::stable_sort with QCollator", stableSort);
     return 0;

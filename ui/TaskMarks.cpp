@@ -73,9 +73,16 @@ private:
     {
         QTableWidget* grid = m_form->ui->StringGrid1;
         const auto findings = CheckTasks(TaskTable.data(), TaskCount);
-        const QIcon warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        const QIcon repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
-        const QIcon both = WithBadge(warning, repeats);
+        // Made once and kept: the same icon (one cache key) is then known as
+        // unchanged, and a fresh look after a sort sets nothing again.
+        if (m_warning.isNull()) {
+            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+            m_both = WithBadge(m_warning, m_repeats);
+        }
+        const QIcon& warning = m_warning;
+        const QIcon& repeats = m_repeats;
+        const QIcon& both = m_both;
         for (int row = 1; row < m_form->GridRowCount(); ++row) {
             QStringList lines;
             bool problem = false;
@@ -129,7 +136,7 @@ private:
             item = new QTableWidgetItem;
             grid->setItem(row - 1, column, item);
         }
-        if (item->icon().cacheKey() != icon.cacheKey())
+        if (item->icon().isNull() != icon.isNull() || item->icon().cacheKey() != icon.cacheKey())
             item->setIcon(icon);
     }
 
@@ -159,6 +166,9 @@ private:
     }
 
     TForm1* m_form;
+    QIcon m_warning;
+    QIcon m_repeats;
+    QIcon m_both;
     QTimer m_pending;
     QTimer m_minute;
     bool m_refreshing = false;
