@@ -18,6 +18,7 @@
 #include "sched/RecordingWatch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <csignal>
@@ -760,6 +761,9 @@ TEST_F(SchedulerTest, PassedWindowIsMissedOnceAndARecordedOneIsNotStartedAgain)
     ReportWindowsAtStart();
     ScheduleNextTask();
     ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    // Stopped once it has written a while: a stop at its first bytes would be a recording that got nothing.
+    const QString output = QString::fromStdString(ResolveOutputPath(TaskTable[static_cast<size_t>(stopped)]));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(output).size() >= 6144; }, 5000)) << output.toStdString();
     RecordButtonPressed(stopped); // Stop
     ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 3000));
     EXPECT_EQ(view.rowTexts(missed), (std::vector<std::string> { "Missed" }));
