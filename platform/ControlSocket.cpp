@@ -2,8 +2,8 @@
 
 #include "platform/DataFolder.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -19,6 +19,7 @@ namespace {
 
 constexpr int requestDeadlineMs = 5000;
 constexpr int maxConnections = 32;
+constexpr int acceptRetryMs = 200;
 
 bool fillAddress(const std::string& path, sockaddr_un& address)
 {
@@ -77,6 +78,127 @@ std::string ControlSocketPath()
     return ControlSocketFolder() + "/control.sock";
 }
 
+// One accepted connection: reads the request line (bounded in size and time),
+// then writes the answer without blocking the UI thread and closes.
+class ControlConnection : public QObject {
+public:
+    ControlConnection(int fd, ControlServer* server)
+        : QObject(server)
+        , m_server(server)
+        , m_fd(fd)
+        // A peer of another user is told so, and nothing it sends is carried
+        // out. Its request is still read first: a socket closed on unread data
+        // would reach the peer as a reset instead of the answer.
+        , m_allowed(peerIsThisUser(fd))
+        , m_reader(fd, QSocketNotifier::Read, this)
+    {
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { end(); });
+        m_deadline.start(requestDeadlineMs);
+        connect(&m_reader, &QSocketNotifier::activated, this, [this] { readRequest(); });
+    }
+
+    ~ControlConnection() override
+    {
+        // The notifiers let go of the descriptor before it is closed.
+        delete m_writer;
+        m_reader.setEnabled(false);
+        ::close(m_fd);
+        m_server->connectionEnded();
+    }
+
+private:
+    void readRequest()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            // Gone before its line was complete, or broken.
+            if (n <= 0) {
+                end();
+                return;
+            }
+            m_buffer.append(chunk, n);
+            const qsizetype lineEnd = m_buffer.indexOf('\n');
+            if (lineEnd >= 0) {
+                answer(m_buffer.left(lineEnd));
+                return;
+            }
+            if (m_buffer.size() > MaxControlMessageBytes) {
+                end();
+                return;
+            }
+        }
+    }
+
+    void answer(const QByteArray& request)
+    {
+        // One request per connection: anything after its line is ignored.
+        m_reader.setEnabled(false);
+        m_deadline.stop();
+        const QPointer<ControlConnection> alive(this);
+        QByteArray line = m_allowed ? m_server->m_handler(request) : m_server->m_refusal();
+        if (!alive)
+            return;
+        m_buffer = line + '\n';
+        m_sent = 0;
+        // A peer that does not take its answer in time is dropped as well.
+        m_deadline.start(requestDeadlineMs);
+        writeAnswer();
+    }
+
+    void writeAnswer()
+    {
+        while (m_sent < m_buffer.size()) {
+            const ssize_t n = ::send(m_fd, m_buffer.constData() + m_sent, static_cast<size_t>(m_buffer.size() - m_sent),
+                MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!m_writer) {
+                    m_writer = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+                    connect(m_writer, &QSocketNotifier::activated, this, [this] { writeAnswer(); });
+                }
+                return;
+            }
+            if (n <= 0) {
+                end();
+                return;
+            }
+            m_sent += n;
+        }
+        // Whatever the peer sent after its line is taken off first, so that
+        // closing does not turn into a reset before it has read the answer.
+        char chunk[4096];
+        for (int i = 0; i < MaxControlMessageBytes / int(sizeof chunk); ++i)
+            if (::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT) <= 0)
+                break;
+        end();
+    }
+
+    void end()
+    {
+        m_deadline.stop();
+        m_reader.setEnabled(false);
+        if (m_writer)
+            m_writer->setEnabled(false);
+        deleteLater();
+    }
+
+    ControlServer* m_server;
+    int m_fd;
+    bool m_allowed;
+    QSocketNotifier m_reader;
+    QSocketNotifier* m_writer = nullptr;
+    QTimer m_deadline;
+    QByteArray m_buffer;
+    qsizetype m_sent = 0;
+};
+
 ControlServer::ControlServer(Handler handler, Refusal refusal, QObject* parent)
     : QObject(parent)
     , m_handler(std::move(handler))
@@ -91,7 +213,7 @@ ControlServer::~ControlServer()
 
 bool ControlServer::listen(std::string& error)
 {
-    if (m_server)
+    if (m_fd >= 0)
         return true;
     const std::string folder = ControlSocketFolder();
     if (!settleFolder(folder, error))
@@ -119,27 +241,23 @@ bool ControlServer::listen(std::string& error)
     ::stat(path.c_str(), &info);
     m_inode = static_cast<unsigned long>(info.st_ino);
     m_path = path;
-    m_server = new QLocalServer(this);
-    m_server->setMaxPendingConnections(maxConnections);
-    if (!m_server->listen(fd)) {
-        error = path + ": " + m_server->errorString().toStdString();
-        ::close(fd);
-        delete m_server;
-        m_server = nullptr;
-        ::unlink(path.c_str());
-        return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, &ControlServer::acceptConnections);
+    m_fd = fd;
+    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ControlServer::acceptConnections);
     return true;
 }
 
 void ControlServer::close()
 {
-    if (!m_server)
+    if (m_fd < 0)
         return;
-    m_server->close();
-    delete m_server;
-    m_server = nullptr;
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    // Connections still open end with the server, as they did with Qt's.
+    for (ControlConnection* connection : findChildren<ControlConnection*>(Qt::FindDirectChildrenOnly))
+        delete connection;
     // Only our own socket: never one a later copy has put there.
     struct stat info { };
     if (::stat(m_path.c_str(), &info) == 0 && static_cast<unsigned long>(info.st_ino) == m_inode)
@@ -148,37 +266,34 @@ void ControlServer::close()
 
 void ControlServer::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection())
-        serve(socket);
-}
-
-void ControlServer::serve(QLocalSocket* socket)
-{
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // A peer of another user is told so, and nothing it sends is carried out.
-    // Its request is still read first: a socket closed on unread data would
-    // reach the peer as a reset instead of the answer.
-    const bool allowed = peerIsThisUser(static_cast<int>(socket->socketDescriptor()));
-    auto* deadline = new QTimer(socket);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    deadline->start(requestDeadlineMs);
-    auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer, deadline, allowed] {
-        *buffer += socket->readAll();
-        const qsizetype end = buffer->indexOf('\n');
-        if (end < 0) {
-            if (buffer->size() > MaxControlMessageBytes)
-                socket->abort();
+    while (m_connections < maxConnections) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or the like: look again a little later
+                // instead of spinning on a socket that stays readable.
+                m_acceptNotifier->setEnabled(false);
+                QTimer::singleShot(acceptRetryMs, this, [this] {
+                    if (m_acceptNotifier && m_connections < maxConnections)
+                        m_acceptNotifier->setEnabled(true);
+                });
+            }
             return;
         }
-        deadline->stop();
-        // One request per connection: anything after its line is ignored.
-        disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-        const QByteArray answer = allowed ? m_handler(buffer->left(end)) : m_refusal();
-        socket->write(answer + '\n');
-        socket->disconnectFromServer();
-    });
+        ++m_connections;
+        new ControlConnection(fd, this);
+    }
+    // Enough at once: the rest wait in the backlog until one ends.
+    m_acceptNotifier->setEnabled(false);
+}
+
+void ControlServer::connectionEnded()
+{
+    --m_connections;
+    if (m_acceptNotifier && !m_acceptNotifier->isEnabled() && m_connections < maxConnections)
+        m_acceptNotifier->setEnabled(true);
 }
 
 ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, int timeoutMs)

@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class ControlConnection;
 
 inline constexpr int MaxControlMessageBytes = 64 * 1024;
 
@@ -45,12 +45,15 @@ public:
     void close();
 
 private:
+    friend class ControlConnection;
     void acceptConnections();
-    void serve(QLocalSocket* socket);
+    void connectionEnded();
 
     Handler m_handler;
     Refusal m_refusal;
-    QLocalServer* m_server = nullptr;
+    int m_fd = -1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    int m_connections = 0;
     std::string m_path;
     unsigned long m_inode = 0;
 };

@@ -4,6 +4,7 @@
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
 #include "ChannelServer.h"
+#include "RawSocketPeer.h"
 #include "SmallTmpfs.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
@@ -45,10 +46,6 @@ struct Outcome {
 };
 
 enum class Copy { None, Window, Headless };
-
-// A raw connection to the control socket, and what it reads until the peer closes.
-int connectTo(const QString& path);
-std::string readUntilClosed(int fd, int timeoutMs);
 
 std::string copyName(Copy copy)
 {
@@ -579,40 +576,6 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
     EXPECT_EQ(finish(*userCopy).exitCode, 0);
 }
-
-namespace {
-
-int connectTo(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toLocal8Bit();
-    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// What is left to read before the peer closes (bounded by timeoutMs).
-std::string readUntilClosed(int fd, int timeoutMs)
-{
-    std::string received;
-    char chunk[4096];
-    for (;;) {
-        pollfd waiting { fd, POLLIN, 0 };
-        if (::poll(&waiting, 1, timeoutMs) <= 0)
-            return received + "<still open>";
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return received;
-        received.append(chunk, static_cast<size_t>(n));
-    }
-}
-
-} // namespace
 
 // Peers that misbehave hold nothing up: one that connects and never speaks,
 // one that sends more than a request may hold, and a request that is not
