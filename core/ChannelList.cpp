@@ -1,7 +1,9 @@
 #include "core/ChannelList.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
-#include <QFileInfo>
+#include <unistd.h>
 
 #include <vector>
 
@@ -291,12 +293,18 @@ void LoadChannelList(const std::string& path)
     ChannelCount = 0;
     if (path.empty())
         return;
-    const QString name = QString::fromStdString(path);
-    if (!QFileInfo::exists(name))
+    // Opened without blocking: a FIFO or a device put in the list's place
+    // (also after a check of it) is refused at once, never waited on.
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.state == RegularFile::State::Missing)
         return;
-    QFile file(name);
-    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (opened.state != RegularFile::State::Opened
+        || !file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (opened.fd >= 0)
+            ::close(opened.fd);
         throw EFOpenError("Cannot open file " + path);
+    }
     LineReader lines(&file);
     ReadChannels(lines);
 }

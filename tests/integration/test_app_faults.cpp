@@ -1,6 +1,7 @@
 // The real program (build/velnaro, offscreen, private XDG folders) against odd
 // files and locks: a task file that is a FIFO or a link to a device, and a
 // one-copy lock that cannot be taken where it should be.
+#include "ChannelServer.h"
 #include "TestEnvironment.h"
 
 #include "platform/SingleInstanceLock.h"
@@ -76,39 +77,6 @@ protected:
     }
 
     QString runtimeDir;
-};
-
-// The HTTP server of channel_servers.py on the given folder; it ends with this object.
-class HttpServer {
-public:
-    explicit HttpServer(const QString& root)
-    {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QStringLiteral("http"),
-                root });
-        if (!m_process.waitForStarted(10000))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 15000)
-            m_process.waitForReadyRead(500);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
-    }
-    ~HttpServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    int port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
 };
 
 // The private lock in /tmp is shared by every copy of this user that needs it.
@@ -212,7 +180,7 @@ TEST_F(AppFaultTest, NoLockAtAllStartsNoCopy)
 TEST_F(AppFaultTest, SigtermDuringTheStartUpUpdateQuestionEndsTheProgram)
 {
     env.writeFile("server/tv.m3u", "#EXTM3U\n#EXTINF:0,TV 1\nudp://239.1.1.1:1234\n");
-    HttpServer server(env.root() + QStringLiteral("/server"));
+    TestServer server("http", env.root() + QStringLiteral("/server"));
     ASSERT_NE(server.port(), 0);
     env.writeFile("config/Velnaro/Velnaro.conf",
         "[General]\nVLCLocation=/usr/bin/vlc\nUpdatePlaylist=1\nChannelFile=http://127.0.0.1:"

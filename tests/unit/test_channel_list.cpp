@@ -153,6 +153,16 @@ TEST_F(ChannelListTest, UnreadableFileThrowsCannotOpenFile)
     }
 }
 
+// A FIFO in the list's place is refused at once, as a file that cannot be
+// opened: it is never opened for a blocking read.
+TEST_F(ChannelListTest, AFifoInTheListsPlaceIsRefusedAtOnce)
+{
+    const std::string fifo = env.root().toStdString() + "/list.m3u";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(LoadChannelList(fifo), EFOpenError);
+    EXPECT_EQ(ChannelCount, 0);
+}
+
 TEST_F(ChannelListTest, AShorterListReplacesALongerOne)
 {
     load("#EXTINF:0,A\nudp://a\n#EXTINF:0,B\nudp://b\n#EXTINF:0,C\nudp://c\n");
