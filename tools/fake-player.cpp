@@ -19,8 +19,6 @@
 //                                     as a recorder would (default: nothing)
 // VELNARO_FAKE_PLAYER_WRITE_FOR_MS    stop writing after this time, running on
 //                                     (a stream that stops; default: never)
-// VELNARO_FAKE_PLAYER_WRITE_FILE      keep this file open and append to it
-//                                     as VELNARO_FAKE_PLAYER_WRITE does
 
 #include <algorithm>
 #include <cerrno>
@@ -143,9 +141,7 @@ int main(int argc, char* argv[])
     const long long deadline = exitAfter >= 0 ? started + exitAfter * 1000000LL : -1;
     const bool write = envNumber("VELNARO_FAKE_PLAYER_WRITE", 0) == 1;
     const long writeFor = envNumber("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", -1);
-    const char* writeFile = std::getenv("VELNARO_FAKE_PLAYER_WRITE_FILE");
-    const std::string output
-        = writeFile && *writeFile ? std::string(writeFile) : write ? outputPath(argc, argv) : std::string();
+    const std::string output = write ? outputPath(argc, argv) : std::string();
     int outputFd = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     const std::string chunk(2048, 'G');
     constexpr long writeEveryMs = 200;

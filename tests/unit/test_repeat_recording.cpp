@@ -1,7 +1,7 @@
 // Padding and repeating tasks end to end: the scheduler starting the fake
 // player through the real runner, armed by the real wake timer. The player's
 // log gives the moments it was started and asked to stop.
-#include "SchedulerTestSupport.h"
+#include "LiveSchedulerTest.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
 
@@ -23,49 +23,14 @@
 
 namespace {
 
-const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
-
-class RepeatRecordingTest : public ProgramTest {
+class RepeatRecordingTest : public LiveSchedulerTest<> {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        logPath = env.root().toStdString() + "/player.log";
-        ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
-        ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1); // writes as a recorder would
-        SetMediaProbeEnabledForTests(false);
-        videos = env.root().toStdString() + "/videos";
-        QDir().mkpath(QString::fromStdString(videos));
-        VLCLocation = fakePlayer;
-        DisplayRec = false;
+        LiveSchedulerTest::SetUp();
+        LetThePlayerWrite();
         SuspendMode = 0;
-        SetDefaultRecordFolderForTests(videos);
-        ChannelCount = 1;
-        ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
-        recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
-        viewer.OnTerminated = [](TAppRunner*) { ViewerTerminated(); };
-        SetPowerService(std::make_unique<RecordingPower>());
-        AttachScheduler(&view, &recorder, &viewer);
-        CreateSchedulerWakeTimer(CreateWakeTimer());
     }
-
-    void TearDown() override
-    {
-        ReleaseScheduler();
-        recorder.TerminateProcess(0);
-        viewer.TerminateProcess(0);
-        WaitUntil([&] { return !recorder.Running() && !viewer.Running(); }, 2000);
-        SetPowerService(nullptr);
-        SetDefaultRecordFolderForTests({});
-        SetMediaProbeEnabledForTests(true);
-        ::unsetenv("VELNARO_FAKE_PLAYER_WRITE");
-    }
-
-    std::string logPath;
-    std::string videos;
-    RecordingView view;
-    TAppRunner recorder;
-    TAppRunner viewer;
 };
 
 int64_t MsOfEpoch(TDateTime when)

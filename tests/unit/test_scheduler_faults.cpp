@@ -1,6 +1,6 @@
 // The scheduler against players that misbehave and a disk that refuses the
 // save: the real runner, the fake player, the real wake timer.
-#include "SchedulerTestSupport.h"
+#include "LiveSchedulerTest.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
 
@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
-
 // The view of the tests, which also tells error boxes from warnings.
 class FaultView : public RecordingView {
 public:
@@ -27,58 +25,24 @@ public:
     void ShowError(const std::string& message) override { errors.push_back(message); }
 };
 
-class SchedulerFaultTest : public ProgramTest {
+class SchedulerFaultTest : public LiveSchedulerTest<FaultView> {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        logPath = env.root().toStdString() + "/player.log";
-        ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
-        // The fake player writes its output as a recorder would.
-        ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1);
-        SetMediaProbeEnabledForTests(false);
-        QDir().mkpath(env.root() + "/videos");
+        LiveSchedulerTest::SetUp();
+        LetThePlayerWrite();
         ::setenv("DISPLAY", ":99", 1);
-        VLCLocation = fakePlayer;
-        DisplayRec = false;
         SuspendMode = 1;
-        SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
-        // A recording into a folder that is not there fails before the player starts.
-        QDir().mkpath(env.root() + "/videos");
-        ChannelCount = 1;
-        ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
-        recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
-        viewer.OnTerminated = [](TAppRunner*) { ViewerTerminated(); };
-        auto ownedPower = std::make_unique<RecordingPower>();
-        power = ownedPower.get();
-        SetPowerService(std::move(ownedPower));
-        AttachScheduler(&view, &recorder, &viewer);
-        CreateSchedulerWakeTimer(CreateWakeTimer());
     }
     void TearDown() override
     {
-        ReleaseScheduler();
-        recorder.TerminateProcess(0);
-        viewer.TerminateProcess(0);
-        WaitUntil([&] { return !recorder.Running() && !viewer.Running(); }, 2000);
-        SetPowerService(nullptr);
-        SetDefaultRecordFolderForTests({});
+        LiveSchedulerTest::TearDown();
         SetRecorderFinishBoundForTests(0);
-        SetMediaProbeEnabledForTests(true);
-        for (const char* name : { "VELNARO_FAKE_PLAYER_IGNORE_TERM", "VELNARO_FAKE_PLAYER_WRITE",
-                 "VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "VELNARO_FAKE_PLAYER_LOG" })
+        for (const char* name : { "VELNARO_FAKE_PLAYER_IGNORE_TERM", "VELNARO_FAKE_PLAYER_WRITE_FOR_MS" })
             ::unsetenv(name);
         QDir(QString::fromStdString(env.dataFolder())).removeRecursively();
     }
 
-    int addTask(int64_t startMs, int64_t durationMs, const std::string& name)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        TaskTable[++TaskCount] = TestTask(
-            name + ".ts", ToOleDate(now.addMSecs(startMs)), ToOleDate(now.addMSecs(startMs + durationMs)), 2);
-        return TaskCount;
-    }
-    std::vector<FakePlayerRun> runs() const { return ReadFakePlayerLog(logPath); }
     bool told(const std::string& part) const
     {
         for (const auto& m : view.messages)
@@ -86,12 +50,6 @@ protected:
                 return true;
         return false;
     }
-
-    std::string logPath;
-    FaultView view;
-    RecordingPower* power = nullptr;
-    TAppRunner recorder;
-    TAppRunner viewer;
 };
 
 } // namespace
