@@ -1,7 +1,7 @@
 // The scheduler against a real process: the fake player, started through the
 // real runner, armed by the real wake timer.
+#include "LiveSchedulerTest.h"
 #include "MockClock.h"
-#include "SchedulerTestSupport.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
 
@@ -30,60 +30,24 @@ namespace {
 
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
 
-class SchedulerTest : public ProgramTest {
+class SchedulerTest : public LiveSchedulerTest<> {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        logPath = env.root().toStdString() + "/player.log";
-        ::setenv("VELNARO_FAKE_PLAYER_LOG", logPath.c_str(), 1);
-        // The fake player writes its output as a recorder would; its files
-        // are judged by their growth alone, as without ffprobe.
-        ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1);
-        SetMediaProbeEnabledForTests(false);
-        QDir().mkpath(env.root() + "/videos");
+        LiveSchedulerTest::SetUp();
+        LetThePlayerWrite();
         ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
         ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
         ::setenv("DISPLAY", ":99", 1);
-        VLCLocation = fakePlayer;
-        DisplayRec = false;
         SuspendMode = 1;
-        SetDefaultRecordFolderForTests(env.root().toStdString() + "/videos");
-        ChannelCount = 1;
-        ChannelTable[1] = { "Test", "udp://@127.0.0.1:1234" };
-        recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
-        viewer.OnTerminated = [](TAppRunner*) { ViewerTerminated(); };
-        auto ownedPower = std::make_unique<RecordingPower>();
-        power = ownedPower.get();
-        SetPowerService(std::move(ownedPower));
-        AttachScheduler(&view, &recorder, &viewer);
-        CreateSchedulerWakeTimer(CreateWakeTimer());
     }
 
     void TearDown() override
     {
-        ReleaseScheduler();
-        recorder.TerminateProcess(0);
-        viewer.TerminateProcess(0);
-        WaitUntil([&] { return !recorder.Running() && !viewer.Running(); }, 2000);
-        SetPowerService(nullptr);
-        SetDefaultRecordFolderForTests({});
-        SetMediaProbeEnabledForTests(true);
-        ::unsetenv("VELNARO_FAKE_PLAYER_WRITE");
+        LiveSchedulerTest::TearDown();
         ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
         ::unsetenv("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS");
     }
-
-    // A task starting startMs from now, lasting durationMs; its row number.
-    int addTask(int64_t startMs, int64_t durationMs, const std::string& name)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        TaskTable[++TaskCount] = TestTask(
-            name + ".ts", ToOleDate(now.addMSecs(startMs)), ToOleDate(now.addMSecs(startMs + durationMs)), 2);
-        return TaskCount;
-    }
-
-    std::vector<FakePlayerRun> runs() const { return ReadFakePlayerLog(logPath); }
 
     // Waits until n players have started and ended.
     bool waitForEndedRuns(size_t n, int timeoutMs)
@@ -106,12 +70,6 @@ protected:
                 return &r;
         return nullptr;
     }
-
-    std::string logPath;
-    RecordingView view;
-    RecordingPower* power = nullptr;
-    TAppRunner recorder;
-    TAppRunner viewer;
 };
 
 int64_t nsToMs(int64_t ns)
@@ -417,10 +375,16 @@ TEST_F(SchedulerTest, RecordWhileRecordingAndViewingStopsTheRecorderOnly)
     RecordButtonPressed(task);
     ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 3000));
     const auto all = runs();
-    EXPECT_NE(all[0].termNs, 0);
-    EXPECT_EQ(all[1].termNs, 0);
+    ASSERT_EQ(all.size(), 2u); // no second recording was started
+    // The two players start at once and may log in either order: the hidden recorder has the dummy interface.
+    const bool recorderFirst = all[0].hasArg("--intf=dummy");
+    const FakePlayerRun& recording = all[recorderFirst ? 0 : 1];
+    const FakePlayerRun& live = all[recorderFirst ? 1 : 0];
+    EXPECT_TRUE(recording.hasArg("--intf=dummy"));
+    EXPECT_FALSE(live.hasArg("--intf=dummy"));
+    EXPECT_NE(recording.termNs, 0);
+    EXPECT_EQ(live.termNs, 0);
     EXPECT_TRUE(Viewing);
-    EXPECT_EQ(all.size(), 2u); // no second recording was started
 }
 
 TEST_F(SchedulerTest, ViewOutsideARecordingCancelsTheWakeUntilItEnds)
