@@ -23,8 +23,9 @@ constexpr int FirstFrameBoundMs = 250;
 
 // Lets the shown main window draw itself before the dialogs are built: the
 // user sees the list at once, and the dialogs, which are opened only later,
-// are made meanwhile. User input waits (no dialog exists yet to serve it);
-// the session's end and second starts are served.
+// are made meanwhile. User input waits (no dialog exists yet to serve it,
+// and the rows below the view are filled only afterwards); the session's end
+// and second starts are served.
 void DrawFirstFrame(QWidget* window)
 {
     if (!window->isVisible() || window->isMinimized())
@@ -81,9 +82,12 @@ int RunWindow(int argc, char* argv[])
     bool startedUp = false;
     StartControlService(commandHost, ShowWindowForSecondStart, Form1, &startedUp);
     QObject::connect(Form1, &TForm1::startedUp, Form1, [&startedUp] { startedUp = true; });
-    Form1->FormCreate(app.arguments().mid(1));
-    if (!Form1->HasClosed())
+    Form1->FormCreate(app.arguments().mid(1), true);
+    if (!Form1->HasClosed()) {
         DrawFirstFrame(Form1);
+        // The rows below the view, which the first frame did not need.
+        Form1->FillTaskRows();
+    }
     // The task editor and the settings dialog are made when first opened;
     // on the first run the settings dialog is made now, and its creation
     // opens it once the main loop runs (not after a close).

@@ -15,6 +15,8 @@
 #include "ui_Unit1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -28,6 +30,8 @@ namespace {
 constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
 constexpr int minuteMs = 60000;
 constexpr int pendingMs = 30;
+// How long a fresh look waits at most for the window's first frame.
+constexpr int firstFrameBoundMs = 250;
 constexpr const char* objectNameOfMarks = "TaskMarks";
 
 // Lives as a child of the main window: the pending fresh look and the minute timer.
@@ -38,11 +42,12 @@ public:
         , m_form(form)
     {
         setObjectName(QLatin1String(objectNameOfMarks));
-        // A little after the change: the list (and the window at start-up) is painted first, and a
-        // burst of changes is looked at once.
+        // A little after the change: the list is painted first, and a burst of changes is looked at
+        // once. At start-up the window's first frame comes first, however long the list.
         m_pending.setSingleShot(true);
-        m_pending.setInterval(pendingMs);
-        connect(&m_pending, &QTimer::timeout, this, [this] { Refresh(); });
+        connect(&m_pending, &QTimer::timeout, this, [this] { PendingLook(); });
+        form->installEventFilter(this);
+        m_sinceInstall.start();
         m_minute.setInterval(minuteMs);
         connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
         m_minute.start();
@@ -55,8 +60,10 @@ public:
 
     void Request()
     {
-        if (!m_refreshing)
-            m_pending.start();
+        // A look already due takes this change too: a burst of thousands of
+        // cells (the start-up fill) restarts no timer.
+        if (!m_refreshing && !m_pending.isActive())
+            m_pending.start(pendingMs);
     }
 
     void Refresh()
@@ -68,7 +75,31 @@ public:
         m_refreshing = false;
     }
 
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_framed) {
+            m_framed = true;
+            m_form->removeEventFilter(this);
+            // A look held for the first frame follows it.
+            if (m_pending.isActive())
+                m_pending.start(pendingMs);
+        }
+        return false;
+    }
+
 private:
+    void PendingLook()
+    {
+        // Shown but not drawn yet: the look waits for the first frame (or the bound).
+        const bool drawing = !m_framed && m_form->isVisible() && !m_form->isMinimized();
+        const qint64 wait = drawing ? firstFrameBoundMs - m_sinceInstall.elapsed() : 0;
+        if (wait > 0)
+            m_pending.start(static_cast<int>(wait));
+        else
+            Refresh();
+    }
+
     void MarkRows()
     {
         QTableWidget* grid = m_form->ui->StringGrid1;
@@ -171,6 +202,8 @@ private:
     QIcon m_both;
     QTimer m_pending;
     QTimer m_minute;
+    QElapsedTimer m_sinceInstall;
+    bool m_framed = false; // the window has been painted once
     bool m_refreshing = false;
 };
 

@@ -9,7 +9,8 @@
 //
 // The marks follow the list by themselves: every change of the grid (an
 // edit, a delete, a sort, a status) asks for a fresh look, gathered into one
-// a moment later (after the list is painted); so do a change of the settings
+// a moment later (after the list is painted; at start-up after the window's
+// first frame, a quarter of a second at most); so do a change of the settings
 // or the channel list (RequestTaskMarks), and the passing of time (once a
 // minute).
 

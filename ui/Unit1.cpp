@@ -33,6 +33,8 @@
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 
+#include <algorithm>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -52,8 +54,9 @@ TForm1::TForm1(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // The whole program's icon: the dialogs and boxes take it from the application.
-    QApplication::setWindowIcon(VelnaroIcon());
-    setWindowIcon(VelnaroIcon());
+    const QIcon icon = VelnaroIcon();
+    QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
 
     QTableWidget* grid = ui->StringGrid1;
     for (int column = 0; column < gridColumns; ++column)
@@ -114,7 +117,7 @@ void TForm1::ConnectHandlers()
         [this](int column) { RunHandler(this, [&] { StringGrid1HeaderClicked(column); }); });
 }
 
-void TForm1::FormCreate(const QStringList& arguments)
+void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
 {
     SetVistaFont(*this);
     SetVistaFont(*ui->StringGrid1);
@@ -159,12 +162,15 @@ void TForm1::FormCreate(const QStringList& arguments)
     if (!LastTaskFileWarning().empty())
         problems << QString::fromStdString(LastTaskFileWarning());
     // The rows are filled while the grid does not draw: one layout and one
-    // paint for the whole list.
-    ui->StringGrid1->setUpdatesEnabled(false);
+    // paint for the whole list. The list opens at its top row.
+    QTableWidget* grid = ui->StringGrid1;
+    grid->setUpdatesEnabled(false);
     SetGridRowCount(TaskCount + 1);
-    for (int i = 1; i <= TaskCount; ++i)
+    const int rowsInView = grid->height() / grid->verticalHeader()->defaultSectionSize() + 1;
+    const int filled = rowsInViewFirst ? std::min(TaskCount, rowsInView) : TaskCount;
+    for (int i = 1; i <= filled; ++i)
         FillTaskRow(i);
-    ui->StringGrid1->setUpdatesEnabled(true);
+    grid->setUpdatesEnabled(true);
     if (TaskCount == 0)
         SetNoSelection();
     else
@@ -206,8 +212,11 @@ void TForm1::FormCreate(const QStringList& arguments)
     else
         show();
 
-    if (!problems.isEmpty())
+    if (!problems.isEmpty()) {
+        // The message may stay open long: the whole list is there meanwhile.
+        FillTaskRows();
         ShowErrorBox(this, problems.join(QStringLiteral("\n\n")));
+    }
 }
 
 void TForm1::GUILocalize()
@@ -291,6 +300,12 @@ void TForm1::FillTaskRow(int i)
     SetGridCell(1, i, FormatShortDate(task.StartTime));
     SetGridCell(2, i, FormatLongTime(task.StartTime));
     SetGridCell(3, i, FormatLongTime(task.EndTime));
+}
+
+void TForm1::FillTaskRows()
+{
+    for (int i = 1; i <= TaskCount; ++i)
+        FillTaskRow(i);
 }
 
 void TForm1::UpdateSuspendButton()

@@ -46,8 +46,12 @@ public:
     ~TForm1() override;
 
     // Start-up: settings, language, channel list, tasks, scheduler, tray, and
-    // the window shown or hidden ("/MIN" as the first argument).
-    void FormCreate(const QStringList& arguments);
+    // the window shown or hidden ("/MIN" as the first argument). With
+    // rowsInViewFirst only the rows the grid shows at first are filled before
+    // the window is shown (a long list would hold up its first frame), and
+    // FillTaskRows fills the others once the window is drawn; a start-up
+    // message fills them before it opens.
+    void FormCreate(const QStringList& arguments, bool rowsInViewFirst = false);
 
     // The captions of the current language.
     Q_INVOKABLE void GUILocalize();
@@ -61,6 +65,8 @@ public:
     void SetGridRow(int row); // selects the whole row
     void SetNoSelection(); // no row highlighted, current row -1
     void FillTaskRow(int i);
+    // Every task row from the table (rows already filled stay as they are).
+    void FillTaskRows();
     // Widens the date and time columns where the user's formats need it.
     void FitDateAndTimeColumns();
 
