@@ -47,7 +47,6 @@ public:
         m_pending.setSingleShot(true);
         connect(&m_pending, &QTimer::timeout, this, [this] { PendingLook(); });
         form->installEventFilter(this);
-        m_sinceInstall.start();
         m_minute.setInterval(minuteMs);
         connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
         m_minute.start();
@@ -78,6 +77,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::Show && !m_sinceShown.isValid())
+            m_sinceShown.start();
         if (event->type() == QEvent::Paint && !m_framed) {
             m_framed = true;
             m_form->removeEventFilter(this);
@@ -93,7 +94,7 @@ private:
     {
         // Shown but not drawn yet: the look waits for the first frame (or the bound).
         const bool drawing = !m_framed && m_form->isVisible() && !m_form->isMinimized();
-        const qint64 wait = drawing ? firstFrameBoundMs - m_sinceInstall.elapsed() : 0;
+        const qint64 wait = drawing && m_sinceShown.isValid() ? firstFrameBoundMs - m_sinceShown.elapsed() : 0;
         if (wait > 0)
             m_pending.start(static_cast<int>(wait));
         else
@@ -202,7 +203,7 @@ private:
     QIcon m_both;
     QTimer m_pending;
     QTimer m_minute;
-    QElapsedTimer m_sinceInstall;
+    QElapsedTimer m_sinceShown; // since the window was first shown
     bool m_framed = false; // the window has been painted once
     bool m_refreshing = false;
 };

@@ -26,9 +26,13 @@
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,9 @@ private slots:
     void captionsInEachLanguage_data();
     void captionsInEachLanguage();
     void gridFilledFromTheTaskFile();
+    void longListOpensWithTheRowsInView_data();
+    void longListOpensWithTheRowsInView();
+    void marksWaitForTheFirstFrame();
     void gridUsesTheUserLocale_data();
     void gridUsesTheUserLocale();
     void emptyListHasNoSelection();
@@ -207,6 +214,92 @@ void MainWindowTest::gridFilledFromTheTaskFile()
 }
 
 // The user's locale decides the formats; the time never carries a zone name.
+void MainWindowTest::longListOpensWithTheRowsInView_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("no message") << QByteArray();
+    QTest::newRow("start-up message") << QByteArray("SuspendMode=standby\n");
+}
+
+void MainWindowTest::longListOpensWithTheRowsInView()
+{
+    QFETCH(QByteArray, settings);
+    writeSettings(settings);
+    constexpr int count = 300;
+    std::vector<TTaskRecord> tasks;
+    for (int i = 1; i <= count; ++i)
+        tasks.push_back(task("/video/Task " + std::to_string(i) + ".ts", day + i * hour, day + (i + 0.5) * hour));
+    SaveTasksToFile(tasks);
+    // A start-up message may stay open long: the whole list is there while it is.
+    std::optional<QString> lastRowWithTheMessage;
+    WhenModalShown([&](QWidget* modal) {
+        lastRowWithTheMessage = Form1->GridCell(0, count);
+        modal->close();
+    });
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_form->FormCreate({}, true);
+    QCOMPARE(TaskCount, count);
+    QCOMPARE(m_form->GridRowCount(), count + 1);
+    if (settings.isEmpty()) {
+        QVERIFY(!lastRowWithTheMessage);
+        QVERIFY(m_form->GridCell(0, count).isEmpty()); // below the view: not filled yet
+    } else {
+        QCOMPARE(lastRowWithTheMessage, QStringLiteral("Task %1").arg(count));
+    }
+
+    // The rows filled later change nothing the window shows.
+    const QImage first = m_form->grab().toImage();
+    m_form->FillTaskRows();
+    QCOMPARE(m_form->grab().toImage(), first);
+    for (int i = 1; i <= count; ++i) {
+        QCOMPARE(m_form->GridCell(0, i), QStringLiteral("Task %1").arg(i));
+        QCOMPARE(m_form->GridCell(1, i), FormatShortDate(tasks[i - 1].StartTime));
+        QCOMPARE(m_form->GridCell(2, i), FormatLongTime(tasks[i - 1].StartTime));
+        QCOMPARE(m_form->GridCell(3, i), FormatLongTime(tasks[i - 1].EndTime));
+    }
+    // The last row, scrolled to, reads as the first.
+    m_form->SetGridRow(count);
+    QVERIFY(m_form->ui->StringGrid1->viewport()->rect().intersects(
+        m_form->ui->StringGrid1->visualRect(m_form->ui->StringGrid1->model()->index(count - 1, 0))));
+}
+
+// Regression test: the marks of a long list were looked at before the window's
+// first frame whenever start-up took longer than their short delay.
+void MainWindowTest::marksWaitForTheFirstFrame()
+{
+    writeSettings();
+    // Channel 7 of a list of 2: a problem, marked with the warning.
+    SaveTasksToFile({ TestTask("/video/a.ts", day + 20 * hour, day + 21 * hour, 2, 7) });
+    WriteTextFile(
+        m_env->root() + QStringLiteral("/list.m3u"), "#EXTM3U\nudp://@239.0.0.1:1234\nudp://@239.0.0.2:1234\n");
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    QTableWidget* grid = m_form->ui->StringGrid1;
+    std::optional<bool> markedAtFirstFrame;
+    class PaintWatch : public QObject {
+    public:
+        std::function<void()> painted;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && painted)
+                std::exchange(painted, nullptr)();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] { markedAtFirstFrame = grid->item(0, 0) && !grid->item(0, 0)->icon().isNull(); };
+    m_form->installEventFilter(&watch);
+    m_form->FormCreate({});
+    // Start-up slower than the marks' delay: the look is due before the window is drawn.
+    QThread::msleep(50);
+    QTRY_VERIFY(markedAtFirstFrame.has_value());
+    QVERIFY(!*markedAtFirstFrame);
+    QTRY_VERIFY(grid->item(0, 0) && !grid->item(0, 0)->icon().isNull());
+    m_form->removeEventFilter(&watch);
+}
+
 void MainWindowTest::gridUsesTheUserLocale_data()
 {
     QTest::addColumn<QString>("locale");
