@@ -59,9 +59,12 @@ public:
 
     void Request()
     {
-        // A look already due takes this change too: a burst of thousands of
-        // cells (the start-up fill) restarts no timer.
-        if (!m_refreshing && !m_pending.isActive())
+        if (m_refreshing)
+            return;
+        // The look comes a moment after the last change. A burst of thousands
+        // of cells (the start-up fill) moves this time stamp, not the timer.
+        m_sinceChange.start();
+        if (!m_pending.isActive())
             m_pending.start(pendingMs);
     }
 
@@ -92,6 +95,11 @@ protected:
 private:
     void PendingLook()
     {
+        const qint64 quiet = m_sinceChange.elapsed();
+        if (quiet < pendingMs) {
+            m_pending.start(static_cast<int>(pendingMs - quiet));
+            return;
+        }
         // Shown but not drawn yet: the look waits for the first frame (or the bound).
         const bool drawing = !m_framed && m_form->isVisible() && !m_form->isMinimized();
         const qint64 wait = drawing && m_sinceShown.isValid() ? firstFrameBoundMs - m_sinceShown.elapsed() : 0;
@@ -203,6 +211,7 @@ private:
     QIcon m_both;
     QTimer m_pending;
     QTimer m_minute;
+    QElapsedTimer m_sinceChange; // since the last change asked for a look
     QElapsedTimer m_sinceShown; // since the window was first shown
     bool m_framed = false; // the window has been painted once
     bool m_refreshing = false;
