@@ -113,16 +113,6 @@ private:
     {
         QTableWidget* grid = m_form->ui->StringGrid1;
         const auto findings = CheckTasks(TaskTable.data(), TaskCount);
-        // Made once and kept: the same icon (one cache key) is then known as
-        // unchanged, and a fresh look after a sort sets nothing again.
-        if (m_warning.isNull()) {
-            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
-            m_both = WithBadge(m_warning, m_repeats);
-        }
-        const QIcon& warning = m_warning;
-        const QIcon& repeats = m_repeats;
-        const QIcon& both = m_both;
         for (int row = 1; row < m_form->GridRowCount(); ++row) {
             QStringList lines;
             bool problem = false;
@@ -149,8 +139,21 @@ private:
                 if (item->toolTip() != tip)
                     item->setToolTip(tip);
             }
-            SetIcon(grid, row, 0, problem && repeating ? both : problem ? warning : repeating ? repeats : QIcon());
+            SetIcon(grid, row, 0, problem || repeating ? MarkIcon(problem, repeating) : QIcon());
         }
+    }
+
+    // Made when a row first needs one, then kept: the same icon (one cache
+    // key) is known as unchanged, and a fresh look after a sort sets nothing
+    // again. A list without marks never loads the style's pictures.
+    const QIcon& MarkIcon(bool problem, bool repeating)
+    {
+        if (m_warning.isNull()) {
+            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+            m_both = WithBadge(m_warning, m_repeats);
+        }
+        return problem && repeating ? m_both : problem ? m_warning : m_repeats;
     }
 
     // The warning with a small repeat mark in its lower right corner.
