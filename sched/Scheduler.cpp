@@ -183,8 +183,12 @@ std::shared_ptr<Signal> wakeStep()
         if (NextTask == 0)
             return nullptr;
         Recording = true;
-        ArmWake(NextEnd);
         StartRecording(NextTask);
+        // The end wake comes right after the player's start, not before it:
+        // arming starts a wait thread. A start that failed has ended the
+        // recording and armed the next task already.
+        if (Recording)
+            ArmWake(NextEnd);
         return nullptr;
     }
     auto stop = std::make_shared<Signal>();
@@ -210,10 +214,54 @@ void wakeTimerFailed(TDateTime when)
 
 void finishRecording();
 
+// A start to show: the status cell and the button follow the player's start
+// (or, when it fails, come right before the outcome, as they always did).
+bool startToShow = false;
+
+void showRecordingStarted()
+{
+    if (!startToShow)
+        return;
+    startToShow = false;
+    if (view) {
+        view->ShowTaskStatus(NextTask, StatusRecording);
+        view->ShowRecordCaption(stopCaption());
+    }
+}
+
+// The output folder of a recording just started, probed once (it costs a
+// file's creation and removal, so it follows the player's start). Where no
+// player could write, the player just started is withdrawn and the recording
+// fails at once, with why, as if none had started: true then.
+bool outputFolderRefuses()
+{
+    ActiveRecording& r = *active;
+    if (r.folderProbed)
+        return false;
+    r.folderProbed = true;
+    std::string folder;
+    const RecordingCause problem = OutputFolderProblem(r.firstFile, &folder);
+    if (problem == RecordingCause::None)
+        return false;
+    if (recorder)
+        recorder->Withdraw();
+    r.facts.parts.clear();
+    r.noteCause(problem, folder);
+    showRecordingStarted(); // then the outcome
+    CancelWake();
+    finishRecording();
+    return true;
+}
+
 void recorderFailedToStart(const std::string& reason)
 {
+    // A folder no player could write to is the cause that counts (the start
+    // is tried before the folder is probed).
+    if (active && outputFolderRefuses())
+        return;
     // No end report will come: end the recording now, so that the next task
     // is armed and later recordings are not blocked.
+    showRecordingStarted();
     tellUser(LangText(MsgRecordingNotStarted, { taskName(NextTask), reason }));
     if (active) {
         active->noteCause(RecordingCause::StartError, reason);
@@ -305,6 +353,7 @@ void startPart()
     r.healing = false;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
+    showRecordingStarted();
     if (active)
         theWatch().Start(active->currentPart()->files, NowMs(), onStall);
     showRecordingTooltip();
@@ -768,12 +817,10 @@ void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t
 
 void StartRecording(int32_t task)
 {
-    if (view) {
-        view->ShowTaskStatus(NextTask, StatusRecording);
-        view->ShowRecordCaption(stopCaption());
-    }
+    startToShow = true;
     if (task < 1 || task > TaskCount) {
-        RunRecorder(BuildRecordCommand(task));
+        if (RunRecorder(BuildRecordCommand(task)))
+            showRecordingStarted();
         return;
     }
     ActiveRecording& r = active.emplace();
@@ -788,16 +835,11 @@ void StartRecording(int32_t task)
         if (now > r.facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000))
             r.noteCause(RecordingCause::StartedLate);
     }
-    std::string folder;
-    const RecordingCause problem = OutputFolderProblem(r.firstFile, &folder);
-    if (problem != RecordingCause::None) {
-        // No player could write there: the recording fails at once, with why.
-        r.noteCause(problem, folder);
-        CancelWake();
-        finishRecording();
-        return;
-    }
+    // The player first: everything else of the start (the status cell, the
+    // folder probe, the end wake) follows it, so that it starts on the dot.
     startPart();
+    if (active)
+        outputFolderRefuses();
 }
 
 bool RunRecorder(const std::string& command)

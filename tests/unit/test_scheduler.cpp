@@ -454,6 +454,59 @@ TEST_F(SchedulerTest, PlayerThatEndsByItselfIsRestartedIntoPartsAndEndsShort)
     EXPECT_FALSE(view.notices.empty());
 }
 
+// A recording into a folder no player can write to fails at once and says
+// why, as if no player had started: the folder is probed right after the
+// player's start (so as not to delay it), and the player started there is
+// withdrawn unheard (no end report, no second "Record", no message). A player
+// that cannot start either still gets the folder's cause.
+TEST_F(SchedulerTest, RecordingIntoAFolderNoPlayerCanWriteFailsAtOnceWithWhy)
+{
+    const std::string aFile = videos + "/a-file";
+    ASSERT_TRUE(QFile(QString::fromStdString(aFile)).open(QIODevice::WriteOnly));
+    const struct {
+        const char* name;
+        std::string folder;
+        bool playerMissing;
+        std::string reason;
+    } cases[] = {
+        { "missing", videos + "/missing", false, "the folder " + videos + "/missing does not exist" },
+        { "a file in its place", aFile, false, "the folder " + aFile + " does not exist" },
+        { "not writable", "/proc", false, "the folder /proc cannot be written to" },
+        { "and no player either", videos + "/missing", true, "the folder " + videos + "/missing does not exist" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskCount = 0;
+        view = RecordingView();
+        VLCLocation = c.playerMissing ? env.root().toStdString() + "/no-such-player" : fakePlayer;
+        const int task = addTask(200, 2000, c.name);
+        TaskTable[task].FileName.assign(c.folder + "/" + c.name + ".ts");
+        const int next = addTask(60000, 1000, "next");
+        const size_t runsBefore = runs().size();
+        const size_t linesBefore = ReadJournal().size();
+        ScheduleNextTask();
+        ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(task).size() == 2; }, 3000));
+        RunEventsFor(300); // an end report would come meanwhile
+        EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Failed" }));
+        EXPECT_EQ(view.captions, (std::vector<std::string> { "Stop", "Record" }));
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_FALSE(Recording);
+        EXPECT_FALSE(recorder.Running());
+        EXPECT_EQ(NextTask, next);
+        EXPECT_TRUE(WakePending());
+        const auto journal = ReadJournal();
+        ASSERT_EQ(journal.size(), linesBefore + 1);
+        EXPECT_EQ(journal.back().outcome, "failed");
+        EXPECT_EQ(journal.back().reason, c.reason);
+        EXPECT_FALSE(journal.back().started.has_value());
+        // Any player that started there is gone.
+        const auto all = runs();
+        for (size_t i = runsBefore; i < all.size(); ++i)
+            EXPECT_TRUE(WaitUntil([&] { return ::kill(static_cast<pid_t>(all[i].pid), 0) != 0; }, 2000)) << all[i].pid;
+    }
+    VLCLocation = fakePlayer;
+}
+
 TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext)
 {
     VLCLocation = env.root().toStdString() + "/no-such-player";
