@@ -612,26 +612,29 @@ TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
     ::tzset();
 }
 
-// CancelWake ends a waiting thread by itself, at once; a cancelled wake never fires.
-TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
+// A pending wake costs no thread (the event loop watches the timer); a
+// cancelled wake never fires.
+TEST_F(SchedulerTest, CancelledWakeNeverFiresAndAPendingOneCostsNoThread)
 {
     // A stop pause left over from an earlier test ends first.
     ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 5000));
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const auto before = threads();
     const int task = addTask(300, 300, "cancelled");
     ScheduleNextTask();
     ASSERT_TRUE(WakePending());
-    ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 1; }, 1000));
+    EXPECT_EQ(threads(), before);
     CancelWake();
-    EXPECT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 1000));
+    EXPECT_FALSE(WakePending());
     RunEventsFor(700);
     EXPECT_TRUE(runs().empty());
     EXPECT_TRUE(view.rowTexts(task).empty());
 }
 
-// Regression test: a wake that fires while the UI thread is busy hands over
+// Regression test: a wake that fires while the UI thread is busy is taken
 // only once the UI is free. If the task list was re-planned in between (a sort,
-// a delete, an editor OK), the stale hand-over must not start the task that
-// is armed now, ten minutes early; nor stop a recording started by hand since.
+// a delete, an editor OK), the stale wake must not start the task that is
+// armed now, ten minutes early; nor stop a recording started by hand since.
 TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
 {
     const int due = addTask(200, 60000, "due");
@@ -639,11 +642,9 @@ TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
     ScheduleNextTask();
     ASSERT_EQ(NextTask, due);
     // The UI thread is busy (no events served) while the wake fires...
-    for (int i = 0; i < 300 && WakePending(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(WakePending());
-    // ...and then re-plans before it serves the hand-over (the editor moved
-    // the due task past the later one).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // ...and then re-plans before it serves the wake (the editor moved the due
+    // task past the later one).
     TaskTable[due].StartTime += 1200.0 / 86400;
     TaskTable[due].EndTime += 1200.0 / 86400;
     ScheduleNextTask();
@@ -661,7 +662,7 @@ TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
     RecordButtonPressed(timed); // Stop
     ASSERT_TRUE(waitForEndedRuns(1, 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the end wake fires, unserved
-    RecordButtonPressed(later); // a new recording by hand, before the hand-over runs
+    RecordButtonPressed(later); // a new recording by hand, before the wake is served
     ASSERT_TRUE(Recording);
     RunEventsFor(500);
     EXPECT_TRUE(Recording);
