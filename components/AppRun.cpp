@@ -446,6 +446,11 @@ bool TAppRunner::Run()
         LastError = program + ": " + SystemErrorText(start.error);
         return false;
     }
+    // The child has only begun its exec (vfork lets us go on at the switch of
+    // memory, before the program is loaded). When the kernel has woken us on
+    // the child's processor, let it finish first: what we do after a start
+    // (the watcher, the scheduler's status, probe and end wake) can wait.
+    ::sched_yield();
 
     const int pidFd = pidfdOpen(pid);
     if (pidFd < 0) {
