@@ -4,6 +4,7 @@
 #include "app/ControlService.h"
 #include "app/StartupReport.h"
 #include "app/WindowCommands.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -83,13 +84,11 @@ int RunWindow(int argc, char* argv[])
     Form1->FormCreate(app.arguments().mid(1));
     if (!Form1->HasClosed())
         DrawFirstFrame(Form1);
-    Form2 = new TForm2;
-    if (!Form1->HasClosed())
-        Form2->FormCreate();
-    Form3 = new TForm3;
-    // Its creation may open the first-run settings dialog: not after a close.
-    if (!Form1->HasClosed())
-        Form3->FormCreate();
+    // The task editor and the settings dialog are made when first opened;
+    // on the first run the settings dialog is made now, and its creation
+    // opens it once the main loop runs (not after a close).
+    if (!Form1->HasClosed() && SettingsDialogDueAtStart())
+        SettingsDialog();
 
     // A close during start-up (a session ending while a start-up message or
     // the first-run settings dialog was open) has already saved and quit the

@@ -28,7 +28,12 @@ bool StatusNotifierTrayInUse(const QDBusConnection& bus)
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
-bool StatusNotifierTrayInUse()
+bool StatusNotifierTrayInUse(const QString& platformName)
 {
+    // Only the desktop platforms put an icon in a panel, and only there does
+    // Qt ask the session bus: elsewhere (offscreen, a frame buffer) asking
+    // would start Qt's D-Bus thread for an answer no tray can use.
+    if (platformName != QLatin1String("xcb") && !platformName.startsWith(QLatin1String("wayland")))
+        return false;
     return StatusNotifierTrayInUse(QDBusConnection::sessionBus());
 }

@@ -1,5 +1,7 @@
 #include "ui/GuiResources.h"
 
+#include <QImageReader>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -9,12 +11,26 @@ static void registerGuiResource()
     Q_INIT_RESOURCE(gui);
 }
 
+namespace {
+
+// Read by Qt's own PNG reader: a reader left to find the format asks every
+// image plugin first, which loads them all (JPEG, GIF, ICO and their
+// libraries) into a process that never shows such a picture.
+QPixmap ReadPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
 QIcon VelnaroIcon()
 {
     static const bool registered = (registerGuiResource(), true);
     (void)registered;
     QIcon icon;
     for (int size : { 16, 22, 32, 48, 64 })
-        icon.addFile(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(ReadPng(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size)));
     return icon;
 }

@@ -177,7 +177,7 @@ void TForm1::FormCreate(const QStringList& arguments)
     }
 
     // Qt picks the kind of tray icon once, when the first one is made.
-    m_statusNotifierTray = StatusNotifierTrayInUse();
+    m_statusNotifierTray = StatusNotifierTrayInUse(QGuiApplication::platformName());
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 #include "ui/Unit3Padding.h"
@@ -58,20 +59,19 @@ bool askForUpdate(const std::string& caption, const std::string& text)
 
 void TForm1::Button3Click()
 {
-    if (!Form3)
-        return;
-    Ui::TForm3* dialog = Form3->ui.get();
+    TForm3& settings = SettingsDialog();
+    Ui::TForm3* dialog = settings.ui.get();
     dialog->Edit1->setText(QString::fromStdString(VLCLocation));
     dialog->Edit2->setText(QString::fromStdString(ChannelFile));
     dialog->CheckBox1->setChecked(DisplayRec);
     dialog->CheckBox2->setChecked(StartMinimized);
     dialog->CheckBox3->setChecked(AdvancedMode);
     dialog->CheckBox4->setChecked(UpdatePlaylist);
-    Form3->Edit2Change(dialog->Edit2->text());
+    settings.Edit2Change(dialog->Edit2->text());
     dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
-    LoadPaddingBoxes(Form3);
-    Form3->exec();
+    LoadPaddingBoxes(&settings);
+    settings.exec();
 }
 
 void TForm1::SettleChannelList(bool runUpdate, bool atStartup)

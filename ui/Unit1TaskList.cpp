@@ -7,6 +7,7 @@
 #include "core/TaskFile.h"
 #include "core/TaskWindow.h"
 #include "sched/Scheduler.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/Unit2.h"
 
 #include <QCollator>
@@ -256,16 +257,15 @@ void TForm1::StringGrid1Exit()
 
 void TForm1::AddClick()
 {
-    if (Form2)
-        Form2->OpenForAdding();
+    TaskEditor().OpenForAdding();
 }
 
 void TForm1::Button4Click()
 {
-    if (TaskCount < 1 || !Form2)
+    if (TaskCount < 1)
         return;
     const int row = GridRow();
     if (row < 1 || row > TaskCount)
         return;
-    Form2->OpenForEditing(row);
+    TaskEditor().OpenForEditing(row);
 }

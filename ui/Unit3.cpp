@@ -8,6 +8,7 @@
 #include "core/Language.h"
 #include "core/Settings.h"
 #include "platform/SpecialFolders.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/ErrorBox.h"
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
@@ -66,7 +67,7 @@ void TForm3::FormCreate()
 {
     SetVistaFont(*this);
     GUILocalize();
-    if (VLCLocation.empty() || ChannelFile.empty()) {
+    if (SettingsDialogDueAtStart()) {
         // Queued: the main window has come up and the main loop runs first.
         QMetaObject::invokeMethod(
             this,

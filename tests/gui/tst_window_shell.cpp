@@ -13,6 +13,7 @@
 #include "platform/TrayKind.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
+#include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -74,6 +75,7 @@ private slots:
     void wakeNoticeOncePerCause();
     void wakeNoticeShowsTheCommandWhole();
     void dialogsBelongToTheMainWindow();
+    void dialogsAreMadeWhenFirstOpened();
     void boxesDoNotHideEachOther();
     void settingsKeepTheirGeometryWhereCaptionsFit_data();
     void settingsKeepTheirGeometryWhereCaptionsFit();
@@ -209,6 +211,13 @@ void WindowShellTest::trayKindAsQtDecidesIt()
     QFETCH(bool, statusNotifier);
     setWatcher(watcher);
     QCOMPARE(StatusNotifierTrayInUse(QDBusConnection::sessionBus()), statusNotifier);
+    // Qt asks the bus only on the desktop platforms; offscreen it makes no
+    // D-Bus tray whatever the bus says, and neither is it asked here.
+    // test_tray_kind_xcb.sh runs the StatusNotifierItem row on a real X server.
+    const bool desktopPlatform = QGuiApplication::platformName() == QLatin1String("xcb");
+    QCOMPARE(StatusNotifierTrayInUse(QGuiApplication::platformName()), statusNotifier && desktopPlatform);
+    QCOMPARE(StatusNotifierTrayInUse(QStringLiteral("offscreen")), false);
+    statusNotifier = statusNotifier && desktopPlatform;
 
     writeSettings();
     TForm1* form = createForm();
@@ -342,6 +351,42 @@ void WindowShellTest::dialogsBelongToTheMainWindow()
     m_form.reset();
     QVERIFY(Form2->parentWidget() == nullptr);
     QVERIFY(Form3->parentWidget() == nullptr);
+}
+
+// The editor and the settings dialog are made by their first opening, in the
+// language then in force, and the same ones open again afterwards.
+void WindowShellTest::dialogsAreMadeWhenFirstOpened()
+{
+    writeSettings("GUILng=SLV\n");
+    TForm1* form = createForm();
+    QVERIFY(!Form2);
+    QVERIFY(!Form3);
+    GUILng = "HRV";
+    ApplyLanguageSetting();
+    form->GUILocalize();
+
+    QStringList titles;
+    QList<QWidget*> opened;
+    auto openWith = [&](QPushButton* button) {
+        WhenModalShown([&](QWidget* modal) {
+            opened << modal;
+            titles << modal->windowTitle();
+            QCOMPARE(modal->parentWidget(), form);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        button->click();
+    };
+    openWith(form->findChild<QPushButton*>(QStringLiteral("Add")));
+    QVERIFY(Form2);
+    QVERIFY(!Form3);
+    openWith(form->findChild<QPushButton*>(QStringLiteral("Button3")));
+    QVERIFY(Form3);
+    openWith(form->findChild<QPushButton*>(QStringLiteral("Add")));
+    QCOMPARE(opened, (QList<QWidget*> { Form2, Form3, Form2 }));
+    // "Add task" and "Settings" in Croatian, the language of their making.
+    QCOMPARE(titles.value(0), LangCaption(1) + LangCaption(TagOf(Form2)));
+    QCOMPARE(titles.value(1), LangCaption(TagOf(Form3)));
+    QVERIFY(titles.value(1) != QString::fromStdString(GetLangString(LanguageBaseFor("SLV") + TagOf(Form3))));
 }
 
 // Regression test: two failed tasks put two boxes exactly on top of one another.

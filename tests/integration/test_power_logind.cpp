@@ -19,6 +19,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -28,6 +30,19 @@
 namespace {
 
 const std::string fakePlayer = std::string(VELNARO_BINARY_DIR) + "/fake-player";
+
+// The names of a process's threads, in the order /proc lists them.
+std::vector<std::string> ThreadNames(pid_t pid)
+{
+    std::vector<std::string> names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names.push_back(comm.readAll().trimmed().toStdString());
+    }
+    return names;
+}
 
 // A private bus, a stand-in logind on it and a monitor of the calls to logind.
 class StandInLogind {
@@ -372,6 +387,18 @@ TEST_F(LogindTest, HeadlessTakesTheInhibitorAndSuspendsAfterATimedRecording)
     headless.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     headless.start(QStringLiteral(VELNARO_BINARY_DIR "/velnaro"), { QStringLiteral("--headless") });
     ASSERT_TRUE(headless.waitForStarted(10000));
+    // The lock is taken with one call on a connection of its own: no bus
+    // thread stays behind while Velnaro waits for the recording.
+    const auto inhibitSeen = [&] {
+        const std::vector<std::string> all = logind->calls();
+        return std::any_of(all.begin() + static_cast<long>(callsBefore), all.end(),
+            [](const std::string& call) { return call.rfind("Inhibit ", 0) == 0; });
+    };
+    EXPECT_TRUE(WaitUntil(inhibitSeen, 5000));
+    RunEventsFor(300);
+    const std::vector<std::string> threads = ThreadNames(static_cast<pid_t>(headless.processId()));
+    EXPECT_FALSE(threads.empty());
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "QDBusConnection"), 0) << ::testing::PrintToString(threads);
     const bool suspended = WaitUntil([&] { return !notes().empty(); }, 20000);
     std::vector<std::string> calls;
     const auto suspendSeen = [&] {
