@@ -5,10 +5,9 @@
 // earliest future start and watched by the UI thread's event loop
 // (sched/WakeWatch.h). At a start the recording is marked, the player starts
 // through the recording runner, and then the timer is armed for the task's
-// end; at the end the recorder is asked to
-// finish (SIGTERM), and after at least 3000 ms and the recorder's end the
-// power action follows (unless Suspend was pressed or a new recording began
-// meanwhile).
+// end; at the end the recorder is asked to finish (SIGTERM), and after at
+// least 3000 ms and the recorder's end the power action follows (unless
+// Suspend was pressed or a new recording began meanwhile).
 //
 // Everything here runs on the UI thread, except the stop pause's thread,
 // which only waits and hands the power action to the UI thread by a blocking
