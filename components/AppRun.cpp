@@ -69,7 +69,8 @@ int ChildMain(void* argument)
     for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
         KernelSignalAction action {};
         if (signalNumber == SIGKILL || signalNumber == SIGSTOP
-            || ::syscall(SYS_rt_sigaction, signalNumber, nullptr, &action, sizeof action.mask) != 0)
+            || ::syscall(SYS_rt_sigaction, signalNumber, nullptr, &action, sizeof action.mask) != 0
+            || action.handler == SIG_DFL) // most are: only the others cost a second call
             continue;
         const bool libraryOwn = signalNumber >= 32 && signalNumber < SIGRTMIN;
         const bool reset = action.handler != SIG_IGN || libraryOwn || signalNumber == SIGTERM || signalNumber == SIGINT
@@ -417,17 +418,19 @@ bool TAppRunner::Run()
             program = found;
     }
 
-    std::vector<std::string> argvText = Arguments;
+    // Pointers into Arguments and Environment, which stay as they are until
+    // the child has exec'd (exec copies them and changes nothing).
     std::vector<char*> argv;
-    for (std::string& text : argvText)
-        argv.push_back(text.data());
+    argv.reserve(Arguments.size() + 1);
+    for (const std::string& text : Arguments)
+        argv.push_back(const_cast<char*>(text.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> envText = Environment;
     std::vector<char*> envp;
     char** childEnvironment = environ;
     if (!InheritEnvironment || !Environment.empty()) {
-        for (std::string& text : envText)
-            envp.push_back(text.data());
+        envp.reserve(Environment.size() + 1);
+        for (const std::string& text : Environment)
+            envp.push_back(const_cast<char*>(text.c_str()));
         envp.push_back(nullptr);
         childEnvironment = envp.data();
     }
@@ -443,6 +446,11 @@ bool TAppRunner::Run()
         LastError = program + ": " + SystemErrorText(start.error);
         return false;
     }
+    // The child has only begun its exec (vfork lets us go on at the switch of
+    // memory, before the program is loaded). When the kernel has woken us on
+    // the child's processor, let it finish first: what we do after a start
+    // (the watcher, the scheduler's status, probe and end wake) can wait.
+    ::sched_yield();
 
     const int pidFd = pidfdOpen(pid);
     if (pidFd < 0) {
@@ -491,6 +499,28 @@ bool TAppRunner::SendSignal(int signalNumber)
     if (m_watch.pidFd < 0 || m_watch.reaped)
         return false;
     return pidfdSendSignal(m_watch.pidFd, signalNumber) == 0;
+}
+
+bool TAppRunner::Withdraw()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_watch.pidFd < 0 || ProcessEnded)
+            return false;
+        if (!m_watch.reaped) {
+            pidfdSendSignal(m_watch.pidFd, SIGKILL);
+            m_watch.orphans.push_back(m_watch.pidFd);
+            m_watch.pidFd = -1;
+            m_watch.reaped = true;
+            ProcessInfo.ProcessFd = -1;
+        }
+        // Also when it has just ended: its end report on the way is dropped.
+        ++m_watch.generation;
+    }
+    ProcessEnded = true;
+    ExitCode = 128u + SIGKILL;
+    SpyThread->Nudge();
+    return true;
 }
 
 void TAppRunner::ReportIdle(uint64_t generation)

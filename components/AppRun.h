@@ -103,6 +103,11 @@ public:
     bool TerminateProcess(uint32_t exitCode);
     // Any other signal to the current process (SIGTERM asks a player to finish).
     bool SendSignal(int signalNumber);
+    // Ends the current process at once (SIGKILL) and forgets it: it is reaped
+    // quietly, as a replaced one, and no end report comes for it (not even
+    // one already on its way). For a process started in vain. False when
+    // nothing runs or its end was reported.
+    bool Withdraw();
 
 protected:
     virtual void DoIdle();

@@ -1,9 +1,9 @@
 #pragma once
 
 // The wake timer: one absolute instant at a time, which, where the system
-// allows it, wakes the computer from suspend. The scheduler's wait thread
-// polls EventFd() beside its own cancel eventfd and then asks TakeEvent()
-// what happened; the timer never blocks and never ends a thread.
+// allows it, wakes the computer from suspend. The scheduler's event loop
+// watches EventFd() (sched/WakeWatch.h) and then asks TakeEvent() what
+// happened; the timer never blocks and never ends a thread.
 //
 // Backends, tried in this order by CreateWakeTimer:
 //  1. a CLOCK_REALTIME_ALARM timerfd in this process (needs CAP_WAKE_ALARM);

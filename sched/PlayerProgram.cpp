@@ -59,24 +59,39 @@ std::vector<std::string> PlayerArgv(const std::string& commandLine, PlayerUse us
     return argv;
 }
 
+namespace {
+
+// A hidden player gets no display to open windows on.
+bool PassedToPlayer(bool hidden, std::string_view entry)
+{
+    return !hidden || !(entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY="));
+}
+
+} // namespace
+
 std::vector<std::string> PlayerEnvironment(bool hidden, const std::vector<std::string>& environment)
 {
     std::vector<std::string> result;
     result.reserve(environment.size());
-    for (const std::string& entry : environment) {
-        if (hidden && (StartsWith(entry, "DISPLAY=") || StartsWith(entry, "WAYLAND_DISPLAY=")))
-            continue;
-        result.push_back(entry);
-    }
+    for (const std::string& entry : environment)
+        if (PassedToPlayer(hidden, entry))
+            result.push_back(entry);
     return result;
 }
 
 std::vector<std::string> PlayerEnvironment(bool hidden)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry)
-        environment.emplace_back(*entry);
-    return PlayerEnvironment(hidden, environment);
+    // Straight from ours, without a copy of it first: this runs between a
+    // recording's due time and its player's start.
+    size_t count = 0;
+    while (environ && environ[count])
+        ++count;
+    std::vector<std::string> result;
+    result.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (PassedToPlayer(hidden, environ[i]))
+            result.emplace_back(environ[i]);
+    return result;
 }
 
 bool PlayerRunsHidden(PlayerUse use)

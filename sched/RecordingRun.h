@@ -22,6 +22,7 @@ struct ActiveRecording {
     bool stopRequested = false; // the window's end, Stop, Suspend or close asked for the end
     bool healing = false; // a stalled player is being stopped to start again
     bool noticeGiven = false; // the user was told of the first stall
+    bool folderProbed = false; // the output folder was probed (after the first start)
     uint64_t restartGeneration = 0;
 
     RecordedPart* currentPart() { return facts.parts.empty() ? nullptr : &facts.parts.back(); }

@@ -22,6 +22,7 @@
 #include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
+#include "sched/WakeWatch.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -32,7 +33,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -72,13 +72,6 @@ struct Signal {
     }
 };
 
-// One per arming: CancelWake raises it and marks it cancelled.
-struct WaitHandle {
-    Signal cancel;
-    bool cancelled = false; // under waitLock
-    uint64_t arming = 0; // which arming it waits for (see currentArming)
-};
-
 SchedulerView* view = nullptr;
 TAppRunner* recorder = nullptr;
 TAppRunner* viewer = nullptr;
@@ -87,19 +80,19 @@ std::unique_ptr<SleepInhibitor> inhibitor;
 bool wakeNoticeGiven = false;
 // Bumped by ReleaseScheduler: hand-overs of an earlier run do nothing.
 std::atomic<uint64_t> schedulerEpoch { 1 };
-// Bumped by every CancelWake (and so every ArmWake), on the UI thread. A wait
-// thread that has woken can no longer be cancelled, but its hand-over may
-// wait behind other work of the UI thread: if the wake was cancelled or
-// replaced meanwhile (a re-plan, a start by hand), the hand-over does nothing,
-// so it can neither start the task planned since nor stop a new recording.
-uint64_t currentArming = 0;
+// Stop pauses in progress (their threads).
 std::atomic<int> threadsAlive { 0 };
 
-// The only lock: the timer and the pair WaitThreadRunning / WaitThread.
-std::mutex waitLock;
-std::unique_ptr<WakeTimer> wakeTimer;
-bool WaitThreadRunning = false;
-std::shared_ptr<WaitHandle> WaitThread;
+// The pending wake and the local time it is armed for (UI thread). The event
+// loop itself watches the timer: a re-plan or a start by hand disarms it
+// before anything of an older arming could be taken.
+void onWake(WakeTimer::Event event);
+WakeWatch& wakeWatch()
+{
+    static auto* watch = new WakeWatch(onWake); // lives for the whole process, as uiContext
+    return *watch;
+}
+TDateTime armedFor = 0;
 
 // Timed stops waiting for the recorder's end (UI thread).
 std::vector<std::shared_ptr<Signal>> pendingStops;
@@ -174,8 +167,8 @@ void signalPendingStops()
     pendingStops.clear();
 }
 
-// The wait thread's step at the wake, on the UI thread. Returns, for the stop
-// path, what signals the recorder's end.
+// The step at the wake: a start or a timed stop. Returns, for the stop path,
+// what signals the recorder's end.
 std::shared_ptr<Signal> wakeStep()
 {
     if (!Recording) {
@@ -183,8 +176,12 @@ std::shared_ptr<Signal> wakeStep()
         if (NextTask == 0)
             return nullptr;
         Recording = true;
-        ArmWake(NextEnd);
         StartRecording(NextTask);
+        // The end wake comes right after the player's start, not before it.
+        // A start that failed has ended the recording and armed the next
+        // task already.
+        if (Recording)
+            ArmWake(NextEnd);
         return nullptr;
     }
     auto stop = std::make_shared<Signal>();
@@ -208,12 +205,109 @@ void wakeTimerFailed(TDateTime when)
     ArmWake(when);
 }
 
+void stopPause(std::shared_ptr<Signal> stop, uint64_t actionsBefore, uint64_t epoch);
+
+// The armed instant has come (or the timer failed), on the UI thread.
+void onWake(WakeTimer::Event event)
+{
+    if (Closing)
+        return;
+    try {
+        if (event == WakeTimer::Event::Failed) {
+            // A wait that failed is never taken as the timer firing.
+            wakeTimerFailed(armedFor);
+            return;
+        }
+        std::shared_ptr<Signal> stop = wakeStep();
+        if (!stop)
+            return;
+        ++threadsAlive;
+        std::thread(stopPause, stop, PowerActionCount(), schedulerEpoch.load()).detach();
+    } catch (const std::exception& error) {
+        tellUser(error.what());
+    }
+}
+
+// After a timed stop, on a thread of its own: the power action waits the
+// fixed pause and then for the recorder to finish its file (an MP4 is
+// rewritten on close), so nothing is cut and the next task's wake is armed
+// before the computer sleeps.
+void stopPause(std::shared_ptr<Signal> stop, uint64_t actionsBefore, uint64_t epoch)
+{
+    struct Alive {
+        ~Alive() { --threadsAlive; }
+    } alive;
+    std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
+    stop->wait(RecorderFinishBound());
+    handOver(epoch, [actionsBefore] {
+        // Not when Suspend was pressed meanwhile (the computer has slept and
+        // woken since: sleeping again now could cut the task it woke for),
+        // and not while a new recording runs. A recorder that is still
+        // running after the bound is judged (and the user told) apart.
+        if (PowerActionCount() != actionsBefore)
+            return;
+        if (Recording && !PowerActionDespiteRunningRecorder(FindPlayerWindow(), taskName(NextTask)))
+            return;
+        // A task file that cannot be saved stops the power action, in the error box.
+        try {
+            PerformPowerAction();
+        } catch (const EInOutError& error) {
+            if (view)
+                view->ShowError(error.what());
+        }
+    });
+}
+
 void finishRecording();
+
+// A start to show: the status cell and the button follow the player's start
+// (or, when it fails, come right before the outcome, as they always did).
+bool startToShow = false;
+
+void showRecordingStarted()
+{
+    if (!startToShow)
+        return;
+    startToShow = false;
+    if (view) {
+        view->ShowTaskStatus(NextTask, StatusRecording);
+        view->ShowRecordCaption(stopCaption());
+    }
+}
+
+// The output folder of a recording just started, probed once (it costs a
+// file's creation and removal, so it follows the player's start). Where no
+// player could write, the player just started is withdrawn and the recording
+// fails at once, with why, as if none had started: true then.
+bool outputFolderRefuses()
+{
+    ActiveRecording& r = *active;
+    if (r.folderProbed)
+        return false;
+    r.folderProbed = true;
+    std::string folder;
+    const RecordingCause problem = OutputFolderProblem(r.firstFile, &folder);
+    if (problem == RecordingCause::None)
+        return false;
+    if (recorder)
+        recorder->Withdraw();
+    r.facts.parts.clear();
+    r.noteCause(problem, folder);
+    showRecordingStarted(); // then the outcome
+    CancelWake();
+    finishRecording();
+    return true;
+}
 
 void recorderFailedToStart(const std::string& reason)
 {
+    // A folder no player could write to is the cause that counts (the start
+    // is tried before the folder is probed).
+    if (active && outputFolderRefuses())
+        return;
     // No end report will come: end the recording now, so that the next task
     // is armed and later recordings are not blocked.
+    showRecordingStarted();
     tellUser(LangText(MsgRecordingNotStarted, { taskName(NextTask), reason }));
     if (active) {
         active->noteCause(RecordingCause::StartError, reason);
@@ -305,6 +399,7 @@ void startPart()
     r.healing = false;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
+    showRecordingStarted();
     if (active)
         theWatch().Start(active->currentPart()->files, NowMs(), onStall);
     showRecordingTooltip();
@@ -530,8 +625,6 @@ void reportMissed(int32_t task, RecordingCause cause)
 
 } // namespace
 
-void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t epoch);
-
 void AttachScheduler(SchedulerView* schedulerView, TAppRunner* recordingRunner, TAppRunner* viewRunner)
 {
     view = schedulerView;
@@ -555,10 +648,7 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     std::string notice;
     if (!timer)
         timer = CreateWakeTimer(&notice);
-    {
-        std::lock_guard<std::mutex> lock(waitLock);
-        wakeTimer = std::move(timer);
-    }
+    wakeWatch().SetTimer(std::move(timer));
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
         if (WakeNoticeDue(notice) && view) {
@@ -571,21 +661,17 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
 
 void ReleaseWakeTimer()
 {
-    CancelWake();
-    std::lock_guard<std::mutex> lock(waitLock);
-    wakeTimer.reset();
+    wakeWatch().SetTimer(nullptr);
 }
 
 bool WakeTimerExists()
 {
-    std::lock_guard<std::mutex> lock(waitLock);
-    return wakeTimer != nullptr;
+    return wakeWatch().Timer() != nullptr;
 }
 
 WakeTimer* CurrentWakeTimer()
 {
-    std::lock_guard<std::mutex> lock(waitLock);
-    return wakeTimer.get();
+    return wakeWatch().Timer();
 }
 
 void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> replacement)
@@ -651,129 +737,21 @@ void ScheduleNextTask()
 
 void ArmWake(TDateTime when)
 {
-    CancelWake();
-    auto handle = std::make_shared<WaitHandle>();
-    handle->arming = currentArming;
-    const uint64_t epoch = schedulerEpoch;
-    {
-        std::lock_guard<std::mutex> lock(waitLock);
-        if (!wakeTimer)
-            return;
-        wakeTimer->Arm(WakeInstantNs(when));
-        WaitThread = handle;
-        WaitThreadRunning = true;
-    }
-    ++threadsAlive;
-    std::thread(WakeThreadProc, handle, when, epoch).detach();
+    armedFor = when;
+    wakeWatch().Arm([when] { return WakeInstantNs(when); });
 }
 
 void CancelWake()
 {
-    ++currentArming;
-    std::lock_guard<std::mutex> lock(waitLock);
-    // The thread is never killed: it sees the signal and ends by itself.
-    if (WaitThreadRunning) {
-        WaitThread->cancelled = true;
-        WaitThread->cancel.raise();
-        WaitThread.reset();
-        WaitThreadRunning = false;
-    }
-    if (wakeTimer)
-        wakeTimer->Disarm();
-}
-
-void WakeThreadProc(std::shared_ptr<WaitHandle> handle, TDateTime when, uint64_t epoch)
-{
-    struct Alive {
-        ~Alive() { --threadsAlive; }
-    } alive;
-
-    for (;;) {
-        int timerFd = -1;
-        {
-            std::lock_guard<std::mutex> lock(waitLock);
-            if (handle->cancelled)
-                return;
-            if (wakeTimer)
-                timerFd = wakeTimer->EventFd();
-        }
-        pollfd fds[2] = { { handle->cancel.fd, POLLIN, 0 }, { timerFd, POLLIN, 0 } };
-        const int ready = ::poll(fds, timerFd >= 0 ? 2 : 1, -1);
-        bool failed = ready < 0 && errno != EINTR;
-        if (ready < 0 && !failed)
-            continue;
-
-        std::unique_lock<std::mutex> lock(waitLock);
-        if (handle->cancelled)
-            return;
-        if (!failed && !(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
-            continue;
-        WakeTimer::Event event = failed || !wakeTimer ? WakeTimer::Event::Failed : wakeTimer->TakeEvent();
-        if (event == WakeTimer::Event::Nothing)
-            continue;
-        if (event == WakeTimer::Event::ClockChanged) {
-            // The clock was set or the computer resumed: the same local time
-            // may be another instant now. Recompute and arm again.
-            wakeTimer->Arm(WakeInstantNs(when));
-            continue;
-        }
-        // From here on no CancelWake can end this thread: it owns itself.
-        WaitThreadRunning = false;
-        WaitThread.reset();
-        lock.unlock();
-        if (event == WakeTimer::Event::Failed) {
-            // A wait that failed is never taken as the timer firing.
-            handOver(epoch, [when, arming = handle->arming] {
-                if (arming == currentArming)
-                    wakeTimerFailed(when);
-            });
-            return;
-        }
-        break;
-    }
-
-    std::shared_ptr<Signal> stop;
-    uint64_t actionsBefore = 0;
-    handOver(epoch, [&stop, &actionsBefore, arming = handle->arming] {
-        if (arming != currentArming)
-            return;
-        stop = wakeStep();
-        actionsBefore = PowerActionCount();
-    });
-    if (!stop)
-        return;
-    // The power action waits the fixed pause and then for the recorder to
-    // finish its file (an MP4 is rewritten on close), so nothing is cut and
-    // the next task's wake is armed before the computer sleeps.
-    std::this_thread::sleep_for(std::chrono::milliseconds(StopPauseMs));
-    stop->wait(RecorderFinishBound());
-    handOver(epoch, [actionsBefore] {
-        // Not when Suspend was pressed meanwhile (the computer has slept and
-        // woken since: sleeping again now could cut the task it woke for),
-        // and not while a new recording runs. A recorder that is still
-        // running after the bound is judged (and the user told) apart.
-        if (PowerActionCount() != actionsBefore)
-            return;
-        if (Recording && !PowerActionDespiteRunningRecorder(FindPlayerWindow(), taskName(NextTask)))
-            return;
-        // A task file that cannot be saved stops the power action, in the error box.
-        try {
-            PerformPowerAction();
-        } catch (const EInOutError& error) {
-            if (view)
-                view->ShowError(error.what());
-        }
-    });
+    wakeWatch().Cancel();
 }
 
 void StartRecording(int32_t task)
 {
-    if (view) {
-        view->ShowTaskStatus(NextTask, StatusRecording);
-        view->ShowRecordCaption(stopCaption());
-    }
+    startToShow = true;
     if (task < 1 || task > TaskCount) {
-        RunRecorder(BuildRecordCommand(task));
+        if (RunRecorder(BuildRecordCommand(task)))
+            showRecordingStarted();
         return;
     }
     ActiveRecording& r = active.emplace();
@@ -788,16 +766,11 @@ void StartRecording(int32_t task)
         if (now > r.facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000))
             r.noteCause(RecordingCause::StartedLate);
     }
-    std::string folder;
-    const RecordingCause problem = OutputFolderProblem(r.firstFile, &folder);
-    if (problem != RecordingCause::None) {
-        // No player could write there: the recording fails at once, with why.
-        r.noteCause(problem, folder);
-        CancelWake();
-        finishRecording();
-        return;
-    }
+    // The player first: everything else of the start (the status cell, the
+    // folder probe, the end wake) follows it, so that it starts on the dot.
     startPart();
+    if (active)
+        outputFolderRefuses();
 }
 
 bool RunRecorder(const std::string& command)
@@ -1054,8 +1027,7 @@ void TaskWindowClosed(int32_t task)
 
 bool WakePending()
 {
-    std::lock_guard<std::mutex> lock(waitLock);
-    return WaitThreadRunning;
+    return wakeWatch().Pending();
 }
 
 int WaitThreadsAlive()

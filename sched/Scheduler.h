@@ -2,15 +2,16 @@
 
 // The recording scheduler: turns the task table into player processes at the
 // right moments. At most one wake is pending: the wake timer, armed for the
-// earliest future start, and one wait thread polling it. At a start the
-// recording is marked, the timer is armed for the task's end and the player
-// starts through the recording runner; at the end the recorder is asked to
-// finish (SIGTERM), and after at least 3000 ms and the recorder's end the
-// power action follows (unless Suspend was pressed or a new recording began
-// meanwhile).
+// earliest future start and watched by the UI thread's event loop
+// (sched/WakeWatch.h). At a start the recording is marked, the player starts
+// through the recording runner, and then the timer is armed for the task's
+// end; at the end the recorder is asked to finish (SIGTERM), and after at
+// least 3000 ms and the recorder's end the power action follows (unless
+// Suspend was pressed or a new recording began meanwhile).
 //
-// Everything here runs on the UI thread, except WakeThreadProc, which only
-// waits and hands every step to the UI thread by a blocking queued call.
+// Everything here runs on the UI thread, except the stop pause's thread,
+// which only waits and hands the power action to the UI thread by a blocking
+// queued call.
 
 #include "core/OleDate.h"
 #include "platform/SleepInhibitor.h"
@@ -96,9 +97,9 @@ void ReportMissedWindows();
 // Called once for every recording window that has ended (recorded with any
 // outcome, or missed), right after its journal line is written.
 void TaskWindowClosed(int32_t task);
-// Arms the wake for a local date-time and starts a wait thread for it.
+// Arms the wake for a local date-time.
 void ArmWake(TDateTime when);
-// Drops the pending wake; the wait thread ends by itself, at once.
+// Drops the pending wake: nothing of it is taken afterwards.
 void CancelWake();
 // The instant (ns since the epoch) of a local date-time, with the UTC offset
 // in force at that instant (not now): a daylight-saving change between
@@ -145,7 +146,7 @@ void ReleaseScheduler();
 // "Done" lands on its row; a recorded task that was deleted gets no "Done".
 void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld);
 
-// Test support: whether a wait thread is pending, and how many wait threads
-// exist (waiting or in the stop pause).
+// Test support: whether a wake is pending, and how many threads of stop
+// pauses exist (a pending wake costs no thread).
 bool WakePending();
 int WaitThreadsAlive();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -236,6 +237,34 @@ TEST_F(AppRunTest, RunReplacesTheWatchedProcess)
     EXPECT_EQ(ends, 0);
     // The replaced process was reaped, not left a zombie.
     EXPECT_TRUE(WaitUntil([&] { return ::kill(first, 0) != 0; }, 2000));
+    runner.TerminateProcess(0);
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 3000));
+}
+
+// Withdraw ends the process at once and forgets it: no end report comes, not
+// even one already waiting for this thread, the process is reaped, and the
+// next Run is watched as usual.
+TEST_F(AppRunTest, AWithdrawnProcessEndsUnreported)
+{
+    for (const bool endedBefore : { false, true }) {
+        SCOPED_TRACE(endedBefore ? "ended before" : "running");
+        if (endedBefore)
+            shell("exit 0");
+        else
+            runner.Arguments = { fakePlayer };
+        ASSERT_TRUE(runner.Run());
+        const pid_t pid = runner.ProcessInfo.ProcessId;
+        if (endedBefore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // its report now waits on us
+        EXPECT_TRUE(runner.Withdraw());
+        EXPECT_FALSE(runner.Running());
+        EXPECT_FALSE(runner.Withdraw());
+        RunEventsFor(300);
+        EXPECT_EQ(ends, 0);
+        EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 2000));
+    }
+    runner.Arguments = { fakePlayer };
+    ASSERT_TRUE(runner.Run());
     runner.TerminateProcess(0);
     ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 3000));
 }

@@ -454,6 +454,59 @@ TEST_F(SchedulerTest, PlayerThatEndsByItselfIsRestartedIntoPartsAndEndsShort)
     EXPECT_FALSE(view.notices.empty());
 }
 
+// A recording into a folder no player can write to fails at once and says
+// why, as if no player had started: the folder is probed right after the
+// player's start (so as not to delay it), and the player started there is
+// withdrawn unheard (no end report, no second "Record", no message). A player
+// that cannot start either still gets the folder's cause.
+TEST_F(SchedulerTest, RecordingIntoAFolderNoPlayerCanWriteFailsAtOnceWithWhy)
+{
+    const std::string aFile = videos + "/a-file";
+    ASSERT_TRUE(QFile(QString::fromStdString(aFile)).open(QIODevice::WriteOnly));
+    const struct {
+        const char* name;
+        std::string folder;
+        bool playerMissing;
+        std::string reason;
+    } cases[] = {
+        { "missing", videos + "/missing", false, "the folder " + videos + "/missing does not exist" },
+        { "a file in its place", aFile, false, "the folder " + aFile + " does not exist" },
+        { "not writable", "/proc", false, "the folder /proc cannot be written to" },
+        { "and no player either", videos + "/missing", true, "the folder " + videos + "/missing does not exist" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskCount = 0;
+        view = RecordingView();
+        VLCLocation = c.playerMissing ? env.root().toStdString() + "/no-such-player" : fakePlayer;
+        const int task = addTask(200, 2000, c.name);
+        TaskTable[task].FileName.assign(c.folder + "/" + c.name + ".ts");
+        const int next = addTask(60000, 1000, "next");
+        const size_t runsBefore = runs().size();
+        const size_t linesBefore = ReadJournal().size();
+        ScheduleNextTask();
+        ASSERT_TRUE(WaitUntil([&] { return view.rowTexts(task).size() == 2; }, 3000));
+        RunEventsFor(300); // an end report would come meanwhile
+        EXPECT_EQ(view.rowTexts(task), (std::vector<std::string> { "Rec", "Failed" }));
+        EXPECT_EQ(view.captions, (std::vector<std::string> { "Stop", "Record" }));
+        EXPECT_TRUE(view.messages.empty());
+        EXPECT_FALSE(Recording);
+        EXPECT_FALSE(recorder.Running());
+        EXPECT_EQ(NextTask, next);
+        EXPECT_TRUE(WakePending());
+        const auto journal = ReadJournal();
+        ASSERT_EQ(journal.size(), linesBefore + 1);
+        EXPECT_EQ(journal.back().outcome, "failed");
+        EXPECT_EQ(journal.back().reason, c.reason);
+        EXPECT_FALSE(journal.back().started.has_value());
+        // Any player that started there is gone.
+        const auto all = runs();
+        for (size_t i = runsBefore; i < all.size(); ++i)
+            EXPECT_TRUE(WaitUntil([&] { return ::kill(static_cast<pid_t>(all[i].pid), 0) != 0; }, 2000)) << all[i].pid;
+    }
+    VLCLocation = fakePlayer;
+}
+
 TEST_F(SchedulerTest, PlayerThatCannotStartLeavesTheRecordingStateAndArmsTheNext)
 {
     VLCLocation = env.root().toStdString() + "/no-such-player";
@@ -559,26 +612,29 @@ TEST_F(SchedulerTest, DaylightSavingChangeDoesNotMoveTheWake)
     ::tzset();
 }
 
-// CancelWake ends a waiting thread by itself, at once; a cancelled wake never fires.
-TEST_F(SchedulerTest, CancelledWakeNeverFiresAndItsThreadEnds)
+// A pending wake costs no thread (the event loop watches the timer); a
+// cancelled wake never fires.
+TEST_F(SchedulerTest, CancelledWakeNeverFiresAndAPendingOneCostsNoThread)
 {
     // A stop pause left over from an earlier test ends first.
     ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 5000));
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const auto before = threads();
     const int task = addTask(300, 300, "cancelled");
     ScheduleNextTask();
     ASSERT_TRUE(WakePending());
-    ASSERT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 1; }, 1000));
+    EXPECT_EQ(threads(), before);
     CancelWake();
-    EXPECT_TRUE(WaitUntil([] { return WaitThreadsAlive() == 0; }, 1000));
+    EXPECT_FALSE(WakePending());
     RunEventsFor(700);
     EXPECT_TRUE(runs().empty());
     EXPECT_TRUE(view.rowTexts(task).empty());
 }
 
-// Regression test: a wake that fires while the UI thread is busy hands over
+// Regression test: a wake that fires while the UI thread is busy is taken
 // only once the UI is free. If the task list was re-planned in between (a sort,
-// a delete, an editor OK), the stale hand-over must not start the task that
-// is armed now, ten minutes early; nor stop a recording started by hand since.
+// a delete, an editor OK), the stale wake must not start the task that is
+// armed now, ten minutes early; nor stop a recording started by hand since.
 TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
 {
     const int due = addTask(200, 60000, "due");
@@ -586,11 +642,9 @@ TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
     ScheduleNextTask();
     ASSERT_EQ(NextTask, due);
     // The UI thread is busy (no events served) while the wake fires...
-    for (int i = 0; i < 300 && WakePending(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(WakePending());
-    // ...and then re-plans before it serves the hand-over (the editor moved
-    // the due task past the later one).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // ...and then re-plans before it serves the wake (the editor moved the due
+    // task past the later one).
     TaskTable[due].StartTime += 1200.0 / 86400;
     TaskTable[due].EndTime += 1200.0 / 86400;
     ScheduleNextTask();
@@ -608,7 +662,7 @@ TEST_F(SchedulerTest, AWakeHandedOverAfterARePlanOrAStartByHandDoesNothing)
     RecordButtonPressed(timed); // Stop
     ASSERT_TRUE(waitForEndedRuns(1, 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the end wake fires, unserved
-    RecordButtonPressed(later); // a new recording by hand, before the hand-over runs
+    RecordButtonPressed(later); // a new recording by hand, before the wake is served
     ASSERT_TRUE(Recording);
     RunEventsFor(500);
     EXPECT_TRUE(Recording);
