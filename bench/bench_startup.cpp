@@ -9,7 +9,9 @@
 //  - Velnaro with a 50 MB channel list against a 100-channel one: peak RSS,
 //    first paint, and the bytes the process read (rchar).
 // Targets: PSS <= 1.3x anchor, mapped <= 1.2x, first paint <= 1.5x, 999 tasks
-// <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read.
+// <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read; judged
+// on the ratio of the medians, with the median of each round's own ratio
+// printed beside them (steadier where the machine's load drifts).
 //
 // bench_startup [ROUNDS (default 7)] [VELNARO (default build/velnaro)]
 // bench_startup --profile FOLDER TASKS   writes the profile a run uses (for perf and the like)
@@ -401,7 +403,7 @@ int main(int argc, char** argv)
     const Profile full { 999, false };
     const Profile big { 20, true };
     Series paint, paintAnchor, paint999, paintBig, mapped, mappedAnchor, pss, pssAnchor, rss, rssAnchor, peak, peakBig,
-        read, readBig;
+        read, readBig, pairedPss, pairedMapped, pairedPaint, pairedPaint999;
     std::string threads, threadsAnchor;
     int threadCount = 0, threadCountAnchor = 0;
     std::printf("%s beside %s, %d rounds\n", velnaro.c_str(), anchor.c_str(), rounds);
@@ -431,6 +433,16 @@ int main(int argc, char** argv)
         peakBig.add(vBig.peakMb);
         read.add(v.readMb);
         readBig.add(vBig.readMb);
+        // Each round's own ratios: the two runs of a pair are seconds apart,
+        // so a load that drifts over the whole run moves both alike.
+        auto pair = [](Series& series, double value, double anchor) {
+            if (value >= 0 && anchor > 0)
+                series.add(value / anchor);
+        };
+        pair(pairedPss, iv.pssMb, ia.pssMb);
+        pair(pairedMapped, mv.mappedMs, ma.mappedMs);
+        pair(pairedPaint, v.shownMs, a.shownMs);
+        pair(pairedPaint999, v999.shownMs, v.shownMs);
         threads = iv.threadList;
         threadsAnchor = ia.threadList;
         threadCount = iv.threads;
@@ -442,6 +454,9 @@ int main(int argc, char** argv)
     line("start -> main window mapped (Xvfb)", mapped, mappedAnchor, "ms ", 1.2);
     line("start -> first paint (offscreen)", paint, paintAnchor, "ms ", 1.5);
     line("first paint, 999 tasks (anchor: 20)", paint999, paint, "ms ", 1.1);
+    std::printf("  paired, the median of each round's own ratio: PSS %.2f, mapped %.2f, first paint %.2f, "
+                "999 against 20 tasks %.2f\n",
+        pairedPss.median(), pairedMapped.median(), pairedPaint.median(), pairedPaint999.median());
     std::printf("  idle threads: velnaro %d (%s), anchor %d (%s)\n", threadCount, threads.c_str(), threadCountAnchor,
         threadsAnchor.c_str());
     const double extraReadMb = readBig.median() - read.median();
