@@ -4,6 +4,7 @@
 // per run), beside the second opening of the same dialog (made already).
 //
 // bench_dialogs [ROUNDS (default 7)]
+#include "PrivateFolders.h"
 #include "core/Settings.h"
 #include "ui/DialogsOnDemand.h"
 #include "ui/Unit1.h"
@@ -88,18 +89,11 @@ int main(int argc, char** argv)
         return measureOnce(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir root;
-    for (const char* name : { "config", "data", "runtime" })
-        QDir(root.path()).mkpath(QString::fromLatin1(name));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + QStringLiteral("/runtime"));
-    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    UsePrivateFolders(root.path());
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::vector<double> figures[4];
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
-        child.setProcessEnvironment(environment);
         child.start(QString::fromLocal8Bit(argv[0]), { QStringLiteral("--once") });
         if (!child.waitForFinished(30000) || child.exitCode() != 0) {
             std::fprintf(stderr, "a measuring round failed\n");

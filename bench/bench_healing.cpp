@@ -9,6 +9,7 @@
 // bench_healing [SECONDS of the wake-up phase (default 60)]
 #include "../tests/mock/TestTasks.h"
 #include "../tests/unit/SchedulerTestSupport.h"
+#include "PrivateFolders.h"
 
 #include "core/ChannelList.h"
 #include "core/Settings.h"
@@ -95,12 +96,7 @@ int main(int argc, char** argv)
     const int phaseSeconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 60;
 
     QTemporaryDir root;
-    for (const char* name : { "config", "data", "runtime", "videos" })
-        QDir(root.path()).mkpath(QString::fromLatin1(name));
-    ::setenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8().constData(), 1);
-    ::setenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8().constData(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8().constData(), 1);
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    UsePrivateFolders(root.path());
     const std::string log = root.path().toStdString() + "/player.log";
     ::setenv("VELNARO_FAKE_PLAYER_LOG", log.c_str(), 1);
     ::setenv("VELNARO_FAKE_PLAYER_WRITE", "1", 1);

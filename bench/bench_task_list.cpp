@@ -8,6 +8,7 @@
 // repaint); the handler alone is shown beside it. Target: at most 16 ms each.
 //
 // bench_task_list [ROUNDS (default 7)] [TASKS (default 999)]
+#include "PrivateFolders.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
@@ -89,12 +90,7 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir root;
-    for (const char* name : { "config", "data", "runtime" })
-        QDir(root.path()).mkpath(QString::fromLatin1(name));
-    ::setenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8().constData(), 1);
-    ::setenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8().constData(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8().constData(), 1);
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    UsePrivateFolders(root.path());
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int tasks = argc > 2 ? std::clamp(std::atoi(argv[2]), 2, 999) : 999;
