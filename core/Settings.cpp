@@ -24,6 +24,7 @@ int32_t SuspendMode = 0;
 std::string GUILng;
 int32_t StartEarly = 0;
 int32_t EndLate = 0;
+std::string GuideUrl;
 
 namespace {
 
@@ -122,6 +123,7 @@ void ResetSettings()
     GUILng.clear();
     StartEarly = 0;
     EndLate = 0;
+    GuideUrl.clear();
     settingsWarning.clear();
 }
 
@@ -157,6 +159,7 @@ void LoadSettings()
     GUILng = readString(store, "GUILng", GetLocaleText());
     StartEarly = readPadding(store, "StartEarly");
     EndLate = readPadding(store, "EndLate");
+    GuideUrl = readString(store, "GuideUrl", "");
 
     if (GUILng == "HRB")
         GUILng = "HRV";
@@ -179,6 +182,7 @@ void SaveSettings()
     store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
     store.setValue(QStringLiteral("StartEarly"), StartEarly);
     store.setValue(QStringLiteral("EndLate"), EndLate);
+    store.setValue(QStringLiteral("GuideUrl"), QString::fromStdString(GuideUrl));
     store.sync();
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.

@@ -19,10 +19,11 @@ struct VelnaroNetworkApi {
     decltype(&FormatStamp) formatStamp;
     decltype(&IsSafeMemberName) isSafeMemberName;
     decltype(&ExtractZipMember) extractZipMember;
+    decltype(&DownloadIfChanged) downloadIfChanged;
 };
 
 // Bumped with any change of the table, so that a module of another build is refused.
-constexpr int VelnaroNetworkApiVersion = 2;
+constexpr int VelnaroNetworkApiVersion = 3;
 
 #define VELNARO_NETWORK_ENTRY "velnaro_network_api"
 #define VELNARO_NETWORK_MODULE "libvelnaro-net.so"

@@ -8,6 +8,7 @@
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
+#include "sched/GuideCommands.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
@@ -95,10 +96,17 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
     BuiltTask built = BuildTaskRecord(options);
     if (!built.error.empty())
         return usage(built.error);
+    return AppendTask(built.task, host);
+}
+
+} // namespace
+
+CommandResult AppendTask(const TTaskRecord& task, TaskCommandHost& host)
+{
     if (TaskCount >= MaxTasks)
         return notDone(LangText(MsgTaskListFull));
     const int row = TaskCount + 1;
-    TaskTable[static_cast<size_t>(row)] = built.task;
+    TaskTable[static_cast<size_t>(row)] = task;
     TaskCount = row;
     if (const std::string error = trySave(); !error.empty()) {
         TaskCount = row - 1;
@@ -113,6 +121,8 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
             result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
     return result;
 }
+
+namespace {
 
 CommandResult removeTask(int32_t row, TaskCommandHost& host)
 {
@@ -282,6 +292,12 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
             result.out += line + "\n";
         return result;
     }
+    case CommandKind::RecordProgramme:
+        return RecordProgramme(command.guide, host);
+    case CommandKind::GuideUpdate:
+    case CommandKind::Guide:
+    case CommandKind::GuideSearch:
+        return RunGuideQuery(command);
     case CommandKind::None:
         break;
     }

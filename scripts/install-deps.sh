@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    libcurl4-openssl-dev libzip-dev libdbus-1-dev
+    libcurl4-openssl-dev libzip-dev libdbus-1-dev libsqlite3-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     vlc-bin vlc-plugin-base vlc-plugin-qt vlc-plugin-video-output
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
