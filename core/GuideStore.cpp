@@ -85,7 +85,7 @@ bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime
 struct GuideStore::Statements {
     sqlite3* db = nullptr;
     int64_t longest = 0; // the longest programme: how far back a range query looks
-    Statement onChannel, onAll, now, next, byRow, byKey, channels, meta, searchBlocks;
+    Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks;
     // The title search's lines, loaded on the first search.
     bool searchLoaded = false;
     std::string lines;
@@ -95,7 +95,8 @@ struct GuideStore::Statements {
     ~Statements()
     {
         // The statements go before the connection.
-        for (Statement* s : { &onChannel, &onAll, &now, &next, &byRow, &byKey, &channels, &meta, &searchBlocks }) {
+        for (Statement* s :
+            { &onChannel, &onAll, &now, &next, &feeds, &byRow, &byKey, &channels, &meta, &searchBlocks }) {
             sqlite3_finalize(s->s);
             s->s = nullptr;
         }
@@ -138,8 +139,6 @@ std::optional<int64_t> ProgrammeIdValue(const std::string& text)
             return std::nullopt;
         value = value * 16 + static_cast<uint64_t>(digit);
     }
-    if (value > 0x7FFFFFFFFFFFFFFFULL)
-        return std::nullopt;
     return static_cast<int64_t>(value);
 }
 
@@ -166,6 +165,8 @@ bool GuideStore::load(std::string& error)
         error = std::string("cannot open the guide: ") + sqlite3_errmsg(s->db);
         return false;
     }
+    // Mapped: queries read the pages in place instead of copying them in.
+    sqlite3_exec(s->db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     const std::string cols = entryColumns;
     const std::string from = " FROM programmes p JOIN channels c ON c.feed = p.feed ";
     struct Prepared {
@@ -181,13 +182,21 @@ bool GuideStore::load(std::string& error)
         { s->onAll,
             "SELECT " + cols + from + "WHERE p.start < ?2 AND p.start >= ?1 - ?3 AND p.stop > ?1"
                 + " ORDER BY p.start, c.row" },
+        // The programme that started last at or before now, and the one after it.
         { s->now,
-            "SELECT " + cols + from + "WHERE c.row = ?1 AND p.start <= ?2 AND p.start >= ?2 - ?3 AND p.stop > ?2"
-                + " ORDER BY p.start DESC LIMIT 1" },
-        { s->next, "SELECT " + cols + from + "WHERE c.row = ?1 AND p.start > ?2 ORDER BY p.start LIMIT 1" },
+            "SELECT p.key, ?3, '', p.start, p.stop, p.title, p.subtitle FROM programmes p WHERE p.feed = ?1 AND"
+            " p.start >= (SELECT MAX(start) FROM programmes WHERE feed = ?1 AND start <= ?2) ORDER BY p.start"
+            " LIMIT 2" },
+        { s->next,
+            "SELECT p.key, ?3, '', p.start, p.stop, p.title, p.subtitle FROM programmes p WHERE p.feed = ?1 AND"
+            " p.start > ?2 ORDER BY p.start LIMIT 1" },
+        { s->feeds, "SELECT row, name, feed FROM channels WHERE feed IS NOT NULL ORDER BY row" },
         { s->byRow, "SELECT " + cols + from + "WHERE p.id = ?1 ORDER BY c.row" },
         { s->searchBlocks, "SELECT first, count, lines, starts FROM search ORDER BY first" },
-        { s->byKey, "SELECT " + cols + from + "WHERE p.key = ?1 ORDER BY c.row LIMIT 1" },
+        // The key holds the start: one look into each channel's starts.
+        { s->byKey,
+            "SELECT " + cols + from
+                + "WHERE p.feed IN (SELECT feed FROM feeds) AND p.start = ?2 AND p.key = ?1 ORDER BY c.row LIMIT 1" },
         { s->channels, "SELECT row, name, matched_by, guide_id, guide_name FROM channels ORDER BY row" },
         { s->meta, "SELECT value FROM meta WHERE key = ?1" },
     };
@@ -246,23 +255,47 @@ std::vector<NowAndNext> GuideStore::nowAndNextEverywhere(int64_t now)
     std::vector<NowAndNext> out;
     if (!m_s)
         return out;
-    for (const GuideChannelRow& channel : listChannels()) {
-        if (channel.matchedBy.empty())
-            continue;
+    struct Channel {
+        int row;
+        std::string name;
+        int64_t feed;
+    };
+    std::vector<Channel> channels;
+    sqlite3_stmt* s = m_s->feeds.get();
+    while (sqlite3_step(s) == SQLITE_ROW)
+        channels.push_back({ sqlite3_column_int(s, 0), column(s, 1), sqlite3_column_int64(s, 2) });
+    out.reserve(channels.size());
+    for (Channel& channel : channels) {
         NowAndNext entry;
         entry.row = channel.row;
-        entry.channel = channel.name;
-        sqlite3_stmt* s = m_s->now.get();
-        sqlite3_bind_int(s, 1, channel.row);
+        s = m_s->now.get();
+        sqlite3_bind_int64(s, 1, channel.feed);
         sqlite3_bind_int64(s, 2, now);
-        sqlite3_bind_int64(s, 3, m_s->longest);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            entry.now = readEntry(s, false);
-        s = m_s->next.get();
-        sqlite3_bind_int(s, 1, channel.row);
-        sqlite3_bind_int64(s, 2, now);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            entry.next = readEntry(s, false);
+        sqlite3_bind_int(s, 3, channel.row);
+        bool any = false;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            any = true;
+            GuideEntry found = readEntry(s, false);
+            found.channel = channel.name;
+            if (!entry.now && found.start <= now && found.stop > now)
+                entry.now = std::move(found);
+            else if (found.start > now) {
+                entry.next = std::move(found);
+                break;
+            }
+        }
+        if (!any) {
+            // Nothing has started yet: the first programme comes next.
+            s = m_s->next.get();
+            sqlite3_bind_int64(s, 1, channel.feed);
+            sqlite3_bind_int64(s, 2, now);
+            sqlite3_bind_int(s, 3, channel.row);
+            if (sqlite3_step(s) == SQLITE_ROW) {
+                entry.next = readEntry(s, false);
+                entry.next->channel = channel.name;
+            }
+        }
+        entry.channel = std::move(channel.name);
         out.push_back(std::move(entry));
     }
     return out;
@@ -351,6 +384,7 @@ std::optional<GuideEntry> GuideStore::programmeById(const std::string& id)
         return std::nullopt;
     sqlite3_stmt* s = m_s->byKey.get();
     sqlite3_bind_int64(s, 1, *key);
+    sqlite3_bind_int64(s, 2, static_cast<int64_t>(static_cast<uint64_t>(*key) >> 32));
     if (sqlite3_step(s) != SQLITE_ROW)
         return std::nullopt;
     return readEntry(s, true);

@@ -29,7 +29,6 @@ CREATE TABLE programmes(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, feed INTEG
 -- first .. first + count - 1, one a line, and their starts (8 bytes each,
 -- little-endian), in blocks that a reader loads whole and scans in memory.
 CREATE TABLE search(first INTEGER PRIMARY KEY, count INTEGER NOT NULL, lines BLOB NOT NULL, starts BLOB NOT NULL);
-CREATE UNIQUE INDEX programmes_key ON programmes(key);
 CREATE INDEX programmes_feed_start ON programmes(feed, start);
 )sql";
 
@@ -51,16 +50,6 @@ uint64_t fnv(uint64_t hash, const void* data, size_t size)
     return hash;
 }
 
-bool syncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 struct GuideStoreWriter::Maps {
@@ -72,6 +61,32 @@ struct GuideStoreWriter::Maps {
     };
     std::unordered_map<int64_t, FeedFigures> figures;
     std::vector<int64_t> withoutStop; // rows whose stop the next programme gives
+    // The keys written so far: an exact duplicate is written once.
+    std::vector<uint64_t> keys = std::vector<uint64_t>(1 << 16);
+    size_t keyCount = 0;
+    bool addKey(uint64_t key)
+    {
+        if (key == 0)
+            key = 1;
+        if ((keyCount + 1) * 2 > keys.size()) {
+            std::vector<uint64_t> old(keys.size() * 2);
+            old.swap(keys);
+            keyCount = 0;
+            for (uint64_t k : old)
+                if (k)
+                    addKey(k);
+        }
+        const size_t mask = keys.size() - 1;
+        for (size_t i = (key * 0x9E3779B97F4A7C15ULL) >> 20 & mask;; i = (i + 1) & mask) {
+            if (keys[i] == key)
+                return false;
+            if (keys[i] == 0) {
+                keys[i] = key;
+                ++keyCount;
+                return true;
+            }
+        }
+    }
     // The search block being filled.
     int64_t first = 0;
     int64_t count = 0;
@@ -86,10 +101,12 @@ int64_t ProgrammeKey(const std::string& guideId, int shiftSeconds, int64_t start
     uint64_t hash = 14695981039346656037ULL;
     hash = fnv(hash, guideId.data(), guideId.size() + 1);
     hash = fnv(hash, &shiftSeconds, sizeof shiftSeconds);
-    hash = fnv(hash, &start, sizeof start);
     hash = fnv(hash, title.data(), title.size());
-    // Positive, so that it reads the same as a number in SQLite and as hex text.
-    return static_cast<int64_t>(hash & 0x7FFFFFFFFFFFFFFFULL);
+    // The start in the high half, so that a programme is found by its key
+    // through the index of starts; positive until 2038 (and its text stays
+    // 16 hexadecimal digits after that).
+    const auto folded = static_cast<uint32_t>(hash ^ (hash >> 32));
+    return static_cast<int64_t>((static_cast<uint64_t>(start) << 32) | folded);
 }
 
 std::string GuideTemporaryPath(const std::string& path)
@@ -155,7 +172,7 @@ bool GuideStoreWriter::begin(const std::string& path, std::string& error)
                          "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;")
         && exec(schema) && exec("BEGIN")
         && sqlite3_prepare_v3(m_db,
-               "INSERT OR IGNORE INTO programmes(key, feed, start, stop, title, subtitle, description, categories,"
+               "INSERT INTO programmes(key, feed, start, stop, title, subtitle, description, categories,"
                " episode, episode_numbers) VALUES (?,?,?,?,?,?,?,?,?,?)",
                -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr)
             == SQLITE_OK
@@ -229,7 +246,10 @@ bool GuideStoreWriter::add(const StoredProgramme& programme)
         return false;
     sqlite3_stmt* s = m_insert;
     const int64_t feedNumber = feed(programme.guideId, programme.shiftSeconds);
-    sqlite3_bind_int64(s, 1, ProgrammeKey(programme.guideId, programme.shiftSeconds, programme.start, programme.title));
+    const int64_t key = ProgrammeKey(programme.guideId, programme.shiftSeconds, programme.start, programme.title);
+    if (!m_maps->addKey(static_cast<uint64_t>(key)))
+        return true; // an exact duplicate: written once
+    sqlite3_bind_int64(s, 1, key);
     sqlite3_bind_int64(s, 2, feedNumber);
     sqlite3_bind_int64(s, 3, programme.start);
     if (programme.stop)
@@ -246,10 +266,9 @@ bool GuideStoreWriter::add(const StoredProgramme& programme)
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)
         return fail("cannot write the guide store");
-    // An exact duplicate was ignored: only a new row is searched.
-    if (sqlite3_changes(m_db) > 0) {
-        const int64_t id = sqlite3_last_insert_rowid(m_db);
-        addToSearch(id, programme);
+    const int64_t id = sqlite3_last_insert_rowid(m_db);
+    addToSearch(id, programme);
+    {
         Maps::FeedFigures& figures = m_maps->figures[feedNumber];
         if (figures.count == 0 || programme.start < figures.first)
             figures.first = programme.start;
@@ -355,7 +374,8 @@ bool GuideStoreWriter::repair(const std::vector<ChannelMatch>& matches, int64_t 
         longest = std::max(longest, figures.longest);
     }
     sqlite3_finalize(dropFeed);
-    ok = ok && exec("DELETE FROM feeds WHERE feed NOT IN (SELECT feed FROM channels WHERE feed IS NOT NULL)");
+    ok = ok && exec("DELETE FROM feeds WHERE feed NOT IN (SELECT feed FROM channels WHERE feed IS NOT NULL)")
+        && exec("CREATE INDEX channels_feed ON channels(feed)");
     if (!ok)
         return fail("cannot write the guide store");
     setMeta("first", std::to_string(summary.first));
@@ -435,14 +455,15 @@ bool GuideStoreWriter::commit(const std::vector<ChannelMatch>& matches, int64_t 
         abandon();
         return false;
     }
-    // On disk before it takes the old one's place, and the rename itself too.
-    const std::string folder = QFileInfo(QString::fromStdString(m_path)).absolutePath().toStdString();
-    if (!syncPath(m_temporary, O_RDONLY) || std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+    // No fsync: the store is a cache that the next update rebuilds, a kill
+    // cannot tear a renamed file, and the file systems in use write a file
+    // renamed over another before the rename (ext4's auto_da_alloc). A
+    // sync here would cost a tenth of a second for every 200 MB of guide.
+    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
         m_error = "cannot put the new guide store in place";
         abandon();
         return false;
     }
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
     m_temporary.clear();
     return true;
 }
