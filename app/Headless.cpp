@@ -13,6 +13,7 @@
 #include "platform/ControlSocket.h"
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
+#include "sched/GuideRefresh.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 
@@ -188,6 +189,11 @@ int RunHeadless(int argc, char* argv[])
     });
     termination.startDelivery();
     report(Text("cli.headless.started", { std::to_string(TaskCount), std::to_string(ChannelCount) }));
+    // The programme guide kept current; its outcome on standard error.
+    GuideRefresh guide;
+    QObject::connect(
+        &guide, &GuideRefresh::finished, &app, [&guide](bool) { report(guide.statusText().toStdString()); });
+    guide.start();
     app.exec();
     DetachScheduler(&view);
     return exitCode;

@@ -13,6 +13,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit3Guide.h"
 #include "ui/Unit3Padding.h"
 
 #include "ui_Unit1.h"
@@ -37,6 +38,7 @@ TForm3::TForm3(QWidget* parent)
 {
     ui->setupUi(this);
     InstallPaddingControls(this);
+    InstallGuideControls(this);
     m_designSize = size();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
@@ -86,6 +88,7 @@ void TForm3::GUILocalize()
     CaptionTagged<QPushButton>(this);
     CaptionTagged<QCheckBox>(this);
     LocalizePaddingControls(this);
+    LocalizeGuideControls(this);
     FitLayoutToCaptions();
 }
 
@@ -151,6 +154,7 @@ void TForm3::FitLayoutToCaptions()
         const QSize hint = label->sizeHint();
         label->setGeometry(d.x(), d.center().y() - hint.height() / 2, hint.width(), hint.height());
     }
+    FitGuideControls(this, shift, grow);
     setFixedSize(m_designSize.width() + grow, m_designSize.height());
 }
 
@@ -282,6 +286,7 @@ void TForm3::Button3Click()
         GUILng = "ENU";
     }
     StorePaddingBoxes(this);
+    StoreGuideControls(this);
     SaveSettings();
 
     // The windows follow the settings now in force even when a later step
