@@ -171,6 +171,28 @@ std::string ChannelName(std::string_view line, size_t tag)
     return Utf8Prefix(rest.substr(pos), MaxChannelNameLength);
 }
 
+// The value of the tag's group-title="..." attribute, before the title comma.
+std::string GroupTitle(std::string_view line, size_t tag)
+{
+    constexpr std::string_view attribute = "group-title=\"";
+    bool quoted = false;
+    for (size_t i = tag; i < line.size(); ++i) {
+        if (line[i] == ',' && !quoted)
+            break;
+        if (!quoted && line.compare(i, attribute.size(), attribute) == 0
+            && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            const size_t begin = i + attribute.size();
+            const size_t end = line.find('"', begin);
+            if (end == std::string_view::npos)
+                break;
+            return Utf8Prefix(Trimmed(line.substr(begin, end - begin)), MaxChannelNameLength);
+        }
+        if (line[i] == '"')
+            quoted = !quoted;
+    }
+    return {};
+}
+
 // An address line: not blank, and no "#" directive other than another tag.
 bool IsAddressLine(std::string_view trimmed)
 {
@@ -268,6 +290,8 @@ void ReadChannels(LineReader& lines)
             continue;
         const std::string tagLine = ConvertUtf8Letters(line);
         std::string_view address;
+        std::string group = GroupTitle(tagLine, tagLine.find("#EXTINF"));
+        const bool groupFromTag = !group.empty();
         bool found = false;
         while (lines.next(line)) {
             address = Trimmed(line);
@@ -275,6 +299,8 @@ void ReadChannels(LineReader& lines)
                 found = true;
                 break;
             }
+            if (!groupFromTag && address.substr(0, 8) == "#EXTGRP:")
+                group = Utf8Prefix(Trimmed(ConvertUtf8Letters(address.substr(8))), MaxChannelNameLength);
         }
         if (!found)
             break; // a tag at the end of the file has no address: no channel
@@ -282,6 +308,7 @@ void ReadChannels(LineReader& lines)
         TChannelEntry& entry = ChannelTable[static_cast<size_t>(count)];
         entry.Name = ChannelName(tagLine, tagLine.find("#EXTINF"));
         entry.URL = QuoteUrl(std::string(address));
+        entry.Group = std::move(group);
     }
     ChannelCount = count;
 }

@@ -15,6 +15,7 @@
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
+#include "ui/ChannelPicker.h"
 #include "ui/ErrorBox.h"
 #include "ui/QtTranslations.h"
 #include "ui/TagCaptions.h"
@@ -173,9 +174,8 @@ void TForm2::SetBoxTime(QTimeEdit* box, int msecsOfDay)
 
 void TForm2::RefillChannelBox()
 {
-    ui->ComboBox1->clear();
-    for (int32_t i = 1; i <= ChannelCount; ++i)
-        ui->ComboBox1->addItem(QString::fromStdString(ChannelTable[i].Name));
+    // The channel box finds channels as the user types (ui/ChannelPicker.h).
+    ui->ComboBox1->SetChannels(ChannelSearch::FromChannelTable());
 }
 
 double TForm2::DefaultStartTime(double now)
