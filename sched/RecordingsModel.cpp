@@ -108,6 +108,8 @@ void RecordingsModel::Reload()
     m_tail = std::make_unique<JournalTail>(m_path);
     m_linesRead = 0;
     endResetModel();
+    // The first rows at once: the view asks for more as it is scrolled.
+    fetchMore({});
 }
 
 bool RecordingsModel::MakeRow(JournalLine line, Row& row) const
@@ -164,13 +166,16 @@ void RecordingsModel::fetchMore(const QModelIndex& parent)
         if (MakeRow(std::move(line), row))
             batch.push_back(std::move(row));
     }
-    if (batch.empty())
+    if (batch.empty()) {
+        emit fetched();
         return;
+    }
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
     for (Row& row : batch)
         m_rows.push_back(std::move(row));
     endInsertRows();
+    emit fetched();
 }
 
 void RecordingsModel::Refresh()

@@ -75,6 +75,10 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+signals:
+    // A fetch has ended (with rows or without: then the journal's beginning may be reached).
+    void fetched();
+
 private:
     bool Matches(const Row& row) const;
     bool MakeRow(JournalLine line, Row& row) const;

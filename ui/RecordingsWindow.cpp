@@ -1,6 +1,7 @@
 #include "ui/RecordingsWindow.h"
 
 #include "components/AppRun.h"
+#include "core/OleDate.h"
 #include "core/Texts.h"
 #include "platform/FileManagerShow.h"
 #include "sched/RecordingPlayback.h"
@@ -20,6 +21,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -52,8 +56,9 @@ protected:
     }
 };
 
-// Widths that show a typical row whole, in characters of the font.
-constexpr int columnChars[RecordingsModel::ColumnCount] = { 18, 14, 19, 11, 30, 20, 9, 30 };
+// Widths that show a typical row whole, in characters of the font (the
+// columns of fixed form are measured on a sample in FitColumns).
+constexpr int columnChars[RecordingsModel::ColumnCount] = { 15, 12, 19, 11, 30, 20, 9, 30 };
 
 } // namespace
 
@@ -79,6 +84,7 @@ TRecordingsWindow::TRecordingsWindow(std::string journalPath, QWidget* parent)
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("RecordingsTable"));
     m_table->setModel(m_model);
+    m_table->installEventFilter(this);
     m_table->setItemDelegate(new MissingFilesDelegate(m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -95,6 +101,7 @@ TRecordingsWindow::TRecordingsWindow(std::string journalPath, QWidget* parent)
     const int charWidth = fontMetrics().averageCharWidth();
     for (int column = 0; column < RecordingsModel::ColumnCount; ++column)
         m_table->setColumnWidth(column, columnChars[column] * charWidth + 12);
+    FitColumns();
     m_empty = new QLabel(m_table->viewport());
     m_empty->setObjectName(QStringLiteral("EmptyText"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -158,12 +165,16 @@ TRecordingsWindow::TRecordingsWindow(std::string journalPath, QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(m_model, &RecordingsModel::fetched, this, rowsChanged);
 
-    int width = 24;
-    for (int column = 0; column < RecordingsModel::ColumnCount; ++column)
-        width += m_table->columnWidth(column);
-    resize(std::min(width, 1100), 440);
     Localize();
+    // Every column whole and some of the files, within the screen.
+    int width = 2 * layout->contentsMargins().left() + 2 * m_table->frameWidth()
+        + m_table->verticalScrollBar()->sizeHint().width() + 24 * fontMetrics().averageCharWidth();
+    for (int column = 0; column < RecordingsModel::Files; ++column)
+        width += m_table->columnWidth(column);
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(width, screen.width() * 9 / 10), std::min(460, screen.height() * 8 / 10));
 }
 
 TRecordingsWindow::~TRecordingsWindow() = default;
@@ -186,14 +197,45 @@ void TRecordingsWindow::Localize()
     m_remove->setText(text("recordings.remove"));
     m_close->setText(text("recordings.close"));
     m_model->Relocalize();
+    FitColumns();
     UpdateEmptyText();
+}
+
+void TRecordingsWindow::FitColumns()
+{
+    // The columns of fixed form as wide as their widest text in this language
+    // and these formats, and never narrower than their title.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const QFontMetrics header = m_table->horizontalHeader()->fontMetrics();
+    const int padding = 2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 12;
+    const QDateTime widest(QDate(2028, 12, 28), QTime(22, 58, 58));
+    const TDateTime ole = ToOleDate(widest);
+    QStringList outcomes;
+    for (const QString& name : RecordingsModel::OutcomeNames())
+        outcomes << RecordingsModel::OutcomeText(name.toStdString());
+    const std::pair<int, QStringList> samples[] = {
+        { RecordingsModel::When, { FormatShortDate(ole) + QLatin1Char(' ') + FormatLongTime(ole) } },
+        { RecordingsModel::OutcomeColumn, outcomes },
+        { RecordingsModel::Covered, { text("recordings.covered", { "23:58:58", "23:58:58" }) } },
+        { RecordingsModel::Size,
+            { QLocale().formattedDataSize(999990000), QLocale().formattedDataSize(888880000000) } },
+    };
+    for (const auto& [column, texts] : samples) {
+        int width = header.horizontalAdvance(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (const QString& sample : texts)
+            width = std::max(width, metrics.horizontalAdvance(sample));
+        m_table->setColumnWidth(column, width + padding);
+    }
+    for (int column : { RecordingsModel::Task, RecordingsModel::Channel, RecordingsModel::Reason }) {
+        const int title
+            = header.horizontalAdvance(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        m_table->setColumnWidth(column, std::max(columnChars[column] * metrics.averageCharWidth(), title) + padding);
+    }
 }
 
 void TRecordingsWindow::Open()
 {
     m_model->Reload();
-    if (m_model->canFetchMore({}))
-        m_model->fetchMore({});
     if (isMinimized())
         showNormal();
     else
@@ -249,21 +291,29 @@ void TRecordingsWindow::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
-    if (m_table->hasFocus()) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
+}
+
+bool TRecordingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The table's own keys: Enter plays, Delete removes, Ctrl+C copies the
+    // paths (the table would copy the text of one cell).
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             RunHandler(this, [this] { PlayClick(); });
-            return;
+            return true;
         }
-        if (event->key() == Qt::Key_Delete) {
+        if (key->key() == Qt::Key_Delete) {
             RunHandler(this, [this] { RemoveClick(); });
-            return;
+            return true;
         }
-        if (event->matches(QKeySequence::Copy)) {
+        if (key->matches(QKeySequence::Copy)) {
             RunHandler(this, [this] { CopyClick(); });
-            return;
+            return true;
         }
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TRecordingsWindow::WatchJournal(bool on)

@@ -58,8 +58,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitColumns();
     void UpdateButtons();
     void UpdateEmptyText();
     void WatchJournal(bool on);
