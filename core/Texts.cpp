@@ -72,6 +72,15 @@ std::string TextIn(int32_t languageBase, std::string_view key, const std::vector
     return FillTextArguments(text, arguments);
 }
 
+std::string OwnTextIn(int32_t languageBase, std::string_view key)
+{
+    const auto found = table().texts.find(key);
+    const int index = languageBase / 100 - 1;
+    if (found == table().texts.end() || index < 0 || index >= 3)
+        return {};
+    return found->second[static_cast<size_t>(index)];
+}
+
 std::string Text(std::string_view key, const std::vector<std::string>& arguments)
 {
     return TextIn(LanguageBase, key, arguments);
