@@ -107,7 +107,9 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
         return notDone(Text("cli.not-saved", { error }));
     }
     host.TaskAppended(row);
-    ScheduleNextTask();
+    // Only a running scheduler plans (and reports windows that passed).
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     // What the editor would ask about, told instead: the task is added all the same.
     CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
     for (const TaskFinding& finding :
@@ -142,7 +144,8 @@ CommandResult removeTask(int32_t row, TaskCommandHost& host)
     for (size_t i = static_cast<size_t>(row) + 1; i < newIndexOfOld.size(); ++i)
         newIndexOfOld[i] = static_cast<int32_t>(i) - 1;
     TaskRowsMoved(newIndexOfOld);
-    ScheduleNextTask();
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     return {};
 }
 
