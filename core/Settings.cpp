@@ -25,6 +25,7 @@ std::string GUILng;
 int32_t StartEarly = 0;
 int32_t EndLate = 0;
 std::string GuideUrl;
+int32_t MaxRecordings = 1;
 
 namespace {
 
@@ -103,6 +104,17 @@ int32_t readPadding(const QSettings& store, const char* name)
     return seconds;
 }
 
+// A limit outside 1..MaxRecordingsLimit is a value of the wrong kind.
+int32_t readRecordingLimit(const QSettings& store)
+{
+    const int32_t limit = readInteger(store, "MaxRecordings", 1);
+    if (limit < 1 || limit > MaxRecordingsLimit) {
+        noteWrongType("MaxRecordings");
+        return 1;
+    }
+    return limit;
+}
+
 bool readFlag(const QSettings& store, const char* name, bool fallback)
 {
     return readInteger(store, name, fallback ? 1 : 0) != 0;
@@ -124,6 +136,7 @@ void ResetSettings()
     StartEarly = 0;
     EndLate = 0;
     GuideUrl.clear();
+    MaxRecordings = 1;
     settingsWarning.clear();
 }
 
@@ -160,6 +173,7 @@ void LoadSettings()
     StartEarly = readPadding(store, "StartEarly");
     EndLate = readPadding(store, "EndLate");
     GuideUrl = readString(store, "GuideUrl", "");
+    MaxRecordings = readRecordingLimit(store);
 
     if (GUILng == "HRB")
         GUILng = "HRV";
@@ -183,6 +197,7 @@ void SaveSettings()
     store.setValue(QStringLiteral("StartEarly"), StartEarly);
     store.setValue(QStringLiteral("EndLate"), EndLate);
     store.setValue(QStringLiteral("GuideUrl"), QString::fromStdString(GuideUrl));
+    store.setValue(QStringLiteral("MaxRecordings"), MaxRecordings);
     store.sync();
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.

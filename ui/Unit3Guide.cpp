@@ -90,7 +90,11 @@ void InstallGuideControls(TForm3* form)
         QObject::connect(refresh, &GuideRefresh::statusChanged, form,
             [button, refresh] { button->setEnabled(!refresh->running()); });
     }
-    if (QWidget* before = form->findChild<QWidget*>(QStringLiteral("EndLateBox")))
+    // After the rows above: the recording limit, else the padding.
+    QWidget* before = form->findChild<QWidget*>(QStringLiteral("RecordingLimitBox"));
+    if (!before)
+        before = form->findChild<QWidget*>(QStringLiteral("EndLateBox"));
+    if (before)
         QWidget::setTabOrder(before, edit);
     QWidget::setTabOrder(edit, button);
     LocalizeGuideControls(form);
