@@ -340,8 +340,11 @@ void GuideReader::startElement(std::string_view name, std::string_view attribute
             endElement("channel");
         m_context = Context::Programme;
         m_programme.channel = attribute("channel");
-        m_programme.start = attribute("start");
-        m_programme.stop = attribute("stop");
+        m_unwanted = !m_programme.channel.empty() && !m_sink.wants(m_programme.channel);
+        if (!m_unwanted) {
+            m_programme.start = attribute("start");
+            m_programme.stop = attribute("stop");
+        }
         if (selfClosing)
             endProgramme();
         return;
@@ -373,7 +376,7 @@ void GuideReader::startElement(std::string_view name, std::string_view attribute
         else if (name == "episode-num")
             field = Field::Episode;
     }
-    if (field == Field::None)
+    if (field == Field::None || (m_context == Context::Programme && m_unwanted))
         return; // an element the guide store has no use for; text inside a field stays its text
     if (m_field != Field::None)
         endField(); // the field before was never closed
@@ -481,7 +484,10 @@ void GuideReader::endProgramme()
     if (m_field != Field::None)
         endField();
     m_context = Context::None;
-    if (m_programme.channel.empty() || m_programme.start.empty()) {
+    if (m_unwanted) {
+        ++m_counts.unwantedProgrammes;
+        m_unwanted = false;
+    } else if (m_programme.channel.empty() || m_programme.start.empty()) {
         ++m_counts.incompleteProgrammes;
     } else {
         ++m_counts.programmes;

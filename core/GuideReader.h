@@ -38,6 +38,9 @@ public:
     virtual void channel(const GuideChannel& channel) = 0;
     // The sink may take the programme's texts: the reader starts the next one afresh.
     virtual void programme(GuideProgramme& programme) = 0;
+    // Whether the programmes of a channel are wanted at all: the texts of
+    // one that is not are not even read.
+    virtual bool wants(const std::string& channel) { return !channel.empty(); }
 };
 
 struct GuideReadCounts {
@@ -48,6 +51,7 @@ struct GuideReadCounts {
     uint64_t cutFields = 0; // a field longer than its bound, cut
     uint64_t recodedFields = 0; // a field that was not UTF-8
     uint64_t incompleteProgrammes = 0; // no channel or no start
+    uint64_t unwantedProgrammes = 0; // of channels the sink does not want
 };
 
 // Bounds (bytes): a tag, a description, any other field, display names per channel.
@@ -105,4 +109,5 @@ private:
     std::string m_episodeSystem;
     GuideChannel m_channel;
     GuideProgramme m_programme;
+    bool m_unwanted = false; // the programme's channel is not wanted: its fields are skipped
 };

@@ -191,7 +191,7 @@ bool GuideStore::load(std::string& error)
             "SELECT p.key, ?3, '', p.start, p.stop, p.title, p.subtitle FROM programmes p WHERE p.feed = ?1 AND"
             " p.start > ?2 ORDER BY p.start LIMIT 1" },
         { s->feeds, "SELECT row, name, feed FROM channels WHERE feed IS NOT NULL ORDER BY row" },
-        { s->byRow, "SELECT " + cols + from + "WHERE p.id = ?1 ORDER BY c.row" },
+        { s->byRow, "SELECT " + cols + from + "WHERE p.id = ?1" },
         { s->searchBlocks, "SELECT first, count, lines, starts FROM search ORDER BY first" },
         // The key holds the start: one look into each channel's starts.
         { s->byKey,

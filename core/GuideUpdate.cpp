@@ -149,6 +149,7 @@ public:
         m_batch.reserve(batchSize);
     }
     void channel(const GuideChannel& channel) override { m_matcher.addGuideChannel(channel); }
+    bool wants(const std::string& channel) override { return !m_matcher.wantedShifts(channel).empty(); }
     void programme(GuideProgramme& programme) override
     {
         const std::vector<int>& shifts = m_matcher.wantedShifts(programme.channel);
@@ -211,6 +212,7 @@ void addCounts(GuideReadCounts& total, const GuideReadCounts& one)
     total.cutFields += one.cutFields;
     total.recodedFields += one.recodedFields;
     total.incompleteProgrammes += one.incompleteProgrammes;
+    total.unwantedProgrammes += one.unwantedProgrammes;
 }
 
 // Reads the files one after another into blocks of the inflated document.

@@ -223,3 +223,19 @@ TEST(GuideReader, ProgrammesWithoutChannelOrStartAreCounted)
     EXPECT_EQ(sink.programmes[0].title, "Good");
     EXPECT_EQ(reader.counts().incompleteProgrammes, 2u);
 }
+
+// The programmes of a channel nobody wants are skipped unread, and counted.
+TEST(GuideReader, UnwantedChannelsAreSkipped)
+{
+    struct OnlyOne : Collected {
+        bool wants(const std::string& channel) override { return channel == "one"; }
+    } sink;
+    GuideReader reader(sink);
+    const std::string document = guide(programme("<title>Wanted</title>")
+        + programme("<title>Other</title><desc>long</desc>", R"(start="20270101120000" channel="two")"));
+    reader.feed(document.data(), document.size());
+    reader.finish();
+    ASSERT_EQ(sink.programmes.size(), 1u);
+    EXPECT_EQ(sink.programmes[0].title, "Wanted");
+    EXPECT_EQ(reader.counts().unwantedProgrammes, 1u);
+}
