@@ -8,6 +8,8 @@
 #include "core/Texts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 #include <chrono>
 #include <condition_variable>
@@ -342,6 +344,7 @@ GuideUpdateResult UpdateGuide(const GuideUpdateOptions& options)
                 const GuideSpan span = store->span();
                 result.summary.first = span.first;
                 result.summary.last = span.last;
+                RememberGuideChecked(options.cacheFolder, options.now);
                 return result;
             }
         }
@@ -413,11 +416,27 @@ GuideUpdateResult UpdateGuide(const GuideUpdateOptions& options)
         return result;
     }
     RememberGuideSourcesRead(fetched.files, options.cacheFolder);
+    RememberGuideChecked(options.cacheFolder, options.now);
     for (const ChannelMatch& match : matches)
         if (match.rule == MatchRule::None)
             result.unmatched.push_back(match.list.name);
     result.ok = true;
     return result;
+}
+
+void RememberGuideChecked(const std::string& cacheFolder, int64_t now)
+{
+    QSaveFile file(QString::fromStdString(cacheFolder + "/guide-checked"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::number(static_cast<qlonglong>(now)));
+        file.commit();
+    }
+}
+
+int64_t LastGuideCheck(const std::string& cacheFolder)
+{
+    QFile file(QString::fromStdString(cacheFolder + "/guide-checked"));
+    return file.open(QIODevice::ReadOnly) ? file.read(32).trimmed().toLongLong() : 0;
 }
 
 std::string GuideSummaryLine(const GuideUpdateResult& result)

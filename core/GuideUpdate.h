@@ -55,5 +55,11 @@ struct GuideUpdateResult {
 
 GuideUpdateResult UpdateGuide(const GuideUpdateOptions& options);
 
+// When an update last found the guide current (built or unchanged), in the
+// cache folder: an unchanged guide is not rebuilt, so the store's own age
+// does not say when it was last looked at.
+void RememberGuideChecked(const std::string& cacheFolder, int64_t now);
+int64_t LastGuideCheck(const std::string& cacheFolder);
+
 // The summary line --guide-update prints.
 std::string GuideSummaryLine(const GuideUpdateResult& result);

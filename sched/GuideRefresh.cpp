@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,8 +75,9 @@ bool GuideRefresh::StoreIsStale(const std::string& storePath, int64_t at)
     const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error);
     if (!store)
         return true;
-    const int64_t built = std::atoll(store->meta("built").c_str());
-    return at - built >= IntervalSeconds || at < built;
+    const std::string folder = storePath.substr(0, storePath.rfind('/'));
+    const int64_t checked = std::max<int64_t>(std::atoll(store->meta("built").c_str()), LastGuideCheck(folder));
+    return at - checked >= IntervalSeconds || at < checked;
 }
 
 std::string GuideRefresh::listIdentity() const

@@ -31,6 +31,9 @@ public:
     // header), built even when nothing changed. False when one already runs.
     bool updateNow(const std::string& addresses);
     bool running() const { return m_running; }
+    // The minute's look: an update when the store is old, a new match when
+    // the channel list changed (public for tests).
+    void check();
     // The last line of progress or of the outcome, in the user's language.
     QString statusText() const { return m_status; }
 
@@ -44,7 +47,6 @@ signals:
     void finished(bool ok);
 
 private:
-    void check();
     void run(GuideUpdateOptions options);
     void done(const GuideUpdateResult& result);
     std::string listIdentity() const;
