@@ -5,6 +5,7 @@
 #include "core/GuideStore.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
+#include "sched/GuideRuleTasks.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -200,5 +201,8 @@ void GuideRefresh::done(const GuideUpdateResult& result)
     m_status
         = QString::fromStdString(result.ok ? GuideSummaryLine(result) : Text("guide.update.failed", { result.error }));
     emit statusChanged(m_status);
+    // The guide's tasks follow it, and the rules make theirs.
+    if (result.ok)
+        ApplyGuideRulesAfterRefresh();
     emit finished(result.ok);
 }
