@@ -5,13 +5,13 @@
 #include "platform/DataFolder.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,16 +100,18 @@ std::string GuideTaskProblem(const TTaskRecord& task, int32_t languageBase)
     // only when it has changed.
     static std::mutex mutex;
     static std::string path;
-    static QDateTime modified;
-    static qint64 size = -1;
+    static struct stat seen {
+    };
     static std::vector<GuideTaskLink> gone;
     std::lock_guard lock(mutex);
     const std::string now = GuideTaskLinksPath();
-    const QFileInfo info(q(now));
-    if (now != path || info.lastModified() != modified || info.size() != size) {
+    struct stat info { };
+    if (::stat(now.c_str(), &info) != 0)
+        info = {};
+    if (now != path || info.st_ino != seen.st_ino || info.st_size != seen.st_size
+        || info.st_mtim.tv_sec != seen.st_mtim.tv_sec || info.st_mtim.tv_nsec != seen.st_mtim.tv_nsec) {
         path = now;
-        modified = info.lastModified();
-        size = info.size();
+        seen = info;
         gone.clear();
         for (GuideTaskLink& link : LoadGuideTaskLinks(now))
             if (link.gone && !link.done)

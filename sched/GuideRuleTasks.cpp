@@ -72,9 +72,8 @@ RuleContext contextNow(int64_t now, const std::vector<GuideTaskLink>& links)
         if (found != byWindow.end())
             context.recordedKeys.insert(found->second);
     }
+    // A task the user deleted stays deleted: its programme and episode count as planned.
     for (const GuideTaskLink& link : links) {
-        if (link.done)
-            continue;
         context.plannedIds.insert(link.programme);
         if (!link.key.empty())
             context.plannedKeys.insert(link.key);
@@ -239,9 +238,9 @@ RuleRunSummary ApplyGuideRules(
     bool changed = refreshLinkStates(links, &summary);
     // Rows must not move under an open editor; the next refresh follows then.
     if (host.RowsLocked().empty()) {
-        const int before = summary.moved + summary.gone;
+        const std::vector<GuideTaskLink> before = links;
         follow(store, links, host, now, rowChanged, summary);
-        changed = changed || summary.moved + summary.gone != before;
+        changed = changed || links != before;
     }
     if (changed)
         if (const std::string error = SaveGuideTaskLinks(links); !error.empty())
