@@ -59,9 +59,12 @@ RuleContext contextNow(int64_t now, const std::vector<GuideTaskLink>& links)
     // A done recording of a linked task: the same channel and scheduled start.
     std::map<std::pair<std::string, int64_t>, std::string> byWindow;
     for (const GuideTaskLink& link : links) {
+        // The task's start as made (an edited one may start elsewhere), and the programme's.
         const TTaskRecord task = recordOf(link);
         if (!link.key.empty() && TaskTimesUsable(task))
             byWindow[{ link.channel, seconds(task.StartTime) }] = link.key;
+        if (!link.key.empty())
+            byWindow[{ link.channel, link.start }] = link.key;
         if (!link.key.empty())
             context.shownKeys.insert(link.key);
     }
