@@ -3,6 +3,7 @@
 #include "core/ChannelList.h"
 #include "core/Clock.h"
 #include "core/EpisodeNumber.h"
+#include "core/GuideRuleSource.h"
 #include "core/GuideText.h"
 #include "core/Journal.h"
 #include "core/OleDate.h"
@@ -213,7 +214,7 @@ void LinkTaskToProgramme(int row, const GuideEntry& programme, int ruleId)
     SaveGuideTaskLinks(links);
 }
 
-RuleEvaluation EvaluateGuideRules(GuideStore& store, int64_t now)
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now)
 {
     RuleEvaluation out;
     std::vector<std::string> problems;
@@ -223,18 +224,16 @@ RuleEvaluation EvaluateGuideRules(GuideStore& store, int64_t now)
     const std::vector<CompiledRule> rules = compiled(out.rules);
     if (rules.empty())
         return out;
-    const GuideSpan span = store.span();
-    // Titles first over the whole span; details only for what they match.
-    const std::vector<GuideEntry> all = store.onAllChannelsBetween(now, span.last + 1, false);
-    for (size_t index : TitleMatches(rules, all))
-        if (auto detailed = store.programmeById(all[index].id))
-            out.programmes.push_back(std::move(*detailed));
+    std::string error;
+    const std::unique_ptr<GuideRuleSource> source = GuideRuleSource::open(storePath, error);
+    if (source)
+        out.programmes = source->matching(rules, now);
     out.decisions = EvaluateRules(rules, out.programmes, contextNow(now, links));
     return out;
 }
 
-RuleRunSummary ApplyGuideRules(
-    GuideStore& store, TaskCommandHost& host, int64_t now, const std::function<void(int row)>& rowChanged)
+RuleRunSummary ApplyGuideRules(GuideStore& store, TaskCommandHost& host, int64_t now,
+    const std::function<void(int row)>& rowChanged, const std::string& storePath)
 {
     RuleRunSummary summary;
     std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
@@ -249,7 +248,7 @@ RuleRunSummary ApplyGuideRules(
         if (const std::string error = SaveGuideTaskLinks(links); !error.empty())
             summary.problems.push_back(Text("rules.links-not-saved", { error }));
 
-    const RuleEvaluation evaluation = EvaluateGuideRules(store, now);
+    const RuleEvaluation evaluation = EvaluateGuideRules(storePath, now);
     for (const RuleDecision& decision : evaluation.decisions) {
         if (decision.reason != RuleReason::Make)
             continue;
@@ -313,7 +312,7 @@ CommandResult ExplainProgrammeCommand(const std::string& id)
     const auto episode = ProgrammeEpisode(programme->episodeNumbers, programme->episode);
     result.out
         += Text("rules.explain.episode", { episode ? episode->text() : Text("rules.explain.no-episode") }) + "\n";
-    const RuleEvaluation evaluation = EvaluateGuideRules(*store, Clock::currentDateTime().toSecsSinceEpoch());
+    const RuleEvaluation evaluation = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch());
     bool any = false;
     for (const RuleDecision& decision : evaluation.decisions) {
         if (evaluation.programmes[decision.programme].id != programme->id)

@@ -30,8 +30,8 @@ struct RuleRunSummary {
 };
 
 // The tasks follow the guide, then the rules make theirs; now in seconds.
-RuleRunSummary ApplyGuideRules(
-    GuideStore& store, TaskCommandHost& host, int64_t now, const std::function<void(int row)>& rowChanged = {});
+RuleRunSummary ApplyGuideRules(GuideStore& store, TaskCommandHost& host, int64_t now,
+    const std::function<void(int row)>& rowChanged = {}, const std::string& storePath = GuideStorePath());
 // The same on the registered host and the store in place (after a refresh).
 void ApplyGuideRulesAfterRefresh();
 
@@ -44,7 +44,7 @@ struct RuleEvaluation {
     std::vector<GuideEntry> programmes; // the title matches, with their details
     std::vector<RuleDecision> decisions;
 };
-RuleEvaluation EvaluateGuideRules(GuideStore& store, int64_t now);
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now);
 
 // --rules [--json] and --explain ID.
 CommandResult ListRulesCommand(bool json);
