@@ -107,7 +107,10 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
         return notDone(Text("cli.not-saved", { error }));
     }
     host.TaskAppended(row);
-    ScheduleNextTask();
+    // Only a running copy plans: on the files its history is not known here, and a plan would report the
+    // windows that had their recording as missed.
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     // What the editor would ask about, told instead: the task is added all the same.
     CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
     for (const TaskFinding& finding :
@@ -142,7 +145,8 @@ CommandResult removeTask(int32_t row, TaskCommandHost& host)
     for (size_t i = static_cast<size_t>(row) + 1; i < newIndexOfOld.size(); ++i)
         newIndexOfOld[i] = static_cast<int32_t>(i) - 1;
     TaskRowsMoved(newIndexOfOld);
-    ScheduleNextTask();
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     return {};
 }
 
