@@ -107,8 +107,7 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
         return notDone(Text("cli.not-saved", { error }));
     }
     host.TaskAppended(row);
-    // Only a running copy plans: on the files its history is not known here, and a plan would report the
-    // windows that had their recording as missed.
+    // Only a running scheduler plans (and reports windows that passed).
     if (host.SchedulerRuns())
         ScheduleNextTask();
     // What the editor would ask about, told instead: the task is added all the same.
