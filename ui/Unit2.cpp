@@ -141,6 +141,9 @@ void TForm2::GUILocalize()
     ui->DateTimePicker1->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
     FitCaptions();
     LocalizeRepeatChoice(this);
+    // "Add" or "Edit" in the new language: the caption stays until the next opening otherwise.
+    if (!windowTitle().isEmpty())
+        SetCaption(m_editRow > 0 ? 2 : 1);
 }
 
 void TForm2::ApplyModeSwitch()
