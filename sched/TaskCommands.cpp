@@ -1,6 +1,7 @@
 #include "sched/TaskCommands.h"
 
 #include "core/ChannelList.h"
+#include "core/FileNameEntry.h"
 #include "core/Journal.h"
 #include "core/Language.h"
 #include "core/TaskCheck.h"
@@ -248,6 +249,10 @@ BuiltTask BuildTaskRecord(const AddTaskOptions& options)
     }
     if (!IsRecordableFileName(options.file)) {
         built.error = LangText(MsgUnrecordableName);
+        return built;
+    }
+    if (const std::string problem = FileNameEntryProblem(options.file); !problem.empty()) {
+        built.error = problem;
         return built;
     }
     TTaskRecord& task = built.task;
