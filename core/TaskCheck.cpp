@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -250,7 +251,13 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
     }
     const QString timeFormat = LongTimeFormat();
     const bool playerFound = PlayerProgramFound();
-    const bool wakes = WakeAvailable(options);
+    // Asked only for a task still to come: the answer may start the wake helper.
+    std::optional<bool> wakes;
+    const auto wakesSystem = [&] {
+        if (!wakes)
+            wakes = WakeAvailable(options);
+        return *wakes;
+    };
     const std::string player = VLCLocation.empty() ? std::string("vlc") : StripQuotes(VLCLocation);
     std::map<std::string, FolderFacts> folders;
     std::string defaultFolder; // asked once: names without a folder record there
@@ -317,7 +324,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
                 pending.push_back({ w.start, i, facts.device,
                     EstimatedRecordingBytes(task, std::round((w.end - std::max(w.start, now)) * secondsPerDay)),
                     folder });
-            if (!wakes && w.start > now)
+            if (w.start > now && !wakesSystem())
                 add(i, TaskCheckKind::NoWake, text("check.no_wake"));
         }
     }

@@ -28,13 +28,13 @@
 namespace {
 
 constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
-constexpr int minuteMs = 60000;
 constexpr int pendingMs = 30;
 // How long a fresh look waits at most for the window's first frame.
 constexpr int firstFrameBoundMs = 250;
 constexpr const char* objectNameOfMarks = "TaskMarks";
 
-// Lives as a child of the main window: the pending fresh look and the minute timer.
+// Lives as a child of the main window: the pending fresh look. The look that
+// follows the clock comes with the keep-awake timer's minute (RefreshTaskMarks).
 class TaskMarks : public QObject {
 public:
     explicit TaskMarks(TForm1* form)
@@ -47,9 +47,6 @@ public:
         m_pending.setSingleShot(true);
         connect(&m_pending, &QTimer::timeout, this, [this] { PendingLook(); });
         form->installEventFilter(this);
-        m_minute.setInterval(minuteMs);
-        connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
-        m_minute.start();
         QAbstractItemModel* model = form->ui->StringGrid1->model();
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { Request(); });
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Request(); });
@@ -213,7 +210,6 @@ private:
     QIcon m_repeats;
     QIcon m_both;
     QTimer m_pending;
-    QTimer m_minute;
     QElapsedTimer m_sinceChange; // since the last change asked for a look
     QElapsedTimer m_sinceShown; // since the window was first shown
     bool m_framed = false; // the window has been painted once

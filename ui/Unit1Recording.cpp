@@ -12,6 +12,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/NoticeBox.h"
 #include "ui/StatusOutcomes.h"
+#include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 
 #include <QPushButton>
@@ -106,6 +107,9 @@ void TForm1::AppRunner2Terminated()
 void TForm1::Timer1Timer()
 {
     KeepAwakeTick();
+    // The marks and the tray's next event follow the clock: looked at in the
+    // same wake-up, not on a minute timer of their own.
+    RefreshTaskMarks(this);
 }
 
 void TForm1::ShowTaskStatus(int row, const std::string& text)
