@@ -2,9 +2,11 @@
 // started hidden ("/MIN", offscreen) and headless, beside the minimal Qt tray
 // program (bench/anchor/minimal_tray.cpp), all three at once with the same
 // 20 future tasks. A wake-up is a thread put to sleep again after running:
-// the voluntary and involuntary context switches of all its threads, read
+// the voluntary context switches of all its threads, read
 // from /proc (reading them does not wake the process). Measured after a
 // settling time; target: at most 1 a minute for the hidden window.
+// Only the voluntary switches count: a thread preempted while it runs (the
+// machine is busy) was not woken for it.
 //
 // bench_idle_wakeups [SECONDS (default 185)] [VELNARO (default build/velnaro)]
 #include "core/TaskFile.h"
@@ -103,7 +105,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
     return pid;
 }
 
-// The context switches of all threads of a process so far.
+// The voluntary context switches of all threads of a process so far: one for each sleep after a wake-up.
 long long switches(pid_t pid)
 {
     long long total = 0;
@@ -113,7 +115,7 @@ long long switches(pid_t pid)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            if (line.startsWith("voluntary_ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
     return total;

@@ -10,6 +10,7 @@
 #include "platform/WakeTimer.h"
 #include "sched/RepeatAdvance.h"
 #include "sched/Scheduler.h"
+#include "ui/GuiResources.h"
 #include "ui/Unit1.h"
 
 #include "ui_Unit1.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
@@ -142,12 +142,13 @@ private:
 
     // Made when a row first needs one, then kept: the same icon (one cache
     // key) is known as unchanged, and a fresh look after a sort sets nothing
-    // again. A list without marks never loads the style's pictures.
+    // again. A list without marks never reads the pictures.
     const QIcon& MarkIcon(bool problem, bool repeating)
     {
         if (m_warning.isNull()) {
-            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+            // Velnaro's own pictures: the style's would read the icon theme's whole index.
+            m_warning = ::MarkIcon("warning");
+            m_repeats = ::MarkIcon("repeat");
             m_both = WithBadge(m_warning, m_repeats);
         }
         return problem && repeating ? m_both : problem ? m_warning : m_repeats;
