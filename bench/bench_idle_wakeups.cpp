@@ -32,7 +32,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int settleSeconds = 8;
+// Start-up leaves one timer of its own that fires once, half a minute on.
+constexpr int settleSeconds = 40;
 
 void writeFile(const QString& path, const QByteArray& content)
 {
