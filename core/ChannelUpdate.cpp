@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "core/TransferFailureText.h"
 #include "core/ZipRefusalText.h"
+#include "platform/AtomicFile.h"
 #include "platform/HttpFtpTransfer.h"
 #include "platform/ZipExtract.h"
 
@@ -177,8 +178,11 @@ constexpr long MaxChannelListSeconds = 300;
 // Downloads into a temporary file beside the local copy and puts the list in
 // place only when the transfer is complete. False when the transfer failed;
 // the old copy is then untouched.
-bool downloadAndReplace(const std::string& listAddress, const std::string& localPath)
+bool downloadAndReplace(const std::string& listAddress, const std::string& linkedPath)
 {
+    // A local copy that is a link (a list kept in a synced folder) is
+    // replaced at its target, and the link stays.
+    const std::string localPath = LinkTarget(linkedPath);
     const QString folder = QFileInfo(QString::fromStdString(localPath)).absolutePath();
     QDir().mkpath(folder);
     QTemporaryFile download(folder + QStringLiteral("/.velnaro-download-XXXXXX"));

@@ -675,3 +675,33 @@ TEST_F(ChannelUpdateTest, NoSecondWorkerWhileOneRuns)
     EXPECT_FALSE(nestedStarted);
     EXPECT_FALSE(ChannelUpdateRunning());
 }
+
+// Regression test: a local copy that is a link into another folder (a list
+// kept in a synced folder) became a regular file at the first update, and
+// the link's target kept the old list.
+TEST_F(ChannelUpdateTest, ALinkedLocalCopyIsUpdatedAtItsTarget)
+{
+    TestServer server("http", serverRoot);
+    serve("tv.m3u", listV2, newTime);
+    serveZip("tv.zip", { { "tv.m3u", listV2 + "#EXTINF:0,TV 3\nudp://239.1.1.3:1234\n" } }, newTime);
+    const std::string synced = env.writeFile("synced/lists/velnaro.m3u", listV1);
+    ASSERT_EQ(::symlink("../../synced/lists/velnaro.m3u", localPath.c_str()), 0);
+
+    runWorker(http(server.port(), "/tv.m3u"));
+    EXPECT_EQ(ReadFileBytes(synced), listV2);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(localPath)).isSymLink());
+    EXPECT_EQ(localCopy(), listV2);
+
+    PlaylistDate.clear();
+    runWorker(http(server.port(), "/tv.zip:tv.m3u"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(localPath)).isSymLink());
+    LoadChannelList(localPath);
+    EXPECT_EQ(ChannelCount, 2);
+    // Nothing left behind in either folder.
+    EXPECT_EQ(QDir(QString::fromStdString(env.dataFolder()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+        QStringList({ QStringLiteral("velnaro.m3u") }));
+    EXPECT_EQ(QDir(env.root() + QStringLiteral("/synced/lists"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ QStringLiteral("velnaro.m3u") }));
+}
