@@ -142,6 +142,7 @@ struct AddedRow {
 const AddedRow kAddedRows[] = {
     { "TForm2", "the repeat days", 30 },
     { "TForm3", "the padding (start early, end late)", 32 },
+    { "TForm3", "how many recordings may run at once", 32 },
 };
 
 int addedHeight(const QString& window)
