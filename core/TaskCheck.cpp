@@ -13,6 +13,7 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
+#include "platform/WakeCapability.h"
 #include "platform/WakeTimer.h"
 
 #include <QFileInfo>
@@ -154,10 +155,12 @@ bool WakeAvailable(const TaskCheckOptions& options)
 {
     if (options.wakeAvailable)
         return *options.wakeAvailable;
-    // Not told (the command line): try once what the scheduler would get.
+    // Not told (the command line): what the scheduler would get, asked once. The alarm timer costs
+    // nothing to try; whether the wake helper would have it is read from its file, without starting it.
     static const bool probed = [] {
-        const std::unique_ptr<WakeTimer> timer = CreateWakeTimer();
-        return timer && timer->WakesSystem();
+        if (CreateAlarmWakeTimer())
+            return true;
+        return ProgramGetsWakeAlarm(WakeHelperPath());
     }();
     return probed;
 }
