@@ -2,7 +2,7 @@
 
 // Velnaro's command line: how the program runs (the window, --headless) and
 // the task commands that a script gives (--list, --add, --remove N,
-// --record N, --stop, --check, --history). Parsing only checks the form of
+// --record N, --stop [N], --check, --history). Parsing only checks the form of
 // the arguments; what needs the tables (a channel's name, a row) is checked
 // where the command runs (sched/TaskCommands.h).
 
@@ -58,7 +58,7 @@ struct ParsedCommandLine {
     // empty for all), and recordings that began at or after a time.
     std::string historyOutcome;
     std::optional<TDateTime> historySince;
-    int32_t row = 0; // --remove N, --record N
+    int32_t row = 0; // --remove N, --record N, --stop N (0: --stop alone, every recording)
     AddTaskOptions add;
     std::vector<std::string> windowArguments; // what the window copy looks at ("/MIN")
     std::string error; // a usage error, in the interface language; empty when none

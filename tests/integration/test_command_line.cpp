@@ -285,7 +285,17 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
-        EXPECT_EQ(run({ "--stop" }).exitCode, 0);
+        // --stop N stops row N's recording only: another row's leaves it running, a row beyond the
+        // list is a usage error.
+        const Outcome otherRow = run({ "--stop", "1" });
+        EXPECT_EQ(otherRow.exitCode, 0);
+        EXPECT_NE(otherRow.err.find("Row 1 is not being recorded"), std::string::npos) << otherRow.err;
+        EXPECT_EQ(run({ "--stop", "3" }).exitCode, 2);
+        EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
+        EXPECT_EQ(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
+        const Outcome ownRow = run({ "--stop", "2" });
+        EXPECT_EQ(ownRow.exitCode, 0) << ownRow.err;
+        EXPECT_EQ(ownRow.err, "");
         // Stopped by hand after it wrote: the row reads "Done".
         EXPECT_TRUE(
             waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
