@@ -81,6 +81,10 @@ std::string TaskCheckKindName(TaskCheckKind kind)
         return "player-not-found";
     case TaskCheckKind::WindowPassed:
         return "window-passed";
+    case TaskCheckKind::AddressConflict:
+        return "address-conflict";
+    case TaskCheckKind::AddressConflictOther:
+        return "address-conflict-other";
     case TaskCheckKind::NoWake:
         return "no-wake";
     }
