@@ -70,16 +70,35 @@ trayer --edge top --align right --widthtype request --height 26 --SetDockType tr
 pids+=($!)
 sleep 1
 
-# The demo channel list and tasks, the same for every language.
+# The demo channel list and tasks, the same for every language: three
+# channels to record, then enough of them in groups for the channel search.
 cat >"$work/channels.m3u" <<'M3U'
 #EXTM3U
-#EXTINF:0,News 24
+#EXTINF:-1 group-title="News",News 24
 udp://@239.1.1.1:1234
-#EXTINF:0,Sport
+#EXTINF:-1 group-title="Sport",Sport
 udp://@239.1.1.2:1234
-#EXTINF:0,Film
+#EXTINF:-1 group-title="Film",Film
 udp://@239.1.1.3:1234
 M3U
+i=4
+for group in News Sport Film Kids Music; do
+    for name in "Šport Klub" "Nova Sport" "Arena Sport" "Sportklub HD" "$group One" "$group Plus" "Eurosport 2"; do
+        printf '#EXTINF:-1 group-title="%s",%s %d\nudp://@239.1.2.%d:1234\n' "$group" "$name" "$i" "$i" >>"$work/channels.m3u"
+        i=$((i + 1))
+    done
+done
+
+# A journal of every outcome, newest last, with the files of some of them.
+journal_line() { # task outcome days-ago first-file files-json bytes covered reason
+    local start end
+    start=$(date -d "$3 days ago 20:00" --iso-8601=seconds)
+    end=$(date -d "$3 days ago 21:00" --iso-8601=seconds)
+    local started=\"$start\" ended=\"$end\"
+    [ "$2" = missed ] && started=null ended=null
+    printf '{"task":"%s","file":%s,"files":%s,"channel":"News 24","url":"udp://@239.1.1.1:1234","scheduled_start":"%s","scheduled_end":"%s","started":%s,"ended":%s,"bytes":%s,"covered_seconds":%s,"restarts":0,"outcome":"%s","reason":"%s"}\n' \
+        "$1" "\"$4\"" "$5" "$start" "$end" "$started" "$ended" "$6" "$7" "$2" "$8"
+}
 tomorrow=$(date -d tomorrow +%F)
 later=$(date -d '2 days' +%F)
 
@@ -96,6 +115,16 @@ ChannelFile=$work/channels.m3u
 GUILng=$code
 CONF
     export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime"
+    mkdir -p "$home/data/Velnaro"
+    : >"$home/news.ts"; : >"$home/match.mp4"
+    {
+        journal_line "news" done 5 "$home/news.ts" "[\"$home/news.ts\"]" 1825361920 3600 ""
+        journal_line "match" short 4 "$home/match.mp4" "[\"$home/match.mp4\",\"$home/match (2).mp4\"]" 903741440 3012 \
+            "the stream stopped before the end"
+        journal_line "film" failed 3 "$home/film.avi" "[\"$home/film.avi\"]" 0 0 "no data came from the channel"
+        journal_line "weather" stopped 2 "$home/weather.ts" "[\"$home/weather.ts\"]" 120586240 1230 "stopped by the user"
+        journal_line "late show" missed 1 "" "[]" 0 0 "Velnaro was not running"
+    } >"$home/data/Velnaro/recordings.jsonl"
     "$program" --add --channel "News 24" --start "$tomorrow 19:30:00" --duration 0:30:00 --file "$home/news.ts" >/dev/null
     "$program" --add --channel "Sport" --start "$tomorrow 21:00:00" --duration 1:45:00 --file "$home/match.mp4" >/dev/null
     "$program" --add --channel "Film" --start "$later 20:15:00" --duration 2:00:00 --file "$home/film.avi" >/dev/null
@@ -127,6 +156,18 @@ CONF
     xdotool mousemove --window "$main" 493 36 click 1
     if editor=$(wait_window 10 '(Task|snemanje|snimanje)$'); then
         shoot "$editor" "task-editor-$name.png"
+        # The channel search: part of a name typed into the channel box
+        # (client 56,48), the picker below it; the screen around both.
+        xdotool mousemove --window "$editor" 150 58 click 1
+        sleep 0.3
+        xdotool key --window "$editor" ctrl+a
+        xdotool type --delay 60 "sport"
+        sleep 0.8
+        eval "$(xwininfo -id "$editor" | sed -n 's/^  Absolute upper-left X: *\(-*[0-9]*\)/ex=\1/p;s/^  Absolute upper-left Y: *\(-*[0-9]*\)/ey=\1/p;s/^  Width: \([0-9]*\)/ew=\1/p')"
+        import -window root -crop "$((ew + 40))x330+$((ex - 20))+$((ey - 30))" "$out/channel-search-$name.png"
+        echo "saved channel-search-$name.png"
+        xdotool key Escape
+        sleep 0.3
         xdotool windowactivate --sync "$editor" key alt+F4 2>/dev/null || true
         sleep 0.5
     else
@@ -139,6 +180,16 @@ CONF
         sleep 0.5
     else
         echo "the settings dialog did not open ($name)" >&2
+    fi
+
+    # The recordings window, opened with Recordings (client 456,152).
+    xdotool mousemove --window "$main" 493 164 click 1
+    if recordings=$(wait_window 10 '^(Recordings|Posnetki|Snimke) – Velnaro$'); then
+        shoot "$recordings" "recordings-$name.png"
+        xdotool windowactivate --sync "$recordings" key Escape 2>/dev/null || true
+        sleep 0.5
+    else
+        echo "the recordings window did not open ($name)" >&2
     fi
 
     kill -TERM "$velnaro"
