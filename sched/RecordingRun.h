@@ -29,6 +29,7 @@ struct ActiveRecording {
     int64_t outageSinceMs = 0; // since when tries have failed at once to open the stream (0: none)
     int32_t emptyEnds = 0; // by hand: players in a row that ended by themselves having written nothing
     int32_t atOnceEnds = 0; // by hand: players in a row that ended right after their start
+    bool endedByFailure = false; // by hand: ended because its players kept failing, not by the user
     std::string takenFile; // the task's own file, which held a recording already (firstFile is free)
     std::string resumedReason; // the reason of the earlier run of this window, cut by Velnaro's end
 

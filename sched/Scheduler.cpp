@@ -686,6 +686,15 @@ void finishRecording(bool closing)
         r.noteCause(RecordingCause::CodecRefused);
         j = JudgeRecording(r.facts);
     }
+    // A recording by hand that ended because its channel kept failing is no
+    // full recording of anything: it ended short, and says why.
+    if (r.endedByFailure && j.outcome == Outcome::Done) {
+        const RecordingCause cause
+            = r.facts.cause == RecordingCause::None ? RecordingCause::StreamStopped : r.facts.cause;
+        j.outcome = Outcome::Short;
+        j.reasonEnglish = CauseText(100, cause, r.facts.causeDetail);
+        j.reason = CauseText(LanguageBase, cause, r.facts.causeDetail);
+    }
     // A recorder killed because it would not end did not finish its file:
     // that is said, whatever it covered.
     if (r.facts.cause == RecordingCause::RecorderHung && j.outcome == Outcome::Done) {
@@ -1092,6 +1101,7 @@ void RecorderTerminated()
             if (!active->healing)
                 active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
             active->stopRequested = true;
+            active->endedByFailure = true;
             finishRecording();
             return;
         }
