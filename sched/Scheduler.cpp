@@ -845,7 +845,7 @@ void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> replacement)
 SleepInhibitor* CurrentSleepInhibitor()
 {
     if (!inhibitor)
-        inhibitor = std::make_unique<LogindInhibitor>();
+        inhibitor = std::make_unique<LogindInhibitor>(Text("ui.inhibit_why"));
     return inhibitor.get();
 }
 

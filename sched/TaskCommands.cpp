@@ -9,8 +9,10 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
+#include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
+#include "sched/TaskCheckContext.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -110,7 +112,8 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
         ScheduleNextTask();
     // What the editor would ask about, told instead: the task is added all the same.
     CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
-    for (const TaskFinding& finding : CheckTask(TaskTable.data(), TaskCount, row))
+    for (const TaskFinding& finding :
+        CheckTask(TaskTable.data(), TaskCount, row, SchedulerTaskCheckOptions(host.SchedulerRuns())))
         if (finding.problem)
             result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
     return result;
@@ -194,12 +197,20 @@ CommandResult history(bool json)
     return result;
 }
 
-CommandResult stopRecording(TaskCommandHost& host)
+// Row 0: every recording; any other row: only that task's.
+CommandResult stopRecording(int32_t row, TaskCommandHost& host)
 {
-    if (!host.SchedulerRuns() || !Recording)
-        return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
-    StopRecordingByHand();
-    return {};
+    if (row > TaskCount)
+        return usage(Text("cli.no-such-row", { std::to_string(row), std::to_string(TaskCount) }));
+    switch (host.SchedulerRuns() ? StopRecordings(row) : StopResult::NothingRecords) {
+    case StopResult::Stopped:
+        return {};
+    case StopResult::RowNotRecording:
+        return { ExitDone, {}, Text("cli.stop.row-not-recording", { std::to_string(row) }) + "\n" };
+    case StopResult::NothingRecords:
+        break;
+    }
+    return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
 }
 
 } // namespace
@@ -274,12 +285,12 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
     case CommandKind::Record:
         return recordTask(command.row, host);
     case CommandKind::Stop:
-        return stopRecording(host);
+        return stopRecording(command.row, host);
     case CommandKind::History:
         return history(command.json);
     case CommandKind::Check: {
         // One line per problem, each beginning with its row; exit 1 when there is any.
-        const TaskListReport report = CheckStoredTaskList();
+        const TaskListReport report = CheckStoredTaskList(SchedulerTaskCheckOptions(host.SchedulerRuns()));
         CommandResult result { report.anyProblem ? ExitNotDone : ExitDone, {}, {} };
         for (const std::string& line : report.lines)
             result.out += line + "\n";
