@@ -41,6 +41,13 @@ struct ActiveRecording {
     void noteCause(RecordingCause cause, const std::string& detail = {});
 };
 
+// What the recorder knows beyond the files, added to the judgement of them:
+// a recording by hand that ended because its channel kept failing, or one
+// whose recorder was killed as hung, is short (not done), with why; one
+// closed before anything came was closed (not "no data"). closing: Velnaro
+// is closing.
+void AddRecorderFacts(const ActiveRecording& recording, RecordingJudgement& judgement, bool closing);
+
 // The pause before the next start: 2 s, 4 s, 8 s, 16 s, then 30 s.
 int RestartDelayMs(int32_t quickEnds);
 

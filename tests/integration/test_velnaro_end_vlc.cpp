@@ -123,10 +123,12 @@ protected:
 TEST_P(VelnaroEndOnVlc, StartedAgainInsideTheWindowKeepsEveryByteAndRecordsTheRest)
 {
     const Case c = GetParam();
-    const std::string file = folder + "/cut.ts";
+    // AVI: its parts stay as they are (never joined), so each run's frames
+    // are measured in its own file.
+    const std::string file = folder + "/cut.avi";
     const QDateTime start = QDateTime::currentDateTime().addSecs(3);
     ASSERT_EQ(run({ "--add", "--channel", "Test", "--start", start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  "--duration", "0:00:40", "--file", QString::fromStdString(file) }),
+                  "--duration", "0:00:40", "--type", "avi", "--file", QString::fromStdString(file) }),
         0);
     startCopy();
     ASSERT_TRUE(waitFor([&] { return sizeOf(file) > 0; }, 15000)) << "no recording";
@@ -148,7 +150,7 @@ TEST_P(VelnaroEndOnVlc, StartedAgainInsideTheWindowKeepsEveryByteAndRecordsTheRe
     const double firstTruth = FrameSeconds(file);
     ASSERT_GT(firstTruth, 5.0);
     startCopy();
-    const std::string second = folder + "/cut (2).ts";
+    const std::string second = folder + "/cut (2).avi";
     ASSERT_TRUE(waitFor([&] { return sizeOf(second) > 0; }, 15000)) << "the rest is not recorded";
     EXPECT_EQ(digest(file), firstBytes) << "the first part was written over";
     const auto firstLines = journal();
@@ -164,6 +166,8 @@ TEST_P(VelnaroEndOnVlc, StartedAgainInsideTheWindowKeepsEveryByteAndRecordsTheRe
     EXPECT_EQ(e.outcome, "short");
     EXPECT_EQ(e.reason, c.firstReason);
     EXPECT_EQ(e.restarts, 1);
+    EXPECT_EQ(e.files, (std::vector<std::string> { file, second }));
+    EXPECT_EQ(digest(file), firstBytes) << "the first part was written over";
     const double truth = FrameSeconds(e.files);
     PrintTruthRow(std::string(c.name) + ", the whole window", e.outcome, e.reason, e.coveredSeconds, truth);
     EXPECT_NEAR(e.coveredSeconds, truth, 2.5);
