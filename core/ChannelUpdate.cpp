@@ -35,6 +35,8 @@ std::mutex questionMutex;
 UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
 std::atomic<bool> cancelRequested { false };
+// The session ends: the caller stops waiting for a transfer almost at once.
+std::atomic<bool> endRequested { false };
 std::atomic<bool> questionOpen { false };
 std::mutex problemMutex;
 std::string updateProblem;
@@ -357,6 +359,7 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
     qint64 lastMs = 0;
     qint64 cancelledAtMs = -1;
     constexpr qint64 graceMs = 3000;
+    constexpr qint64 endGraceMs = 300;
     worker->start();
     // The worker may be waiting for the user's answer on this thread, so
     // keep serving events rather than block in wait(). processEvents, not a
@@ -374,7 +377,7 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
             cancelledAtMs = now;
         // A transfer that sends nothing ends only at its own time-out: the
         // caller goes on without it, and the worker changes nothing.
-        if (cancelledAtMs >= 0 && now - cancelledAtMs > graceMs)
+        if (cancelledAtMs >= 0 && now - cancelledAtMs > (endRequested ? endGraceMs : graceMs))
             return true;
     }
     // The end report is queued to this thread: deliver it now, so that the
@@ -386,6 +389,12 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
 
 void RequestChannelUpdateCancel()
 {
+    cancelRequested = true;
+}
+
+void RequestChannelUpdateEnd()
+{
+    endRequested = true;
     cancelRequested = true;
 }
 
