@@ -89,6 +89,16 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "outcome.reason.player_busy");
     case RecordingCause::CodecRefused:
         return TextIn(languageBase, "outcome.reason.codec_refused");
+    case RecordingCause::ChannelMissing:
+        return TextIn(languageBase, "recorder.reason.channel_missing", { detail });
+    case RecordingCause::NoStreamAddress:
+        return TextIn(languageBase, "recorder.reason.no_stream_address", { detail });
+    case RecordingCause::ServerRefused:
+        return TextIn(languageBase, "recorder.reason.server_refused");
+    case RecordingCause::VelnaroEnded:
+        return TextIn(languageBase, "recorder.reason.velnaro_ended");
+    case RecordingCause::RecorderHung:
+        return TextIn(languageBase, "recorder.reason.recorder_hung", { detail });
     }
     return {};
 }
@@ -102,8 +112,7 @@ std::string LocalizedReason(const std::string& english)
         return Text("outcome.reason.stopped");
     if (english == TextIn(100, "outcome.join_failed"))
         return Text("outcome.join_failed");
-    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(RecordingCause::CodecRefused);
-         ++c) {
+    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(LastRecordingCause); ++c) {
         const auto cause = static_cast<RecordingCause>(c);
         // The English text around its one argument, if it takes one.
         const std::string pattern = CauseText(100, cause, "\x01");

@@ -13,10 +13,14 @@
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayKind.h"
+#include "sched/OutcomeJudge.h"
+#include "sched/RecordingRun.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
 #include "ui/GuiResources.h"
 #include "ui/QtTranslations.h"
+#include "ui/RecordingsWindow.h"
+#include "ui/StatusOutcomes.h"
 #include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit2.h"
@@ -69,7 +73,6 @@ TForm1::TForm1(QWidget* parent)
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setHorizontalHeaderItem(5, new QTableWidgetItem(QString()));
     grid->installEventFilter(this);
-    FitDateAndTimeColumns();
 
     CreateRecordingComponents();
     ConnectHandlers();
@@ -85,10 +88,11 @@ TForm1::~TForm1()
             dialog->setParent(nullptr);
 }
 
-void TForm1::FitDateAndTimeColumns()
+void TForm1::FitColumnsToTexts()
 {
-    // The widths suit day-first dates and 24-hour times. Where the user's
-    // formats are longer ("23/12/2026", "10:45:00 PM") the date and time
+    // The widths suit day-first dates, 24-hour times and the English status
+    // words. Where the user's formats are longer ("23/12/2026", "10:45:00 PM")
+    // or a status word of the interface language is ("Propušteno"), those
     // columns grow to show them whole, and the name column gives the room.
     QTableWidget* grid = ui->StringGrid1;
     const QFontMetrics metrics(grid->font());
@@ -96,10 +100,16 @@ void TForm1::FitDateAndTimeColumns()
     const TDateTime widest = ToOleDate(QDateTime(QDate(2028, 12, 28), QTime(22, 58, 58)));
     const int date = std::max(columnWidths[1], metrics.horizontalAdvance(FormatShortDate(widest)) + padding);
     const int time = std::max(columnWidths[2], metrics.horizontalAdvance(FormatLongTime(widest)) + padding);
+    int status = columnWidths[4];
+    for (const std::string& word :
+        { std::string(StatusRecording), std::string(StatusDone), OutcomeStatusText(Outcome::Short),
+            OutcomeStatusText(Outcome::Failed), OutcomeStatusText(Outcome::Missed) })
+        status = std::max(status, metrics.horizontalAdvance(QString::fromStdString(word)) + padding);
     grid->setColumnWidth(1, date);
     grid->setColumnWidth(2, time);
     grid->setColumnWidth(3, time);
-    const int grown = date - columnWidths[1] + 2 * (time - columnWidths[2]);
+    grid->setColumnWidth(4, status);
+    const int grown = date - columnWidths[1] + 2 * (time - columnWidths[2]) + status - columnWidths[4];
     grid->setColumnWidth(0, std::max(columnWidths[0] - grown, 96));
 }
 
@@ -188,6 +198,7 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
+    InstallRecordingsEntry(this, m_tray);
     // Shown even when no tray is there yet: started with the session, Velnaro
     // often comes up before the panel, and Qt puts the icon in when it does.
     m_tray->show();
@@ -236,8 +247,14 @@ void TForm1::GUILocalize()
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
             column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
+    FitColumnsToTexts();
+    // Everything the scheduler said in the old language: the outcomes, the running recording's tooltip.
+    RestateTaskOutcomes(ui->StringGrid1);
+    if (Recording)
+        RestateRecordingTooltip();
     // The reasons in the new language, and the padding and channels the settings may have changed.
     RequestTaskMarks(this);
+    LocalizeRecordingsEntry(this);
 }
 
 QString TForm1::GridCell(int column, int row) const
@@ -256,9 +273,11 @@ void TForm1::SetGridCell(int column, int row, const QString& text)
     }
     QTableWidgetItem* item = grid->item(row - 1, column);
     if (item) {
-        // A new status leaves no tooltip of another recording behind.
-        if (item->text() != text)
+        // A new status leaves no tooltip or outcome of another recording behind.
+        if (item->text() != text) {
             item->setToolTip(QString());
+            ForgetTaskOutcome(item);
+        }
         item->setText(text);
     } else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));

@@ -7,9 +7,11 @@
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "ui/DialogsOnDemand.h"
+#include "ui/ErrorBox.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 #include "ui/Unit3Padding.h"
+#include "ui/Unit3Recordings.h"
 
 #include "ui_Unit3.h"
 
@@ -71,6 +73,7 @@ void TForm1::Button3Click()
     dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
     LoadPaddingBoxes(&settings);
+    LoadRecordingLimitBox(&settings);
     settings.exec();
 }
 
@@ -108,6 +111,11 @@ void TForm1::SettleChannelList(bool runUpdate, bool atStartup)
             // quietly, as the window always did: the copy in place is read as
             // before. (The headless service writes the cause to its log.)
             RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0);
+            // A list the user agreed to fetch that could not be used is told.
+            if (const std::string refusal = LastChannelUpdateRefusal(); !refusal.empty()) {
+                QWidget* owner = QApplication::activeModalWidget();
+                ShowErrorBox(owner ? owner : this, QString::fromStdString(refusal));
+            }
         }
     } else {
         ChannelListPath = ChannelFile;

@@ -282,7 +282,17 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
-        EXPECT_EQ(run({ "--stop" }).exitCode, 0);
+        // --stop N stops row N's recording only: another row's leaves it running, a row beyond the
+        // list is a usage error.
+        const Outcome otherRow = run({ "--stop", "1" });
+        EXPECT_EQ(otherRow.exitCode, 0);
+        EXPECT_NE(otherRow.err.find("Row 1 is not being recorded"), std::string::npos) << otherRow.err;
+        EXPECT_EQ(run({ "--stop", "3" }).exitCode, 2);
+        EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
+        EXPECT_EQ(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
+        const Outcome ownRow = run({ "--stop", "2" });
+        EXPECT_EQ(ownRow.exitCode, 0) << ownRow.err;
+        EXPECT_EQ(ownRow.err, "");
         // Stopped by hand after it wrote: the row reads "Done".
         EXPECT_TRUE(
             waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
@@ -477,9 +487,37 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
     EXPECT_EQ(ended.err.find("qt.qpa"), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Rec"), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Done"), std::string::npos) << ended.err;
+    // Regression test: "1 tasks".
+    EXPECT_NE(ended.err.find("velnaro: runs headless; tasks: 1, channels: "), std::string::npos) << ended.err;
     const std::string saved = ReadFileBytes(taskFile());
     ASSERT_EQ(saved.size(), 2 * recordSize);
     EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0')) << "SIGTERM did not save the task list";
+}
+
+// Regression test: a notice in the headless log carried the program's name a second time
+// ("velnaro: Velnaro: rec: ... Trying again.").
+TEST_F(CommandLineTest, HeadlessNoticesSayTheirTaskOnce)
+{
+    ASSERT_EQ(run({ "--add", "--channel", "News One", "--start",
+                      QDateTime::currentDateTime().addSecs(3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      "--duration", "0:00:30", "--file", env.root() + "/rec.ts" })
+                  .exitCode,
+        0);
+    QProcessEnvironment ending = environment();
+    ending.insert(QStringLiteral("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS"), QStringLiteral("300"));
+    running = launch({ QStringLiteral("--headless") }, ending);
+    // The player ends by itself and is started again: the notice says so.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string log = ReadFileBytes(playerLog().toStdString());
+            return log.find("started", log.find("started") + 1) != std::string::npos;
+        },
+        20000))
+        << "the player was not started again";
+    const Outcome ended = stopCopy();
+    EXPECT_NE(ended.err.find("velnaro: rec: "), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("Trying again."), std::string::npos) << ended.err;
+    EXPECT_EQ(ended.err.find("Velnaro: "), std::string::npos) << ended.err;
 }
 
 // Window and headless are one copy per user: a headless start while the
@@ -774,7 +812,7 @@ TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
 
     const Outcome checked = run({ QStringLiteral("--check") });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
-    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into a MPEG-TS file",
+    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into MPEG-TS files",
         "1: Overlaps \"overlap\" (row 2), which will start late",
         "2: Overlaps \"refused\" (row 1): this task will "
         "start late",
