@@ -30,19 +30,22 @@ int lockExclusive(int fd)
     return result == 0 ? 0 : errno;
 }
 
-// Opens and locks one lock file. Unavailable (with the errno value) when the
-// file cannot be opened as a regular file of this user.
-Attempt tryLockOnce(const std::string& path)
+// Opens and locks one lock file, or the data folder. Unavailable (with the
+// errno value) when it cannot be opened as a regular file (a folder) of this user.
+Attempt tryLockOnce(const std::string& path, bool folder)
 {
     Attempt attempt;
-    // O_NOFOLLOW: a link in its place (another user's, in /tmp) is never followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // O_NOFOLLOW: a link in a lock file's place (another user's, in /tmp) is
+    // never followed. The data folder is opened where a link leads.
+    const int fd = folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         attempt.error = errno;
         return attempt;
     }
-    if (::fstat(fd, &attempt.status) != 0 || !S_ISREG(attempt.status.st_mode) || attempt.status.st_uid != ::geteuid()) {
-        attempt.error = S_ISREG(attempt.status.st_mode) ? EPERM : EINVAL;
+    const auto kindOk = [folder](mode_t mode) { return folder ? S_ISDIR(mode) : S_ISREG(mode); };
+    if (::fstat(fd, &attempt.status) != 0 || !kindOk(attempt.status.st_mode) || attempt.status.st_uid != ::geteuid()) {
+        attempt.error = kindOk(attempt.status.st_mode) ? EPERM : EINVAL;
         ::close(fd);
         return attempt;
     }
@@ -63,19 +66,30 @@ bool samePlace(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What the path names now: the data folder through a link, a lock file not.
+int statOf(const std::string& path, bool folder, struct stat& status)
+{
+    return folder ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+}
+
 // A lock taken on a file that was deleted or replaced between the open and
 // the flock holds nothing: the file at the path is taken again.
-Attempt tryLock(const std::string& path)
+Attempt tryLock(const std::string& path, bool folder)
 {
     for (int round = 0;; ++round) {
-        Attempt attempt = tryLockOnce(path);
+        Attempt attempt = tryLockOnce(path, folder);
         if (attempt.state != SingleInstanceLock::State::Held)
             return attempt;
         struct stat now { };
-        if ((::lstat(path.c_str(), &now) == 0 && samePlace(now, attempt.status)) || round == 8)
+        if ((statOf(path, folder, now) == 0 && samePlace(now, attempt.status)) || round == 8)
             return attempt;
         ::close(attempt.fd);
     }
+}
+
+std::string notePath()
+{
+    return SingleInstanceLock::dataLockFilePath() + "/Velnaro.socket";
 }
 
 } // namespace
@@ -94,7 +108,10 @@ void SingleInstanceLock::release()
 
 std::string SingleInstanceLock::dataLockFilePath()
 {
-    return DataFolderPath() + "Velnaro.lock";
+    std::string folder = DataFolderPath();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::string SingleInstanceLock::fallbackLockFilePath()
@@ -136,8 +153,10 @@ SingleInstanceLock::State SingleInstanceLock::take()
         for (const HeldFile& file : taken)
             ::close(file.fd);
     };
-    for (const std::string& path : { dataLockFilePath(), lockFilePath() }) {
-        const Attempt attempt = tryLock(path);
+    const std::string dataFolder = dataLockFilePath();
+    for (const std::string& path : { dataFolder, lockFilePath() }) {
+        const bool folder = path == dataFolder;
+        const Attempt attempt = tryLock(path, folder);
         if (attempt.state == State::HeldByAnother) {
             letGo();
             return State::HeldByAnother;
@@ -146,7 +165,7 @@ SingleInstanceLock::State SingleInstanceLock::take()
             m_failures.emplace_back(path, attempt.error);
             continue;
         }
-        taken.push_back({ path, attempt.fd, attempt.status.st_dev, attempt.status.st_ino });
+        taken.push_back({ path, attempt.fd, attempt.status.st_dev, attempt.status.st_ino, folder });
     }
     if (taken.empty())
         return State::Unavailable;
@@ -157,8 +176,7 @@ SingleInstanceLock::State SingleInstanceLock::take()
 bool SingleInstanceLock::isCurrent(const HeldFile& file)
 {
     struct stat now { };
-    return ::lstat(file.path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == file.device
-        && now.st_ino == file.inode;
+    return statOf(file.path, file.folder, now) == 0 && now.st_dev == file.device && now.st_ino == file.inode;
 }
 
 bool SingleInstanceLock::intact() const
@@ -175,17 +193,20 @@ SingleInstanceLock::State SingleInstanceLock::restore()
     for (HeldFile& file : m_held) {
         if (isCurrent(file))
             continue;
-        // A link of this user's own in the place of the lock goes: the folder
-        // is this user's, and only the file itself can be the lock.
+        // A link of this user's own in the place of a lock file goes: the
+        // folder is this user's, and only the file itself can be the lock.
         struct stat now { };
-        if (::lstat(file.path.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_uid == ::geteuid())
+        if (!file.folder && ::lstat(file.path.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_uid == ::geteuid())
             ::unlink(file.path.c_str());
-        const Attempt attempt = tryLock(file.path);
+        // A data folder moved away is made anew.
+        if (file.folder)
+            DataFolderPath();
+        const Attempt attempt = tryLock(file.path, file.folder);
         if (attempt.state == State::HeldByAnother) {
             state = State::HeldByAnother;
             continue;
         }
-        // Gone for good (its folder was removed): the old file stays held.
+        // Gone for good (its folder was removed): the old one stays held.
         if (attempt.state != State::Held)
             continue;
         ::close(file.fd);
@@ -198,16 +219,18 @@ SingleInstanceLock::State SingleInstanceLock::restore()
 
 void SingleInstanceLock::writeNote(const std::string& note)
 {
-    if (m_held.empty() || m_held.front().path != dataLockFilePath())
+    if (m_held.empty())
         return;
-    const int fd = m_held.front().fd;
-    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
-        const ssize_t written = ::pwrite(fd, note.data(), note.size(), 0);
+    const int fd = ::open(notePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, note.data(), note.size());
+    ::close(fd);
 }
 
 std::string SingleInstanceLock::readNote()
 {
-    const int fd = ::open(dataLockFilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(notePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return {};
     std::string note(maxNoteBytes, '\0');

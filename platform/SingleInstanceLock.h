@@ -6,14 +6,17 @@
 #include <vector>
 
 // One copy per user: exclusive flocks held for the life of the process, on
-//  - the data folder's lock, $XDG_DATA_HOME/Velnaro/Velnaro.lock: its place
-//    does not depend on the runtime folder, so copies started with and
-//    without XDG_RUNTIME_DIR, or with different values of it, still meet on
-//    the files they would both write;
+//  - the data folder itself, $XDG_DATA_HOME/Velnaro/ (a folder can be
+//    locked as a file can): its place does not depend on the runtime
+//    folder, so copies started with and without XDG_RUNTIME_DIR, or with
+//    different values of it, still meet on the files they would both write;
+//    and taking it writes nothing, so a command that only reads leaves the
+//    data folder as it was;
 //  - $XDG_RUNTIME_DIR/Velnaro.lock, or without a runtime folder the private
 //    /tmp/Velnaro-<uid>.lock, which copies of the same session share.
-// Each file is opened with O_CLOEXEC (no player inherits it), never through a
-// link, and only a regular file of this user counts. A lock that cannot be
+// Each is opened with O_CLOEXEC (no player inherits it); a lock file never
+// through a link, and only a regular file of this user counts (the data
+// folder may be a link, to a folder of this user). A lock that cannot be
 // had (a link, a folder, another user's file in /tmp) is passed over as long
 // as another one is held; when none can be had the lock fails closed and the
 // caller must not start a second scheduler.
@@ -53,11 +56,12 @@ public:
     // what it had), Held otherwise.
     State restore();
 
-    // A note in the data folder's lock for other copies: where this copy
-    // listens for commands. Read without taking the lock.
+    // A note in the data folder for other copies (Velnaro.socket): where
+    // this copy listens for commands. Read without taking the lock.
     void writeNote(const std::string& note);
     static std::string readNote();
 
+    // The data folder, without its trailing "/".
     static std::string dataLockFilePath();
     // The lock in the runtime folder, or the private fallback when the
     // runtime folder is not set (or not an absolute path).
@@ -70,6 +74,7 @@ private:
         int fd = -1;
         dev_t device = 0;
         ino_t inode = 0;
+        bool folder = false;
     };
     static bool isCurrent(const HeldFile& file);
 

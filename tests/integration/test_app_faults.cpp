@@ -140,9 +140,10 @@ TEST_F(AppFaultTest, AnUnusableLockStillLetsOnlyOneCopyRun)
 // With no lock to be had at all the program says so and does not start.
 TEST_F(AppFaultTest, NoLockAtAllStartsNoCopy)
 {
-    const std::string dataLock = env.writeFile("data/Velnaro/Velnaro.lock/x", "");
-    ::unlink(dataLock.c_str());
-    const std::string dataLockFolder = dataLock.substr(0, dataLock.rfind('/'));
+    // A file where the data folder should be: neither the folder nor the
+    // runtime folder's lock can be had.
+    QDir(QString::fromStdString(env.dataFolder())).removeRecursively();
+    const std::string dataLockFolder = env.writeFile("data/Velnaro", "not a folder");
     runtimeDir = QString::fromStdString(env.runtimeDir() + "/gone");
     auto velnaro = start();
     const bool ended = velnaro->waitForFinished(20000);

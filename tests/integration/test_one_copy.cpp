@@ -46,7 +46,9 @@ template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
 class OneCopyTest : public ProgramTest {
 public:
     std::string root() const { return env.root().toStdString(); }
-    std::string dataLock() const { return env.dataFolder() + "Velnaro.lock"; }
+    // The data folder (its lock) and the running copy's note in it.
+    std::string dataFolder() const { return env.dataFolder().substr(0, env.dataFolder().size() - 1); }
+    std::string note() const { return env.dataFolder() + "Velnaro.socket"; }
 
 protected:
     void SetUp() override
@@ -114,17 +116,17 @@ protected:
     }
 
     // A headless copy that runs and listens: on the socket its environment
-    // names, or on the one its note in the data folder's lock names.
+    // names, or on the one its note in the data folder names.
     std::unique_ptr<QProcess> startCopy(const char* runtime) const
     {
-        const std::string before = ReadFileBytes(dataLock());
+        const std::string before = ReadFileBytes(note());
         const std::string socket = runtime ? root() + "/" + runtime + "/Velnaro/control.sock"
                                            : "/tmp/Velnaro-" + std::to_string(::geteuid()) + "/control.sock";
         auto copy = launch({ QStringLiteral("--headless") }, runtime);
         EXPECT_TRUE(waitFor(
             [&] {
-                const std::string note = ReadFileBytes(dataLock());
-                return (!note.empty() && note != before && QFile::exists(QString::fromStdString(note)))
+                const std::string noted = ReadFileBytes(note());
+                return (!noted.empty() && noted != before && QFile::exists(QString::fromStdString(noted)))
                     || QFile::exists(QString::fromStdString(socket));
             },
             20000))
@@ -147,6 +149,14 @@ struct LockCase {
 void removeTree(const std::string& path)
 {
     QDir(QString::fromStdString(path)).removeRecursively();
+}
+
+// The folder goes elsewhere (with what it holds) and an empty one takes its place.
+void moveAway(const std::string& folder)
+{
+    static int count = 0;
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved" + std::to_string(++count)).c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
 }
 
 void replaceByLink(const std::string& path, const std::string& target)
@@ -181,25 +191,29 @@ TEST_F(OneCopyTest, OneCopyWhateverTheEnvironmentAndTheFiles)
                 removeTree(root + "/a");
                 ASSERT_EQ(::mkdir((root + "/a").c_str(), 0700), 0);
             } },
-        { "data folder's lock deleted, other runtime folder", "a", "b",
-            [](OneCopyTest& test, const std::string&) { ASSERT_EQ(::unlink(test.dataLock().c_str()), 0); } },
-        { "data folder's lock replaced by a link, no runtime folder", "a", nullptr,
+        { "data folder moved away and made anew, other runtime folder", "a", "b",
+            [](OneCopyTest& test, const std::string&) { moveAway(test.dataFolder()); } },
+        { "data folder replaced by a link to a new folder, no runtime folder", "a", nullptr,
             [](OneCopyTest& test, const std::string& root) {
-                replaceByLink(test.dataLock(), root + "/elsewhere.lock");
+                static int count = 0;
+                const std::string target = root + "/new-data" + std::to_string(++count);
+                ASSERT_EQ(::rename(test.dataFolder().c_str(), (target + ".moved").c_str()), 0);
+                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+                ASSERT_EQ(::symlink(target.c_str(), test.dataFolder().c_str()), 0);
             } },
         { "control socket deleted", "a", "a",
             [](OneCopyTest&, const std::string& root) {
                 ASSERT_EQ(::unlink((root + "/a/Velnaro/control.sock").c_str()), 0);
             } },
-        { "both lock files deleted, other runtime folder", "a", "b",
+        { "both locks gone, other runtime folder", "a", "b",
             [](OneCopyTest& test, const std::string& root) {
-                ASSERT_EQ(::unlink(test.dataLock().c_str()), 0);
+                moveAway(test.dataFolder());
                 ASSERT_EQ(::unlink((root + "/a/Velnaro.lock").c_str()), 0);
             } },
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ::unlink(dataLock().c_str());
+        ::unlink(note().c_str());
         first = startCopy(c.firstRuntime);
         ASSERT_EQ(first->state(), QProcess::Running);
         c.event(*this, root());
@@ -225,6 +239,11 @@ TEST_F(OneCopyTest, OneCopyWhateverTheEnvironmentAndTheFiles)
         EXPECT_NE(firstEnded.err.find("one-copy"), std::string::npos)
             << "the command did not reach the running copy: " << firstEnded.err;
         ::unlink((env.dataFolder() + "velnaro.dat").c_str());
+        struct stat data { };
+        if (::lstat(dataFolder().c_str(), &data) == 0 && S_ISLNK(data.st_mode)) {
+            ::unlink(dataFolder().c_str());
+            ::mkdir(dataFolder().c_str(), 0700);
+        }
         removeTree(root() + "/a/Velnaro");
         removeTree(root() + "/b/Velnaro");
         ::unlink(("/tmp/Velnaro-" + std::to_string(::geteuid()) + "/control.sock").c_str());
@@ -241,7 +260,7 @@ TEST_F(OneCopyTest, ALaterCopyOnFreshLockFilesStandsDown)
     first = startCopy("a");
     const pid_t firstPid = static_cast<pid_t>(first->processId());
     ::kill(firstPid, SIGSTOP);
-    ASSERT_EQ(::unlink(dataLock().c_str()), 0);
+    moveAway(dataFolder());
     ASSERT_EQ(::unlink((root() + "/a/Velnaro.lock").c_str()), 0);
     second = startCopy("b");
     ASSERT_EQ(second->state(), QProcess::Running) << "the later copy did not start at all";
@@ -299,8 +318,8 @@ TEST_F(OneCopyTest, AnotherUsersFilesInTmpBlockNothing)
     const Outcome added = finish(*command);
     EXPECT_EQ(added.exitCode, 0) << added.err;
     // The socket lives in the private folder, this user's own and 0700.
-    const std::string note = ReadFileBytes(dataLock());
-    EXPECT_EQ(note.rfind(root() + "/cache/Velnaro/run/", 0), 0u) << note;
+    const std::string noted = ReadFileBytes(note());
+    EXPECT_EQ(noted.rfind(root() + "/cache/Velnaro/run/", 0), 0u) << noted;
     struct stat info { };
     ASSERT_EQ(::stat((root() + "/cache/Velnaro/run").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -4,6 +4,7 @@
 
 #include "platform/SingleInstanceLock.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +94,7 @@ TEST(SingleInstanceLock, CopiesMeetOnTheDataFolderWhateverTheRuntimeFolder)
         setRuntime(c.first);
         SingleInstanceLock first;
         ASSERT_EQ(first.take(), SingleInstanceLock::State::Held) << first.problem();
-        EXPECT_EQ(first.heldPaths().front(), env.dataFolder() + "Velnaro.lock");
+        EXPECT_EQ(first.heldPaths().front() + "/", env.dataFolder());
         setRuntime(c.second);
         SingleInstanceLock second;
         EXPECT_EQ(second.take(), SingleInstanceLock::State::HeldByAnother);
@@ -147,7 +148,8 @@ TEST(SingleInstanceLock, NoLockAtAllIsUnavailable)
 {
     TestEnvironment env;
     const std::string dataLock = SingleInstanceLock::dataLockFilePath();
-    ASSERT_EQ(::mkdir(dataLock.c_str(), 0700), 0);
+    QDir(QString::fromStdString(dataLock)).removeRecursively();
+    env.writeFile("data/Velnaro", "not a folder");
     ::setenv("XDG_RUNTIME_DIR", (env.runtimeDir() + "/gone").c_str(), 1);
     SingleInstanceLock lock;
     EXPECT_EQ(lock.take(), SingleInstanceLock::State::Unavailable);
@@ -157,62 +159,84 @@ TEST(SingleInstanceLock, NoLockAtAllIsUnavailable)
 
 // Regression test: a held lock was never checked against its path again, so
 // a lock file deleted or replaced under the running copy let a second one in.
-TEST(SingleInstanceLock, ALockFileDeletedOrReplacedIsTakenAgain)
+TEST(SingleInstanceLock, ALockDeletedOrReplacedIsTakenAgain)
 {
     struct Case {
         const char* name;
+        bool dataFolder;
         std::function<void(const std::string& path)> spoil;
     };
     const Case cases[] = {
-        { "deleted", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); } },
-        { "replaced by a link",
+        { "runtime lock deleted", false, [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); } },
+        { "runtime lock replaced by a link", false,
             [](const std::string& path) {
                 ASSERT_EQ(::unlink(path.c_str()), 0);
                 ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
             } },
-        { "replaced by a new file",
+        { "runtime lock replaced by a new file", false,
             [](const std::string& path) {
                 ASSERT_EQ(::unlink(path.c_str()), 0);
                 ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
             } },
+        { "data folder moved away and made anew", true,
+            [](const std::string& path) {
+                ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            } },
+        { "data folder replaced by a link to another folder", true,
+            [](const std::string& path) {
+                ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+                ASSERT_EQ(::mkdir((path + ".new").c_str(), 0700), 0);
+                ASSERT_EQ(::symlink((path + ".new").c_str(), path.c_str()), 0);
+            } },
     };
     for (const Case& c : cases) {
-        for (const bool dataLock : { true, false }) {
-            SCOPED_TRACE(std::string(c.name) + (dataLock ? ", the data folder's" : ", the runtime folder's"));
-            TestEnvironment env;
-            SingleInstanceLock first;
-            ASSERT_EQ(first.take(), SingleInstanceLock::State::Held);
-            ASSERT_EQ(first.heldPaths().size(), 2u);
-            c.spoil(dataLock ? SingleInstanceLock::dataLockFilePath() : SingleInstanceLock::lockFilePath());
-            EXPECT_FALSE(first.intact());
-            EXPECT_EQ(first.restore(), SingleInstanceLock::State::Held);
-            EXPECT_TRUE(first.intact());
-            // Both files are the first copy's again: nobody else gets either.
-            for (const std::string& path : first.heldPaths()) {
-                const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW);
-                ASSERT_GE(fd, 0) << path;
-                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << path;
-                ::close(fd);
-            }
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        SingleInstanceLock first;
+        ASSERT_EQ(first.take(), SingleInstanceLock::State::Held);
+        ASSERT_EQ(first.heldPaths().size(), 2u);
+        c.spoil(c.dataFolder ? SingleInstanceLock::dataLockFilePath() : SingleInstanceLock::lockFilePath());
+        EXPECT_FALSE(first.intact());
+        EXPECT_EQ(first.restore(), SingleInstanceLock::State::Held);
+        EXPECT_TRUE(first.intact());
+        // Both are the first copy's again: nobody else gets either.
+        for (const std::string& path : first.heldPaths()) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0) << path;
+            EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+            ::close(fd);
         }
     }
 }
 
-// When a later copy took both files after they were deleted, restoring
-// tells so, and the first copy keeps what it had.
+// When a later copy took both after they went, restoring tells so, and the
+// first copy keeps what it had.
 TEST(SingleInstanceLock, RestoringFindsALaterCopy)
 {
     TestEnvironment env;
     SingleInstanceLock first;
     ASSERT_EQ(first.take(), SingleInstanceLock::State::Held);
-    for (const std::string& path : first.heldPaths())
-        ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string data = SingleInstanceLock::dataLockFilePath();
+    ASSERT_EQ(::rename(data.c_str(), (data + ".old").c_str()), 0);
+    ASSERT_EQ(::unlink(SingleInstanceLock::lockFilePath().c_str()), 0);
     SingleInstanceLock later;
     ASSERT_EQ(later.take(), SingleInstanceLock::State::Held);
     EXPECT_EQ(first.restore(), SingleInstanceLock::State::HeldByAnother);
     later.release();
     EXPECT_EQ(first.restore(), SingleInstanceLock::State::Held);
     EXPECT_TRUE(first.intact());
+}
+
+// Taking the lock writes nothing into the data folder: a command that only
+// reads leaves it as it was.
+TEST(SingleInstanceLock, TakingItWritesNothingInTheDataFolder)
+{
+    TestEnvironment env;
+    const QString folder = QString::fromStdString(SingleInstanceLock::dataLockFilePath());
+    SingleInstanceLock lock;
+    ASSERT_TRUE(lock.acquire());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 // The holder's note (where it listens) is read by others without the lock.
