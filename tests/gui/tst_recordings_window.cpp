@@ -304,7 +304,8 @@ void TestRecordingsWindow::playsThroughThePlayer()
     // Shown (no dummy interface), the parts that exist in order, no stream output.
     QCOMPARE(args,
         (QStringList { QStringLiteral(VELNARO_BINARY_DIR "/fake-player"), "--no-qt-privacy-ask",
-            "--no-qt-error-dialogs", video(QStringLiteral("film-1.ts")), video(QStringLiteral("film-2.ts")) }));
+            "--no-qt-error-dialogs", "--no-one-instance", video(QStringLiteral("film-1.ts")),
+            video(QStringLiteral("film-2.ts")) }));
     QVERIFY(window()->Player()->Running());
     window()->Player()->SendSignal(SIGTERM);
     QTRY_VERIFY(!window()->Player()->Running());

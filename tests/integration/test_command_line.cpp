@@ -679,7 +679,7 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
         EXPECT_NE(ended.err.find(item.fetched ? "HeadlessUpdate=1" : "HeadlessUpdate=0"), std::string::npos)
             << ended.err;
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
-        EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find(item.fetched ? "channels: 2" : "channels: 0"), std::string::npos) << ended.err;
     }
 }
 
