@@ -71,7 +71,11 @@ struct ParsedCommandLine {
     RunMode mode = RunMode::Window;
     CommandKind command = CommandKind::None;
     bool commandHelp = false; // --help after a command: its help, nothing done
-    bool json = false; // --history --json
+    bool json = false; // --json of --list, --check and --history
+    // --history's filters: one outcome (done, short, failed, missed, stopped;
+    // empty for all), and recordings that began at or after a time.
+    std::string historyOutcome;
+    std::optional<TDateTime> historySince;
     int32_t row = 0; // --remove N, --record N, --stop N (0: --stop alone, every recording)
     AddTaskOptions add;
     GuideCommandOptions guide; // the guide's commands

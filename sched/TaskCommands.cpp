@@ -1,6 +1,7 @@
 #include "sched/TaskCommands.h"
 
 #include "core/ChannelList.h"
+#include "core/FileNameEntry.h"
 #include "core/Journal.h"
 #include "core/Language.h"
 #include "core/TaskCheck.h"
@@ -8,6 +9,7 @@
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
+#include "sched/CommandJson.h"
 #include "sched/GuideCommands.h"
 #include "sched/GuideRuleTasks.h"
 #include "sched/PlayerCommand.h"
@@ -86,9 +88,13 @@ std::string trySave()
     return {};
 }
 
-CommandResult listTasks(TaskCommandHost& host)
+CommandResult listTasks(TaskCommandHost& host, bool json)
 {
     CommandResult result;
+    if (json) {
+        result.out = TaskListJson([&host](int row) { return host.TaskStatus(row); });
+        return result;
+    }
     for (int row = 1; row <= TaskCount; ++row)
         result.out += TaskListLine(row, host.TaskStatus(row)) + "\n";
     return result;
@@ -190,11 +196,16 @@ std::string coveredText(double seconds)
 }
 
 // The journal, oldest first: readable (tab-separated, as --list), or its
-// lines as JSON for machines.
-CommandResult history(bool json)
+// lines as JSON for machines; filtered by outcome and start.
+CommandResult history(const ParsedCommandLine& command)
 {
     CommandResult result;
+    const bool json = command.json;
+    const std::optional<QDateTime> since
+        = command.historySince ? std::optional<QDateTime>(FromOleDate(*command.historySince)) : std::nullopt;
     for (const JournalEntry& entry : ReadJournal()) {
+        if (!HistoryEntryShown(entry, command.historyOutcome, since))
+            continue;
         if (json) {
             result.out += FormatJournalEntry(entry) + "\n";
             continue;
@@ -261,6 +272,10 @@ BuiltTask BuildTaskRecord(const AddTaskOptions& options)
         built.error = LangText(MsgUnrecordableName);
         return built;
     }
+    if (const std::string problem = FileNameEntryProblem(options.file); !problem.empty()) {
+        built.error = problem;
+        return built;
+    }
     TTaskRecord& task = built.task;
     task = EmptyTaskRecord();
     task.FileName.assign(options.file);
@@ -288,7 +303,7 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
         return { ExitDone, CommandHelpText(command.command), {} };
     switch (command.command) {
     case CommandKind::List:
-        return listTasks(host);
+        return listTasks(host, command.json);
     case CommandKind::Add:
         return addTask(command.add, host);
     case CommandKind::Remove:
@@ -298,13 +313,16 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
     case CommandKind::Stop:
         return stopRecording(command.row, host);
     case CommandKind::History:
-        return history(command.json);
+        return history(command);
     case CommandKind::Check: {
         // One line per problem, each beginning with its row; exit 1 when there is any.
         const TaskListReport report = CheckStoredTaskList(SchedulerTaskCheckOptions(host.SchedulerRuns()));
         CommandResult result { report.anyProblem ? ExitNotDone : ExitDone, {}, {} };
-        for (const std::string& line : report.lines)
-            result.out += line + "\n";
+        if (command.json)
+            result.out = TaskCheckJson(report);
+        else
+            for (const std::string& line : report.lines)
+                result.out += line + "\n";
         return result;
     }
     case CommandKind::RecordProgramme:
