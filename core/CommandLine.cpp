@@ -25,6 +25,10 @@ constexpr CommandEntry commands[] = {
     { "--stop", CommandKind::Stop },
     { "--check", CommandKind::Check },
     { "--history", CommandKind::History },
+    { "--guide-update", CommandKind::GuideUpdate },
+    { "--guide", CommandKind::Guide },
+    { "--guide-search", CommandKind::GuideSearch },
+    { "--record-programme", CommandKind::RecordProgramme },
 };
 
 // Positions in the codec lists, as the task record stores them.
@@ -172,6 +176,12 @@ private:
             break;
         case CommandKind::Add:
             parseAdd();
+            break;
+        case CommandKind::GuideUpdate:
+        case CommandKind::Guide:
+        case CommandKind::GuideSearch:
+        case CommandKind::RecordProgramme:
+            fail(ParseGuideArguments(GuideCommandByName(m_args[0]), m_args, m_result.guide));
             break;
         case CommandKind::None:
             break;
@@ -425,6 +435,11 @@ std::string CommandHelpText(CommandKind command)
         return Text("cli.help.check");
     case CommandKind::History:
         return Text("cli.help.history");
+    case CommandKind::GuideUpdate:
+    case CommandKind::Guide:
+    case CommandKind::GuideSearch:
+    case CommandKind::RecordProgramme:
+        return GuideCommandHelp(GuideCommandByName(CommandName(command)));
     case CommandKind::None:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ChannelSearch.h"
 #include "core/OleDate.h"
+#include "core/PlainTextTip.h"
 #include "core/Texts.h"
 #include "sched/OutcomeJudge.h"
 #include "sched/RecordingHistory.h"
@@ -367,7 +368,7 @@ QVariant RecordingsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Display(*row, index.column());
     case Qt::ToolTipRole: {
-        const QString tip = Tooltip(*row, index.column());
+        const QString tip = PlainTextTip(Tooltip(*row, index.column()));
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::TextAlignmentRole:

@@ -1,6 +1,7 @@
 #include "sched/TaskCommands.h"
 
 #include "core/ChannelList.h"
+#include "core/FileNameEntry.h"
 #include "core/Journal.h"
 #include "core/Language.h"
 #include "core/TaskCheck.h"
@@ -9,6 +10,7 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "sched/CommandJson.h"
+#include "sched/GuideCommands.h"
 #include "sched/PlayerCommand.h"
 #include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
@@ -102,10 +104,17 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
     BuiltTask built = BuildTaskRecord(options);
     if (!built.error.empty())
         return usage(built.error);
+    return AppendTask(built.task, host);
+}
+
+} // namespace
+
+CommandResult AppendTask(const TTaskRecord& task, TaskCommandHost& host)
+{
     if (TaskCount >= MaxTasks)
         return notDone(LangText(MsgTaskListFull));
     const int row = TaskCount + 1;
-    TaskTable[static_cast<size_t>(row)] = built.task;
+    TaskTable[static_cast<size_t>(row)] = task;
     TaskCount = row;
     if (const std::string error = trySave(); !error.empty()) {
         TaskCount = row - 1;
@@ -123,6 +132,8 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
             result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
     return result;
 }
+
+namespace {
 
 CommandResult removeTask(int32_t row, TaskCommandHost& host)
 {
@@ -260,6 +271,10 @@ BuiltTask BuildTaskRecord(const AddTaskOptions& options)
         built.error = LangText(MsgUnrecordableName);
         return built;
     }
+    if (const std::string problem = FileNameEntryProblem(options.file); !problem.empty()) {
+        built.error = problem;
+        return built;
+    }
     TTaskRecord& task = built.task;
     task = EmptyTaskRecord();
     task.FileName.assign(options.file);
@@ -309,6 +324,12 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
                 result.out += line + "\n";
         return result;
     }
+    case CommandKind::RecordProgramme:
+        return RecordProgramme(command.guide, host);
+    case CommandKind::GuideUpdate:
+    case CommandKind::Guide:
+    case CommandKind::GuideSearch:
+        return RunGuideQuery(command);
     case CommandKind::None:
         break;
     }

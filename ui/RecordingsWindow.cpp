@@ -414,6 +414,7 @@ void TRecordingsWindow::RemoveClick()
             .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
         QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("RemoveRecordingBox"));
+    question.setTextFormat(Qt::PlainText); // the task's name is the user's
     QPushButton* listOnly = question.addButton(text("recordings.remove.list_only"), QMessageBox::AcceptRole);
     QPushButton* withFiles = nullptr;
     if (!files.empty())
@@ -434,6 +435,7 @@ void TRecordingsWindow::RemoveClick()
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
             QMessageBox::NoButton, this);
         confirm.setObjectName(QStringLiteral("DeleteFilesBox"));
+        confirm.setTextFormat(Qt::PlainText);
         QPushButton* deleteFiles = confirm.addButton(text("recordings.delete.confirm"), QMessageBox::DestructiveRole);
         QPushButton* cancel = confirm.addButton(QMessageBox::Cancel);
         confirm.setDefaultButton(cancel);
