@@ -285,7 +285,10 @@ QString RecordingsModel::Display(const Row& row, int column) const
         return clock(e.coveredSeconds);
     }
     case Size:
-        return e.bytes > 0 || !row.paths().empty() ? QLocale().formattedDataSize(e.bytes) : QString();
+        // Below a KiB in plain bytes: Qt's word "bytes" is English in every language.
+        if (e.bytes <= 0)
+            return row.paths().empty() ? QString() : QStringLiteral("0 B");
+        return e.bytes < 1024 ? QStringLiteral("%1 B").arg(e.bytes) : QLocale().formattedDataSize(e.bytes);
     case Files: {
         QStringList names;
         const std::vector<std::string> paths = row.paths();
