@@ -20,6 +20,7 @@
 #include "ui/GuiResources.h"
 #include "ui/QtTranslations.h"
 #include "ui/RecordingsWindow.h"
+#include "ui/RulesDialog.h"
 #include "ui/StatusOutcomes.h"
 #include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
@@ -199,6 +200,7 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     connect(m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
     InstallRecordingsEntry(this, m_tray);
+    InstallRulesEntry(this, m_tray);
     // Shown even when no tray is there yet: started with the session, Velnaro
     // often comes up before the panel, and Qt puts the icon in when it does.
     m_tray->show();
