@@ -97,7 +97,10 @@ int RunWindow(int argc, char* argv[])
     // A close during start-up (a session ending while a start-up message or
     // the first-run settings dialog was open) has already saved and quit the
     // nested loop; the main loop must not start after it.
-    const int result = Form1->HasClosed() ? 0 : app.exec();
+    int result = Form1->HasClosed() ? 0 : app.exec();
+    // 1 when the task list could not be saved at the end.
+    if (Form1->ExitCode() != 0)
+        result = Form1->ExitCode();
     delete Form3;
     delete Form2;
     delete Form1;
