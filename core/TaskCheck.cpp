@@ -472,6 +472,7 @@ TaskListReport CheckStoredTaskList(const TaskCheckOptions& options)
             if (!finding.problem && i != next)
                 continue;
             report.lines.push_back(std::to_string(i) + ": " + finding.text);
+            report.findings.emplace_back(i, finding);
             report.anyProblem = report.anyProblem || finding.problem;
         }
     return report;

@@ -105,11 +105,19 @@ fi
 # The channel list, the same for every language.
 cat >"$work/channels.m3u" <<'M3U'
 #EXTM3U
-#EXTINF:0,News 24
+# Enough channels in groups for the channel search.
+i=4
+for group in News Sport Film Kids Music; do
+    for name in "Šport Klub" "Nova Sport" "Arena Sport" "Sportklub HD" "$group One" "$group Plus" "Eurosport 2"; do
+        printf '#EXTINF:-1 group-title="%s",%s %d\nudp://@239.1.2.%d:1234\n' "$group" "$name" "$i" "$i" >>"$work/channels.m3u"
+        i=$((i + 1))
+    done
+done
+#EXTINF:-1 group-title="News",News 24
 udp://@239.1.1.1:1234
-#EXTINF:0,Sport
+#EXTINF:-1 group-title="Sport",Sport
 udp://@239.1.1.2:1234
-#EXTINF:0,Film
+#EXTINF:-1 group-title="Film",Film
 udp://@239.1.1.3:1234
 M3U
 yesterday=$(date -d yesterday +%F)
@@ -209,6 +217,18 @@ CONF
         else
             echo "the save dialog did not open ($name)" >&2
         fi
+        # The channel search: part of a name typed into the channel box
+        # (client 56,48), the picker below it; the screen around both.
+        xdotool mousemove --window "$editor" 150 58 click 1
+        sleep 0.3
+        xdotool key --window "$editor" ctrl+a
+        xdotool type --delay 60 "sport"
+        sleep 0.8
+        eval "$(xwininfo -id "$editor" | sed -n 's/^  Absolute upper-left X: *\(-*[0-9]*\)/ex=\1/p;s/^  Absolute upper-left Y: *\(-*[0-9]*\)/ey=\1/p;s/^  Width: \([0-9]*\)/ew=\1/p')"
+        import -window root -crop "$((ew + 40))x330+$((ex - 20))+$((ey - 30))" "$out/channel-search-$name.png"
+        echo "saved channel-search-$name.png"
+        xdotool key Escape
+        sleep 0.3
         dismiss "$editor" 279 286 # Cancel (242,244 as designed, below the added repeat row)
     else
         echo "the task editor did not open ($name)" >&2
@@ -238,6 +258,16 @@ CONF
         dismiss "$settings" 287 228 # Cancel (250,184 as designed, below the added padding row)
     else
         echo "the settings dialog did not open ($name)" >&2
+    fi
+
+    # The recordings window, opened with Recordings (client 456,152).
+    xdotool mousemove --window "$main" 493 164 click 1
+    if recordings=$(wait_new_window "$velnaro" 10 "$known"); then
+        shoot "$recordings" "recordings-$name.png"
+        xdotool windowactivate --sync "$recordings" key Escape 2>/dev/null || true
+        sleep 0.5
+    else
+        echo "the recordings window did not open ($name)" >&2
     fi
 
     kill -TERM "$velnaro"

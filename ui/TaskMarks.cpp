@@ -2,6 +2,7 @@
 
 #include "core/NextEvent.h"
 #include "core/OleDate.h"
+#include "core/PlainTextTip.h"
 #include "core/RepeatSchedule.h"
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
@@ -126,7 +127,7 @@ private:
                 if (repeating)
                     lines << QString::fromStdString(Text("check.repeats", { RepeatDaysText(mask) }));
             }
-            const QString tip = lines.join(QLatin1Char('\n'));
+            const QString tip = PlainTextTip(lines.join(QLatin1Char('\n')));
             for (int column = 0; column < markedColumns; ++column) {
                 QTableWidgetItem* item = grid->item(row - 1, column);
                 if (!item) {
@@ -203,8 +204,8 @@ private:
         if (!tray)
             return;
         const WakeTimer* timer = CurrentWakeTimer();
-        const QString tip
-            = QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem(), RunningRecordings()));
+        const QString tip = PlainTextTip(
+            QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem(), RunningRecordings())));
         if (tray->toolTip() != tip)
             tray->setToolTip(tip);
     }

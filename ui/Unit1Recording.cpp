@@ -5,6 +5,7 @@
 #include "ui_Unit1.h"
 
 #include "components/AppRun.h"
+#include "core/PlainTextTip.h"
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
 #include "sched/SchedulerState.h"
@@ -149,7 +150,8 @@ void TForm1::ShowTaskTooltip(int row, const std::string& text)
     if (row < 1 || row >= GridRowCount())
         return;
     if (QTableWidgetItem* item = ui->StringGrid1->item(row - 1, 4))
-        item->setToolTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        item->setToolTip(
+            PlainTextTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
 }
 
 void TForm1::ShowTaskOutcome(int row, const TaskOutcome& outcome)
