@@ -346,10 +346,9 @@ Run runOnce(const std::string& program, const Profile& profile, Mode mode)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         result.pssMb = static_cast<double>(procField(pid, "smaps_rollup", "Pss")) / 1024.0;
         result.rssMb = static_cast<double>(procField(pid, "smaps_rollup", "Rss")) / 1024.0;
-        // The pages of its own (USS): unlike PSS, the same whatever else runs beside it with the same libraries.
-        result.ussMb = static_cast<double>(procField(pid, "smaps_rollup", "Private_Clean")
-                           + procField(pid, "smaps_rollup", "Private_Dirty"))
-            / 1024.0;
+        // The pages it wrote (heap, data): unlike PSS (and a clean page that no other process maps
+        // at the moment), the same whatever else runs beside it with the same libraries.
+        result.ussMb = static_cast<double>(procField(pid, "smaps_rollup", "Private_Dirty")) / 1024.0;
         result.threadList = threadNames(pid);
         result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
     }
@@ -467,7 +466,7 @@ int main(int argc, char** argv)
     std::printf("medians over %d rounds (spread = max - min):\n", rounds);
     line("idle PSS, hidden", pss, pssAnchor, "MiB", 1.3);
     line("idle RSS, hidden", rss, rssAnchor, "MiB", 99);
-    line("idle USS (own pages), hidden", uss, ussAnchor, "MiB", 99);
+    line("idle written pages (Private_Dirty)", uss, ussAnchor, "MiB", 99);
     line("start -> main window mapped (Xvfb)", mapped, mappedAnchor, "ms ", 1.2);
     line("start -> first paint (offscreen)", paint, paintAnchor, "ms ", 1.5);
     line("first paint, 999 tasks (anchor: 20)", paint999, paint, "ms ", 1.1);
