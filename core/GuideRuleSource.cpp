@@ -67,7 +67,39 @@ std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule
     if (rules.empty())
         return out;
     // Each distinct folded title is matched once; a guide repeats its titles.
-    std::unordered_map<std::string, bool, TitleHash, std::equal_to<>> verdicts;
+    std::unordered_map<std::string, uint32_t, TitleHash, std::equal_to<>> titleIndex;
+    std::vector<const std::string*> titles;
+    std::vector<std::pair<int64_t, uint32_t>> lines; // programme row, its title
+    sqlite3_reset(m_blocks);
+    while (sqlite3_step(m_blocks) == SQLITE_ROW) {
+        const int64_t first = sqlite3_column_int64(m_blocks, 0);
+        const int64_t count = sqlite3_column_int64(m_blocks, 1);
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(m_blocks, 2));
+        const size_t size = static_cast<size_t>(sqlite3_column_bytes(m_blocks, 2));
+        const auto* starts = static_cast<const unsigned char*>(sqlite3_column_blob(m_blocks, 3));
+        if (!text || static_cast<size_t>(sqlite3_column_bytes(m_blocks, 3)) != static_cast<size_t>(count) * 8)
+            continue; // a block that does not add up is left out
+        size_t at = 0;
+        for (int64_t i = 0; i < count && at < size; ++i) {
+            const void* end = std::memchr(text + at, '\n', size - at);
+            const size_t lineEnd = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : size;
+            const std::string_view line(text + at, lineEnd - at);
+            at = lineEnd + 1;
+            uint64_t start = 0;
+            for (int b = 7; b >= 0; --b)
+                start = (start << 8) | starts[i * 8 + b];
+            if (static_cast<int64_t>(start) < from - longestProgramme)
+                continue;
+            const std::string_view title = line.substr(0, line.find('\t'));
+            auto found = titleIndex.find(title);
+            if (found == titleIndex.end()) {
+                found = titleIndex.emplace(std::string(title), static_cast<uint32_t>(titles.size())).first;
+                titles.push_back(&found->first);
+            }
+            lines.emplace_back(first + i, found->second);
+        }
+    }
+
     // Exact titles by one lookup, the others rule by rule; a regular
     // expression gets each title converted once.
     std::unordered_set<std::string> exact;
@@ -94,38 +126,14 @@ std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule
                 return true;
         return false;
     };
+    std::vector<char> verdicts(titles.size(), 0);
+    for (size_t t = 0; t < titles.size(); ++t)
+        verdicts[t] = anyMatches(*titles[t]) ? 1 : 0;
     std::vector<int64_t> rows;
-    sqlite3_reset(m_blocks);
-    while (sqlite3_step(m_blocks) == SQLITE_ROW) {
-        const int64_t first = sqlite3_column_int64(m_blocks, 0);
-        const int64_t count = sqlite3_column_int64(m_blocks, 1);
-        const auto* lines = static_cast<const char*>(sqlite3_column_blob(m_blocks, 2));
-        const size_t size = static_cast<size_t>(sqlite3_column_bytes(m_blocks, 2));
-        const auto* starts = static_cast<const unsigned char*>(sqlite3_column_blob(m_blocks, 3));
-        if (!lines || static_cast<size_t>(sqlite3_column_bytes(m_blocks, 3)) != static_cast<size_t>(count) * 8)
-            continue; // a block that does not add up is left out
-        size_t at = 0;
-        for (int64_t i = 0; i < count && at < size; ++i) {
-            const void* end = std::memchr(lines + at, '\n', size - at);
-            const size_t lineEnd = end ? static_cast<size_t>(static_cast<const char*>(end) - lines) : size;
-            const std::string_view line(lines + at, lineEnd - at);
-            at = lineEnd + 1;
-            uint64_t start = 0;
-            for (int b = 7; b >= 0; --b)
-                start = (start << 8) | starts[i * 8 + b];
-            if (static_cast<int64_t>(start) < from - longestProgramme)
-                continue;
-            const std::string_view title = line.substr(0, line.find('\t'));
-            auto found = verdicts.find(title);
-            if (found == verdicts.end()) {
-                std::string copy(title);
-                const bool any = anyMatches(copy);
-                found = verdicts.emplace(std::move(copy), any).first;
-            }
-            if (found->second)
-                rows.push_back(first + i);
-        }
-    }
+    for (const auto& [row, title] : lines)
+        if (verdicts[title])
+            rows.push_back(row);
+
     // The list channels of each feed (one guide channel may serve several).
     std::unordered_map<int64_t, std::vector<std::pair<int, std::string>>> feeds;
     sqlite3_reset(m_channels);
