@@ -10,6 +10,7 @@
 #include "core/Texts.h"
 #include "platform/ControlSocket.h"
 #include "sched/ControlRequests.h"
+#include "sched/GuideCommands.h"
 #include "sched/TaskCommands.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,11 @@ int RunCommandClient(int argc, char* argv[])
         std::fprintf(stderr, "velnaro: %s\n", parsed.error.c_str());
         return ExitUsage;
     }
+
+    // The guide is read and built by the command itself: the store is replaced
+    // whole, so it never waits for the running copy nor makes it wait.
+    if (RunsInCommandProcess(parsed.command))
+        return RunGuideCommandHere(parsed);
 
     const QByteArray request = CommandRequest(arguments);
     const auto deadline = Clock::now() + lockWait;

@@ -13,6 +13,7 @@
 #include "platform/ControlSocket.h"
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
+#include "sched/GuideRefresh.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 
@@ -235,6 +236,11 @@ int RunHeadless(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, close);
     // One that came while the tasks were loaded waits in the pipe until exec().
     report(Text("cli.headless.started", { std::to_string(TaskCount), std::to_string(ChannelCount) }));
+    // The programme guide kept current; its outcome on standard error.
+    GuideRefresh guide;
+    QObject::connect(
+        &guide, &GuideRefresh::finished, &app, [&guide](bool) { report(guide.statusText().toStdString()); });
+    guide.start();
     app.exec();
     DetachScheduler(&view);
     return exitCode;

@@ -53,6 +53,10 @@ public:
     // message fills them before it opens.
     void FormCreate(const QStringList& arguments, bool rowsInViewFirst = false);
 
+    // The wake timer's last steps (the wake helper), put off from start-up to
+    // after the first frame; its notice, if any, comes then.
+    void CompleteWakeTimer();
+
     // The captions of the current language.
     Q_INVOKABLE void GUILocalize();
 
@@ -171,6 +175,7 @@ private:
     bool m_sessionEnding = false;
     bool m_closeFailed = false;
     int m_exitCode = 0;
+    bool m_wakeTimerComplete = false;
     bool m_statusNotifierTray = false;
 };
 
