@@ -172,10 +172,10 @@ private:
     std::optional<bool> m_trayOverride;
     std::function<void(const QString&, const QString&)> m_trayMessageHandler;
     bool m_closed = false;
+    bool m_wakeTimerComplete = false;
     bool m_sessionEnding = false;
     bool m_closeFailed = false;
     int m_exitCode = 0;
-    bool m_wakeTimerComplete = false;
     bool m_statusNotifierTray = false;
 };
 

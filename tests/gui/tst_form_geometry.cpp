@@ -143,6 +143,7 @@ const AddedRow kAddedRows[] = {
     { "TForm2", "the repeat days", 30 },
     { "TForm3", "the padding (start early, end late)", 32 },
     { "TForm3", "how many recordings may run at once", 32 },
+    { "TForm3", "the programme guide: its address, where it comes from, the update button", 56 },
 };
 
 int addedHeight(const QString& window)
