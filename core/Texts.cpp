@@ -11,7 +11,7 @@
 // registers it before the first lookup.
 namespace {
 
-const char* const textFiles[] = { "outcome", "check", "cli", "faults", "ui" };
+const char* const textFiles[] = { "outcome", "judging", "check", "cli", "faults", "ui" };
 
 struct TextTable {
     std::map<std::string, std::array<std::string, 3>, std::less<>> texts;

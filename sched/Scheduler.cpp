@@ -18,6 +18,7 @@
 #include "sched/RecorderHang.h"
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingRun.h"
+#include "sched/RecordingScan.h"
 #include "sched/RecordingWatch.h"
 #include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
@@ -102,14 +103,17 @@ std::optional<ActiveRecording> active;
 std::unique_ptr<RecordingWatch> watch;
 uint64_t restartGenerations = 0;
 
-// Recordings whose parts are being joined: their journal line and the end
-// of their window wait for the join. task follows moved rows (0: deleted).
+// Recordings whose files are being scanned, or whose parts are being joined:
+// their journal line and the end of their window wait for that. task
+// follows moved rows (0: deleted).
 struct PendingJoin {
     int32_t task;
     JournalEntry entry;
     std::string reason;
     double windowSeconds;
     QPointer<PartJoin> join;
+    QPointer<RecordingScan> scan;
+    ActiveRecording recording; // for the scan's judgement
 };
 std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
 
@@ -502,10 +506,12 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
         parts.push_back(part.files.front());
         seconds += *part.probedSeconds;
     }
-    auto pending = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr });
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr, nullptr, {} });
     auto* join = new PartJoin(parts, seconds, [pending](bool joined, const std::string& error) {
         if (joined) {
             pending->entry.files = { pending->entry.file };
+            pending->entry.bytes = FilesBytes(pending->entry.files); // what is kept on disk
         } else {
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
             pending->reason += (pending->reason.empty() ? "" : "; ") + Text("outcome.join_failed");
@@ -533,6 +539,62 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
     return true;
 }
 
+void notifyOutcome(int32_t task, const RecordingJudgement& j)
+{
+    if (view && j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
+        view->NotifyUser(
+            "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
+}
+
+// The scan has read the files: the outcome shown from the containers' lengths
+// is corrected, told, and written down (after the join, where there are parts).
+void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<std::vector<MediaScan>> scans)
+{
+    ActiveRecording& r = pending->recording;
+    for (size_t i = 0; i < scans.size() && i < r.facts.parts.size(); ++i)
+        if (!scans[i].empty())
+            SetPartScans(r.facts.parts[i], std::move(scans[i]));
+    RecordingJudgement j = JudgeRecording(r.facts);
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
+    const int32_t task = pending->task;
+    JournalEntry entry = RecordingJournalEntry(r, j, pending->entry.ended->toMSecsSinceEpoch());
+    if (!r.facts.byHand)
+        RememberWindow(WindowKey(r.task), entry);
+    showOutcome(task, entry, j.outcome, j.reason, pending->windowSeconds);
+    notifyOutcome(task, j);
+    std::erase(pendingJoins, pending);
+    if (pending->scan)
+        pending->scan->deleteLater();
+    if (!startJoin(r, task, entry, j.reason)) {
+        closeWindow(task, entry, !r.facts.byHand);
+        if (!Recording && !Closing && view)
+            ScheduleNextTask();
+    }
+}
+
+// Where files can be scanned, the outcome waits for the scan (off the UI
+// thread) before it is told and written down: false when it cannot.
+bool startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry, const RecordingJudgement& j)
+{
+    if (!MediaScanAvailable() || r.facts.parts.empty() || j.bytes <= 0)
+        return false;
+    std::vector<std::vector<std::string>> files;
+    for (const RecordedPart& part : r.facts.parts)
+        files.push_back(part.bytes > 0 ? part.files : std::vector<std::string> {});
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, j.reason, windowSeconds(r), nullptr, nullptr, r });
+    auto* scan = new RecordingScan(std::move(files),
+        [pending](std::vector<std::vector<MediaScan>> scans) { recordingScanned(pending, std::move(scans)); });
+    scan->moveToThread(uiContext->thread());
+    pending->scan = scan;
+    pendingJoins.push_back(pending);
+    scan->Start();
+    return true;
+}
+
 // The recording has ended: judged, shown, told, written down; then the
 // scheduler goes on. closing: Velnaro is closing (nothing is joined or
 // scheduled, and ffprobe is not waited for).
@@ -548,6 +610,7 @@ void finishRecording(bool closing)
     const int64_t now = NowMs();
     r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
     r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
+    SetAskedStreams(r.facts, r.fileType, r.task.VideoCodec, r.task.AudioCodec);
     RecordingJudgement j = judge(r, !closing);
     // Nothing (of what was asked) written with a pair the player is known to
     // refuse: that is why.
@@ -563,15 +626,15 @@ void finishRecording(bool closing)
     if (!closing) {
         Recording = false;
         showOutcome(task, entry, j.outcome, j.reason, windowSeconds(r));
-        if (view) {
+        if (view)
             view->ShowRecordCaption(recordCaption());
-            if (j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
-                view->NotifyUser("Velnaro",
-                    Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
-        }
     }
-    if (closing || !startJoin(r, task, entry, j.reason))
-        closeWindow(task, entry, !r.facts.byHand);
+    if (closing || !startScan(r, task, entry, j)) {
+        if (!closing)
+            notifyOutcome(task, j);
+        if (closing || !startJoin(r, task, entry, j.reason))
+            closeWindow(task, entry, !r.facts.byHand);
+    }
     if (closing)
         return;
     // The end wake of a recording that ended early is left alone: it finds
@@ -937,8 +1000,11 @@ void StopPlayersForClose()
     const auto joins = std::move(pendingJoins);
     pendingJoins.clear();
     for (const auto& pending : joins) {
+        const bool joining = pending->join;
         delete pending->join.data();
-        pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
+        delete pending->scan.data(); // its line is the one from the containers' lengths
+        if (joining)
+            pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
     }
 }
