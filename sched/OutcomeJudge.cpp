@@ -158,7 +158,7 @@ constexpr const char* ReasonKeys[] = { "outcome.reason.stopped", "outcome.join_f
     "outcome.reason.player_killed", "outcome.reason.started_late", "outcome.reason.not_running",
     "outcome.reason.closed", "outcome.reason.player_busy", "outcome.reason.codec_refused", "outcome.reason.hole",
     "outcome.reason.more_holes", "outcome.reason.no_picture", "outcome.reason.no_sound",
-    "outcome.reason.first_part_unplayable", "outcome.reason.garbage" };
+    "outcome.reason.first_part_unplayable" };
 
 // The English text of key as a pattern whose %1, %2 ... take any text, and
 // which argument each capture is (built once a key).
@@ -306,34 +306,26 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         j.coveredSeconds += partSeconds(part, facts);
         playableParts += playable(part);
     }
-    bool anyPlayable = playableParts > 0;
-    // A stream the player refused is missing from every part: not what was asked.
-    bool missingRefused = false;
-    for (const RecordedPart& part : facts.parts) {
-        if (!part.probedSeconds)
-            continue;
-        missingRefused = missingRefused || (facts.refusedVideo && !partHas(part, "video"))
-            || (facts.refusedAudio && !partHas(part, "audio"));
-    }
-    if (missingRefused) {
-        anyPlayable = false;
-        j.coveredSeconds = 0;
-    }
+    const bool anyPlayable = playableParts > 0;
     Findings findings;
+    // A stream the player refused, missing from every playable part: the
+    // rest still plays (a picture without its sound is short, not failed).
+    bool missingRefused = false;
     if (anyPlayable) {
         findings.holes = recordingHoles(facts, &findings.holeCount, &findings.holeSeconds);
         j.holes = findings.holes;
-        // Asked for, and in none of the playable scanned parts.
-        bool anyScanned = false, video = false, audio = false;
+        // Asked for, and in none of the playable probed parts.
+        bool anyProbed = false, video = false, audio = false;
         for (const RecordedPart& part : facts.parts) {
-            if (!scanned(part) || !playable(part))
+            if (!part.probedSeconds || !playable(part))
                 continue;
-            anyScanned = true;
+            anyProbed = true;
             video = video || partHas(part, "video");
             audio = audio || partHas(part, "audio");
         }
-        findings.noVideo = anyScanned && facts.askedVideo && !video;
-        findings.noAudio = anyScanned && facts.askedAudio && !audio;
+        findings.noVideo = anyProbed && (facts.askedVideo || facts.refusedVideo) && !video;
+        findings.noAudio = anyProbed && (facts.askedAudio || facts.refusedAudio) && !audio;
+        missingRefused = (findings.noVideo && facts.refusedVideo) || (findings.noAudio && facts.refusedAudio);
         if (facts.parts.size() >= 2 && !playable(facts.parts.front()) && facts.parts.front().bytes > 0) {
             findings.unplayableFirst = facts.parts.front().files.front();
             for (const RecordedPart& part : facts.parts)
@@ -348,7 +340,8 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         && facts.parts.front().startedMs
             <= facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000);
     // A window no longer than the player's start-up is covered by a start in time.
-    const bool tinyWindow = !missingRefused && !facts.byHand && windowSeconds <= RecordingStartupAllowanceS
+    const bool refusedNothing = (facts.refusedVideo || facts.refusedAudio) && !anyPlayable;
+    const bool tinyWindow = !refusedNothing && !facts.byHand && windowSeconds <= RecordingStartupAllowanceS
         && startedInTime && facts.cause != RecordingCause::StartError && facts.cause != RecordingCause::FolderMissing
         && facts.cause != RecordingCause::FolderNotWritable;
     // The window was held to its end, holes and all.
@@ -362,7 +355,7 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
     } else if (findings.any()) {
         // What is in the file is not what was asked: short, whoever ended it.
         j.outcome = Outcome::Short;
-        j.cause = facts.cause;
+        j.cause = missingRefused ? RecordingCause::CodecRefused : facts.cause;
         if (j.cause == RecordingCause::None && !facts.byHand && !facts.stoppedByUser && !heldToTheEnd)
             j.cause = startedInTime ? RecordingCause::StreamStopped : RecordingCause::StartedLate;
     } else if (facts.stoppedByUser) {

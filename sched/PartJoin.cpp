@@ -92,6 +92,9 @@ std::vector<const ScannedStream*> streamsWithPackets(const MediaScan& scan)
 // The joined file decodes with no more errors than its parts: a few more
 // are allowed at each seam, where a cut picture may lose its references.
 constexpr int64_t ErrorsAllowedPerSeam = 4;
+// Each stream holds the parts' packets: a part cut off by a killed player
+// may end in a packet that is not whole, which the copy leaves out.
+constexpr int64_t PacketsLostPerSeam = 2;
 
 } // namespace
 
@@ -252,6 +255,7 @@ std::string PartJoin::run()
     if (!joined.complete || !joined.judged())
         return fail("the joined file cannot be read");
     const std::vector<const ScannedStream*> joinedStreams = streamsWithPackets(joined);
+    const int64_t seams = static_cast<int64_t>(m_parts.size()) - 1;
     const std::vector<const ScannedStream*> layout = streamsWithPackets(scans.front());
     if (joinedStreams.size() != layout.size())
         return fail("the joined file does not hold the parts' streams");
@@ -261,8 +265,9 @@ std::string PartJoin::run()
             for (const ScannedStream& s : scans[p].streams)
                 if (s.index == (*orders)[p][k])
                     packets += s.packets;
-        if (joinedStreams[k]->kind != layout[k]->kind || joinedStreams[k]->codec != layout[k]->codec
-            || joinedStreams[k]->packets != packets)
+        const int64_t lost = packets - joinedStreams[k]->packets;
+        if (joinedStreams[k]->kind != layout[k]->kind || joinedStreams[k]->codec != layout[k]->codec || lost < 0
+            || lost > seams * PacketsLostPerSeam)
             return fail("the joined file does not hold the parts' " + layout[k]->kind);
     }
     if (std::fabs(joined.coveredSeconds() - m_partsSeconds) > 1.0)
@@ -282,7 +287,6 @@ std::string PartJoin::run()
         partErrors += *errors;
     }
     const std::optional<int64_t> joinedErrors = decodingErrors(output);
-    const int64_t seams = static_cast<int64_t>(m_parts.size()) - 1;
     if (!joinedErrors || *joinedErrors > partErrors + seams * ErrorsAllowedPerSeam)
         return fail("the joined file decodes with errors its parts do not have");
 

@@ -120,8 +120,9 @@ TEST(OutcomeJudge, TableOfRecordings)
         { "a refused codec and container pair wrote nothing",
             timed(60, { part(0, 60, 0) }, RecordingCause::CodecRefused), Outcome::Failed,
             "the player refused the codec and container pair", 0 },
-        { "a refused video codec: sound without the picture", audioOnly, Outcome::Failed,
-            "the player refused the codec and container pair", 0 },
+        // Regression test: a file without the refused stream read "Failed, covered 0:00" while the rest played.
+        { "a refused video codec: sound without the picture", audioOnly, Outcome::Short,
+            "the file has no picture; the player refused the codec and container pair", 59.5 },
         { "the player never started", timed(60, {}, RecordingCause::StartError, "No such file"), Outcome::Failed,
             "the player could not be started: No such file", 0 },
         { "stopped by the user", stopped, Outcome::Stopped, "stopped by the user", 299 },
