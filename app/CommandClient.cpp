@@ -58,15 +58,21 @@ public:
 
 int runOnFiles(const ParsedCommandLine& parsed)
 {
-    // The local copy of a remote list: a command never downloads.
-    LoadChannelList(SettledChannelListPath());
-    LoadTaskFile();
-    if (!LastTaskFileWarning().empty())
-        std::fprintf(stderr, "velnaro: %s\n", LastTaskFileWarning().c_str());
-    FileHost host;
-    const CommandResult result = RunTaskCommand(parsed, host);
-    print(result);
-    return result.exitCode;
+    // Every command ends with its message and its exit code, never an abort.
+    try {
+        // The local copy of a remote list: a command never downloads.
+        printMessages(LoadSettledChannelList());
+        LoadTaskFile();
+        if (!LastTaskFileWarning().empty())
+            std::fprintf(stderr, "velnaro: %s\n", LastTaskFileWarning().c_str());
+        FileHost host;
+        const CommandResult result = RunTaskCommand(parsed, host);
+        print(result);
+        return result.exitCode;
+    } catch (const std::exception& error) {
+        printMessages(error.what());
+        return ExitNotDone;
+    }
 }
 
 // A file named with a folder but not from the root is taken from where the

@@ -68,7 +68,8 @@ public:
     }
     void ShowRecordCaption(const std::string&) override { }
     void TellUser(const std::string& message) override { report(message); }
-    void NotifyUser(const std::string& title, const std::string& message) override { report(title + ": " + message); }
+    // The title is the program's name, which every line already begins with.
+    void NotifyUser(const std::string&, const std::string& message) override { report(message); }
 
     bool SchedulerRuns() const override { return true; }
     std::string TaskStatus(int row) const override

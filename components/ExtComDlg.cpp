@@ -1,5 +1,7 @@
 #include "components/ExtComDlg.h"
 
+#include "components/FileDialogRoom.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -180,6 +182,7 @@ bool TEOpenDialog::RunDialog(bool saveDialog)
     const QString extension = GetFilterExt();
     dialog.setDefaultSuffix(extension.mid(1));
 
+    GiveFileDialogRoom(&dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     if (confirmed) {
         const QStringList chosen = dialog.selectedFiles();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
@@ -98,7 +100,7 @@ public:
         m_line.clear();
         bool joined = false;
         for (;;) {
-            const size_t end = m_block.find_first_of("\r\n", m_pos);
+            const size_t end = lineEnd();
             if (end != std::string_view::npos) {
                 const std::string_view piece = m_block.substr(m_pos, end - m_pos);
                 m_skipLf = m_block[end] == '\r';
@@ -124,6 +126,25 @@ public:
 
 private:
     static constexpr size_t BlockBytes = 64 * 1024;
+    static constexpr size_t Unknown = std::string_view::npos;
+
+    // The next CR or LF at or after m_pos, or npos. Each of the two is found
+    // with memchr and remembered until the reader has passed it, so that
+    // every byte is looked at about once (find_first_of called memchr once
+    // for every byte); a list without any LF (or CR) is not searched again
+    // for each line.
+    size_t lineEnd()
+    {
+        auto next = [this](size_t& cached, char wanted) {
+            if (cached == Unknown || cached < m_pos) {
+                const void* found = std::memchr(m_block.data() + m_pos, wanted, m_block.size() - m_pos);
+                cached = found ? static_cast<size_t>(static_cast<const char*>(found) - m_block.data()) : m_block.size();
+            }
+            return cached;
+        };
+        const size_t end = std::min(next(m_nextLf, '\n'), next(m_nextCr, '\r'));
+        return end < m_block.size() ? end : std::string_view::npos;
+    }
 
     bool available() { return m_pos < m_block.size() || refill(); }
 
@@ -136,6 +157,7 @@ private:
             return false;
         m_block = std::string_view(m_buffer.data(), static_cast<size_t>(n));
         m_pos = 0;
+        m_nextLf = m_nextCr = Unknown;
         return true;
     }
 
@@ -143,6 +165,8 @@ private:
     std::vector<char> m_buffer;
     std::string_view m_block;
     size_t m_pos = 0;
+    size_t m_nextLf = Unknown;
+    size_t m_nextCr = Unknown;
     std::string m_line; // a line that spans blocks
     bool m_skipLf = false;
 };
@@ -169,6 +193,28 @@ std::string ChannelName(std::string_view line, size_t tag)
         ++skipped;
     }
     return Utf8Prefix(rest.substr(pos), MaxChannelNameLength);
+}
+
+// The value of the tag's group-title="..." attribute, before the title comma.
+std::string GroupTitle(std::string_view line, size_t tag)
+{
+    constexpr std::string_view attribute = "group-title=\"";
+    bool quoted = false;
+    for (size_t i = tag; i < line.size(); ++i) {
+        if (line[i] == ',' && !quoted)
+            break;
+        if (!quoted && line.compare(i, attribute.size(), attribute) == 0
+            && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            const size_t begin = i + attribute.size();
+            const size_t end = line.find('"', begin);
+            if (end == std::string_view::npos)
+                break;
+            return Utf8Prefix(Trimmed(line.substr(begin, end - begin)), MaxChannelNameLength);
+        }
+        if (line[i] == '"')
+            quoted = !quoted;
+    }
+    return {};
 }
 
 // An address line: not blank, and no "#" directive other than another tag.
@@ -268,6 +314,8 @@ void ReadChannels(LineReader& lines)
             continue;
         const std::string tagLine = ConvertUtf8Letters(line);
         std::string_view address;
+        std::string group = GroupTitle(tagLine, tagLine.find("#EXTINF"));
+        const bool groupFromTag = !group.empty();
         bool found = false;
         while (lines.next(line)) {
             address = Trimmed(line);
@@ -275,6 +323,8 @@ void ReadChannels(LineReader& lines)
                 found = true;
                 break;
             }
+            if (!groupFromTag && address.substr(0, 8) == "#EXTGRP:")
+                group = Utf8Prefix(Trimmed(ConvertUtf8Letters(address.substr(8))), MaxChannelNameLength);
         }
         if (!found)
             break; // a tag at the end of the file has no address: no channel
@@ -282,6 +332,7 @@ void ReadChannels(LineReader& lines)
         TChannelEntry& entry = ChannelTable[static_cast<size_t>(count)];
         entry.Name = ChannelName(tagLine, tagLine.find("#EXTINF"));
         entry.URL = QuoteUrl(std::string(address));
+        entry.Group = std::move(group);
     }
     ChannelCount = count;
 }

@@ -10,6 +10,7 @@
 struct TChannelEntry {
     std::string Name; // at most 64 characters (UTF-8)
     std::string URL; // the stream address as put on the player's command line
+    std::string Group {}; // the tag's group-title (or an #EXTGRP line before the address); may be empty
 };
 
 constexpr int32_t MaxChannels = 999;
@@ -36,7 +37,9 @@ public:
 // the tenth character after the tag's "#". Its address is the first following
 // line that is neither blank nor a "#" directive (#EXTVLCOPT, #EXTGRP...;
 // another "#EXTINF" line is taken as the address, as old lists expect),
-// without surrounding blanks and wrapped by QuoteUrl. A tag without any such
+// without surrounding blanks and wrapped by QuoteUrl. Its group is the tag's
+// group-title attribute, else the last #EXTGRP directive between the tag and
+// the address (at most MaxChannelNameLength characters). A tag without any such
 // line before the end of the file makes no channel. At most MaxChannels
 // channels are read; further tags are ignored.
 void LoadChannelList(const std::string& path);

@@ -5,6 +5,8 @@
 #include "core/Settings.h"
 #include "core/Texts.h"
 #include "core/TransferFailureText.h"
+#include "core/ZipRefusalText.h"
+#include "platform/AtomicFile.h"
 #include "platform/HttpFtpTransfer.h"
 #include "platform/ZipExtract.h"
 
@@ -38,6 +40,7 @@ std::atomic<bool> cancelRequested { false };
 std::atomic<bool> questionOpen { false };
 std::mutex problemMutex;
 std::string updateProblem;
+std::string updateRefusal;
 
 // A cancelled update is no failure to tell: its caller has gone on.
 void setProblem(const std::string& listAddress, const TransferResult& result)
@@ -48,10 +51,22 @@ void setProblem(const std::string& listAddress, const TransferResult& result)
     updateProblem = Text("ui.update_failed", { listAddress, TransferFailureText(result) });
 }
 
+// A list that was fetched but could not be used: told also in the window,
+// since the user asked for it.
+void setRefusal(const std::string& listAddress, const std::string& reason)
+{
+    if (cancelRequested)
+        return;
+    std::lock_guard<std::mutex> lock(problemMutex);
+    updateProblem = Text("update.refused", { listAddress, reason });
+    updateRefusal = updateProblem;
+}
+
 void clearProblem()
 {
     std::lock_guard<std::mutex> lock(problemMutex);
     updateProblem.clear();
+    updateRefusal.clear();
 }
 
 // At most 255 characters of UTF-8 text, cut at a character boundary.
@@ -163,8 +178,11 @@ constexpr long MaxChannelListSeconds = 300;
 // Downloads into a temporary file beside the local copy and puts the list in
 // place only when the transfer is complete. False when the transfer failed;
 // the old copy is then untouched.
-bool downloadAndReplace(const std::string& listAddress, const std::string& localPath)
+bool downloadAndReplace(const std::string& listAddress, const std::string& linkedPath)
 {
+    // A local copy that is a link (a list kept in a synced folder) is
+    // replaced at its target, and the link stays.
+    const std::string localPath = LinkTarget(linkedPath);
     const QString folder = QFileInfo(QString::fromStdString(localPath)).absolutePath();
     QDir().mkpath(folder);
     QTemporaryFile download(folder + QStringLiteral("/.velnaro-download-XXXXXX"));
@@ -191,17 +209,22 @@ bool downloadAndReplace(const std::string& listAddress, const std::string& local
         QTemporaryDir unpacked(folder + QStringLiteral("/.velnaro-unzip-XXXXXX"));
         if (!unpacked.isValid())
             throw std::runtime_error("Cannot create file " + localPath);
-        const int extracted = ExtractZipMember(
-            download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName, MaxChannelListBytes);
+        ZipBounds bounds;
+        bounds.maxBytes = MaxChannelListBytes;
+        const ZipExtractResult extracted
+            = ExtractZipMember(download.fileName().toStdString(), unpacked.path().toStdString(), ZipMemberName, bounds);
         // A member that could not be written whole (a full disk) ends the
         // update: the old copy and its stamp stay.
-        if (extracted == ExtractWriteFailed)
+        if (extracted.status == ZipExtractStatus::WriteFailed)
             throw std::runtime_error("Cannot create file " + localPath);
-        if (extracted > 0) {
-            replaceLocalCopy(unpacked.path() + QLatin1Char('/') + QString::fromStdString(ZipMemberName), localPath);
-            return true;
+        if (extracted.status != ZipExtractStatus::Extracted) {
+            // The archive is never read as the list: the old copy and its
+            // stamp stay, and the user is told why.
+            setRefusal(listAddress, ZipRefusalText(extracted.status, ZipMemberName, bounds));
+            return false;
         }
-        // No such member: the archive itself becomes the local copy.
+        replaceLocalCopy(unpacked.path() + QLatin1Char('/') + QString::fromStdString(ZipMemberName), localPath);
+        return true;
     }
     download.setAutoRemove(false);
     try {
@@ -313,6 +336,12 @@ std::string LastChannelUpdateProblem()
 {
     std::lock_guard<std::mutex> lock(problemMutex);
     return updateProblem;
+}
+
+std::string LastChannelUpdateRefusal()
+{
+    std::lock_guard<std::mutex> lock(problemMutex);
+    return updateRefusal;
 }
 
 void ChannelUpdateWorker()

@@ -50,6 +50,12 @@ void UpdateChannelList(const std::string& listAddress, const std::string& localP
 // quietly as before; its callers show this once the worker has ended.
 std::string LastChannelUpdateProblem();
 
+// Why the last update fetched a list the user agreed to but did not use it
+// (an archive that is damaged, a bomb, or without the member), in the
+// interface language; also given by LastChannelUpdateProblem. Empty when it
+// did not happen. The window shows it: the user asked for a new list.
+std::string LastChannelUpdateRefusal();
+
 // The worker's body: splits ChannelFile and runs the update, swallowing errors.
 void ChannelUpdateWorker();
 

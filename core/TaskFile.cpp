@@ -25,39 +25,65 @@ constexpr int recordSize = sizeof(TTaskRecord);
 constexpr char magic[] = "\x09VELNARO15";
 constexpr int magicSize = 10;
 
+// A file holds at most the header and 999 records.
+constexpr off_t maxFileBytes = static_cast<off_t>(recordSize) * (MaxTasks + 1);
+
 std::string loadWarning;
+
+// A task file read only in part (a cut last record): a copy is kept aside
+// before the first save replaces it. Only a copy that saves ever writes it,
+// so commands that only read leave every file as it is.
+struct PartlyRead {
+    bool pending = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+PartlyRead partlyRead;
 
 std::string badPath(const std::string& path, int generation = 0)
 {
     return generation == 0 ? path + ".bad" : path + ".bad." + std::to_string(generation);
 }
 
-// A file in our place that is not a task file: anything but a regular file
-// (a FIFO, a device, a folder, also behind a link), or a regular file that is
-// not empty and too short for the header or with another header.
 bool isFolder(const std::string& path)
 {
     struct stat status { };
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool isForeignFile(const std::string& path)
+// A file in our place that is not a task file: anything but a regular file
+// (a FIFO, a device, also behind a link), a regular file that is not empty
+// and too short for the header or with another header, or one larger than
+// the format can hold (never read: it would take seconds to read gigabytes).
+enum class Foreign { No, Yes, TooLarge };
+
+Foreign foreignFile(const std::string& path)
 {
     const RegularFile file = OpenRegularFile(path);
     // A folder is not moved aside: nothing can be saved in its place anyway,
     // and the save says so.
     if (file.state == RegularFile::State::NotRegular)
-        return !isFolder(path);
+        return isFolder(path) ? Foreign::No : Foreign::Yes;
     if (file.state != RegularFile::State::Opened)
-        return false;
-    char head[magicSize] = {};
+        return Foreign::No;
     struct stat status { };
     ::fstat(file.fd, &status);
+    if (status.st_size > maxFileBytes) {
+        ::close(file.fd);
+        return Foreign::TooLarge;
+    }
+    char head[magicSize] = {};
     const ssize_t got = status.st_size > 0 ? ::read(file.fd, head, magicSize) : 0;
     ::close(file.fd);
     if (status.st_size == 0)
-        return false;
-    return status.st_size < recordSize || got != magicSize || std::memcmp(head, magic, magicSize) != 0;
+        return Foreign::No;
+    const bool foreign = status.st_size < recordSize || got != magicSize || std::memcmp(head, magic, magicSize) != 0;
+    return foreign ? Foreign::Yes : Foreign::No;
+}
+
+bool isForeignFile(const std::string& path)
+{
+    return foreignFile(path) != Foreign::No;
 }
 
 // Makes room for a new velnaro.dat.bad: the earlier ones move up a number
@@ -87,8 +113,8 @@ bool moveAside(const std::string& path)
     return true;
 }
 
-// Keeps a copy of a task file that could not be read whole, since the next
-// save writes only what was read.
+// Keeps a copy of a task file that could not be read whole, since the save
+// writes only what was read. At most the size of a whole task file.
 bool copyAside(const std::string& path)
 {
     std::string bytes;
@@ -101,9 +127,12 @@ bool copyAside(const std::string& path)
     return true;
 }
 
-std::string foreignFileWarning(const std::string& path, bool kept)
+// Whether the file at path is still the one that was read in part.
+bool isThePartlyReadFile(const std::string& path)
 {
-    return kept ? Text("ui.taskfile_foreign_kept", { path, badPath(path) }) : Text("ui.taskfile_foreign", { path });
+    struct stat status { };
+    return partlyRead.pending && ::stat(path.c_str(), &status) == 0 && status.st_dev == partlyRead.device
+        && status.st_ino == partlyRead.inode;
 }
 
 } // namespace
@@ -145,16 +174,21 @@ const std::string& LastTaskFileWarning()
 void LoadTaskFile()
 {
     loadWarning.clear();
+    partlyRead = {};
     TaskCount = 0;
     const std::string path = TaskFilePath();
-    // A save cut short by a kill or a power cut left its temporary file.
-    RemoveUnfinishedTemporaries(path);
     if (isFolder(path)) {
-        loadWarning = foreignFileWarning(path, false);
+        loadWarning = Text("ui.taskfile_foreign", { path });
         return;
     }
-    if (isForeignFile(path)) {
-        loadWarning = foreignFileWarning(path, moveAside(path));
+    switch (foreignFile(path)) {
+    case Foreign::No:
+        break;
+    case Foreign::Yes:
+        loadWarning = Text("taskfile.foreign_keep", { path, badPath(path) });
+        return;
+    case Foreign::TooLarge:
+        loadWarning = Text("taskfile.too_large", { path, std::to_string(MaxTasks), badPath(path) });
         return;
     }
     // Never blocks: a special file put here since the check above is refused.
@@ -166,19 +200,18 @@ void LoadTaskFile()
         ::close(opened.fd);
         return;
     }
+    struct stat status { };
+    ::fstat(opened.fd, &status);
     char header[recordSize];
     if (file.read(header, recordSize) != recordSize)
         return;
 
-    // Whole records are kept, up to the size of the table; what is left over
-    // (a cut-off last record, records beyond 999) is reported, and the file is
-    // kept as it was beside the new one.
+    // Whole records are kept, up to the size of the table and never beyond
+    // what the size checked above allows (the file may grow meanwhile); a
+    // cut-off last record is reported, and the file is kept as it was beside
+    // the new one by the first save.
     std::string problem;
-    while (!file.atEnd()) {
-        if (TaskCount == MaxTasks) {
-            problem = Text("ui.taskfile_too_many", { path, std::to_string(MaxTasks) });
-            break;
-        }
+    while (!file.atEnd() && TaskCount < MaxTasks) {
         TTaskRecord record;
         if (file.read(reinterpret_cast<char*>(&record), recordSize) != recordSize) {
             problem = Text("ui.taskfile_cut", { path, std::to_string(TaskCount) });
@@ -188,14 +221,23 @@ void LoadTaskFile()
     }
     file.close();
     if (!problem.empty()) {
-        loadWarning = copyAside(path) ? Text("ui.taskfile_kept_as", { problem, badPath(path) }) : problem;
+        partlyRead = { true, status.st_dev, status.st_ino };
+        loadWarning = Text("taskfile.keep_later", { problem, badPath(path) });
     }
 }
 
 void SaveTaskFile()
 {
     const std::string path = TaskFilePath();
-    // Never replace a file that is not ours (put there while we ran).
+    // A save cut short by a kill or a power cut left its temporary file.
+    RemoveUnfinishedTemporaries(LinkTarget(path));
+    // Never replace a file that is not ours (found at the start, or put there
+    // while we ran), nor one that was read only in part.
+    if (isThePartlyReadFile(path)) {
+        if (!copyAside(path))
+            throw EInOutError(Text("fault.save.moveAside", { path, badPath(path), SystemErrorText(errno) }));
+        partlyRead = {};
+    }
     if (isForeignFile(path) && !moveAside(path))
         throw EInOutError(Text("fault.save.moveAside", { path, badPath(path), SystemErrorText(errno) }));
 
@@ -213,7 +255,9 @@ void SaveTaskFile()
         record.Reserved[1] = record.Reserved[2] = 0;
         std::memcpy(bytes.data() + static_cast<size_t>(recordSize) * static_cast<size_t>(i), &record, recordSize);
     }
-    const int error = WriteFileAtomically(path, bytes);
+    // The list may be a link into another folder (a synced one): the file is
+    // replaced at the link's target, and the link stays.
+    const int error = WriteFileAtomically(LinkTarget(path), bytes);
     if (error != 0)
         throw EInOutError(Text("fault.save.write", { path, SystemErrorText(error) }));
 }

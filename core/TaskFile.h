@@ -63,19 +63,22 @@ public:
 // The data folder's velnaro.dat.
 std::string TaskFilePath();
 
-// Fills TaskTable and TaskCount from the task file. A missing or empty file
-// gives no tasks. A file that is not a task file (too short for the header,
-// or another header; also anything that is not a regular file: a FIFO, a
-// device, a folder) gives no tasks and is moved to velnaro.dat.bad, so that
-// the next save does not destroy it; earlier bad files move up to
-// velnaro.dat.bad.1, .2, ... (MaxKeptBadTaskFiles in all). The load never
-// blocks on a special file. A cut-off last record is dropped and
-// records beyond 999 are left out; the whole tasks before them are kept, the
-// file is copied to velnaro.dat.bad, and LastTaskFileWarning says so.
+// Fills TaskTable and TaskCount from the task file, and writes nothing: a
+// command that only reads leaves every file as it was. A missing or empty
+// file gives no tasks. A file that is not a task file (too short for the
+// header, or another header; larger than a header and 999 records, which is
+// then not read at all; also anything that is not a regular file: a FIFO, a
+// device) gives no tasks; the next save moves it to velnaro.dat.bad, and
+// earlier bad files move up to velnaro.dat.bad.1, .2, ... (MaxKeptBadTaskFiles
+// in all). A folder in its place gives no tasks and stays. The load never
+// blocks on a special file. A cut-off last record is dropped and the whole
+// tasks before it are kept; the next save first copies the file as it is to
+// velnaro.dat.bad. LastTaskFileWarning says what was found.
 void LoadTaskFile();
 
 // Replaces the task file atomically with the header and TaskTable[1..TaskCount]:
 // the new file replaces the old one only when every byte reached the disk.
+// A task file that is a symbolic link is replaced at its target; the link stays.
 // Throws EInOutError naming the cause ("No space left on device"); the
 // previous file then stays whole. A file in its place
 // that is not a task file is moved to velnaro.dat.bad first.

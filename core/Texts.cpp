@@ -11,7 +11,7 @@
 // registers it before the first lookup.
 namespace {
 
-const char* const textFiles[] = { "outcome", "judging", "check", "cli", "faults", "ui" };
+const char* const textFiles[] = { "outcome", "judging", "check", "cli", "faults", "ui", "files", "recordings" };
 
 struct TextTable {
     std::map<std::string, std::array<std::string, 3>, std::less<>> texts;
@@ -70,6 +70,15 @@ std::string TextIn(int32_t languageBase, std::string_view key, const std::vector
         ? found->second[static_cast<size_t>(index)]
         : found->second[0];
     return FillTextArguments(text, arguments);
+}
+
+std::string OwnTextIn(int32_t languageBase, std::string_view key)
+{
+    const auto found = table().texts.find(key);
+    const int index = languageBase / 100 - 1;
+    if (found == table().texts.end() || index < 0 || index >= 3)
+        return {};
+    return found->second[static_cast<size_t>(index)];
 }
 
 std::string Text(std::string_view key, const std::vector<std::string>& arguments)

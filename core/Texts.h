@@ -17,6 +17,10 @@ std::string Text(std::string_view key, const std::vector<std::string>& arguments
 // English is what the journal and standard error carry for machines.
 std::string TextIn(int32_t languageBase, std::string_view key, const std::vector<std::string>& arguments = {});
 
+// The text as the language itself gives it, without the English fallback:
+// empty where that language lacks it.
+std::string OwnTextIn(int32_t languageBase, std::string_view key);
+
 // Every key, in file order; and keys that appear more than once (a mistake).
 std::vector<std::string> TextKeys();
 std::vector<std::string> DuplicateTextKeys();

@@ -152,6 +152,24 @@ void RemoveUnfinishedTemporaries(const std::string& path)
     ::closedir(dir);
 }
 
+std::string LinkTarget(const std::string& path)
+{
+    std::string current = path;
+    // As many links as the system itself follows.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status { };
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char target[4096];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return current;
+        const std::string next(target, static_cast<size_t>(length));
+        current = next[0] == '/' ? next : folderOf(current) + "/" + next;
+    }
+    return current;
+}
+
 int WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     AtomicFile file(path);

@@ -41,6 +41,13 @@ private:
 // copy holding the one-copy lock), before it writes.
 void RemoveUnfinishedTemporaries(const std::string& path);
 
+// The file a path stands for: the target of a symbolic link (followed link
+// by link, relative targets taken from the link's folder), or the path itself
+// when it is not a link. A file replaced at this place keeps the user's link
+// (a list kept in a synced folder) instead of turning it into a copy. The
+// target need not exist yet.
+std::string LinkTarget(const std::string& path);
+
 // Writes the whole of bytes to path through an AtomicFile; the errno value of
 // the failure, or 0 when the file was replaced.
 int WriteFileAtomically(const std::string& path, const std::string& bytes);

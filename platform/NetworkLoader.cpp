@@ -100,9 +100,11 @@ bool IsSafeMemberName(const std::string& member)
     return api && api->isSafeMemberName(member);
 }
 
-int ExtractZipMember(const std::string& archivePath, const std::string& targetFolder, const std::string& member,
-    uint64_t maxBytes, int* writeError)
+ZipExtractResult ExtractZipMember(
+    const std::string& archivePath, const std::string& targetFolder, const std::string& member, const ZipBounds& bounds)
 {
     const VelnaroNetworkApi* api = Module();
-    return api ? api->extractZipMember(archivePath, targetFolder, member, maxBytes, writeError) : 0;
+    // Without the module nothing can be unpacked: the archive is not read as a list.
+    return api ? api->extractZipMember(archivePath, targetFolder, member, bounds)
+               : ZipExtractResult { ZipExtractStatus::NotAnArchive, 0 };
 }

@@ -22,7 +22,7 @@ struct VelnaroNetworkApi {
 };
 
 // Bumped with any change of the table, so that a module of another build is refused.
-constexpr int VelnaroNetworkApiVersion = 2;
+constexpr int VelnaroNetworkApiVersion = 3;
 
 #define VELNARO_NETWORK_ENTRY "velnaro_network_api"
 #define VELNARO_NETWORK_MODULE "libvelnaro-net.so"

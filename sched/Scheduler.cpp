@@ -22,6 +22,7 @@
 #include "sched/RecordingWatch.h"
 #include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
+#include "sched/TaskOutcome.h"
 #include "sched/WakeNotice.h"
 #include "sched/WakeWatch.h"
 
@@ -469,12 +470,11 @@ void closeWindow(int32_t task, const JournalEntry& entry, bool timed)
         TaskWindowClosed(task);
 }
 
-void showOutcome(int32_t task, const JournalEntry& entry, Outcome outcome, const std::string& reason, double seconds)
+void showOutcome(int32_t task, const JournalEntry& entry, Outcome outcome, double seconds)
 {
     if (!view || task < 1 || task > TaskCount)
         return;
-    view->ShowTaskStatus(task, OutcomeStatusText(outcome));
-    view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, seconds));
+    view->ShowTaskOutcome(task, { entry, outcome, seconds });
 }
 
 // Empty later parts hold nothing: they go. The rest are joined where that is
@@ -514,12 +514,11 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
             pending->entry.bytes = FilesBytes(pending->entry.files); // what is kept on disk
         } else {
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
-            pending->reason += (pending->reason.empty() ? "" : "; ") + Text("outcome.join_failed");
             (void)error;
         }
         if (view && pending->task >= 1 && pending->task <= TaskCount)
-            view->ShowTaskTooltip(
-                pending->task, OutcomeTooltip(pending->entry, pending->reason, pending->windowSeconds));
+            view->ShowTaskOutcome(
+                pending->task, { pending->entry, OutcomeFromName(pending->entry.outcome), pending->windowSeconds });
         std::erase(pendingJoins, pending);
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
         // A repeating task has moved on only now: arm its next window.
@@ -563,7 +562,7 @@ void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<s
     JournalEntry entry = RecordingJournalEntry(r, j, pending->entry.ended->toMSecsSinceEpoch());
     if (!r.facts.byHand)
         RememberWindow(WindowKey(r.task), entry);
-    showOutcome(task, entry, j.outcome, j.reason, pending->windowSeconds);
+    showOutcome(task, entry, j.outcome, pending->windowSeconds);
     notifyOutcome(task, j);
     std::erase(pendingJoins, pending);
     if (pending->scan)
@@ -625,7 +624,7 @@ void finishRecording(bool closing)
         RememberWindow(WindowKey(r.task), entry);
     if (!closing) {
         Recording = false;
-        showOutcome(task, entry, j.outcome, j.reason, windowSeconds(r));
+        showOutcome(task, entry, j.outcome, windowSeconds(r));
         if (view)
             view->ShowRecordCaption(recordCaption());
     }
@@ -675,8 +674,7 @@ void reportMissed(int32_t task, RecordingCause cause)
     RememberWindow(WindowKey(record), entry);
     const std::string reason = CauseText(LanguageBase, cause, {});
     if (view) {
-        view->ShowTaskStatus(task, OutcomeStatusText(Outcome::Missed));
-        view->ShowTaskTooltip(task, OutcomeTooltip(entry, reason, 0));
+        view->ShowTaskOutcome(task, { entry, Outcome::Missed, 0 });
         if (missedAtStart)
             missedAtStart->push_back(taskName(task));
         else
@@ -1036,6 +1034,11 @@ void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld)
         pending->task = moved(pending->task);
 }
 
+void RestateRecordingTooltip()
+{
+    showRecordingTooltip();
+}
+
 void ReportWindowsAtStart()
 {
     LoadRecordingHistory();
@@ -1043,12 +1046,8 @@ void ReportWindowsAtStart()
         const std::optional<JournalEntry> entry = WindowJournalEntry(TaskTable[i]);
         if (!entry || !view)
             continue;
-        const Outcome outcome = OutcomeFromName(entry->outcome);
-        // The reason in the interface language where it is one of ours.
-        const std::string reason = entry->outcome == "done" ? std::string() : LocalizedReason(entry->reason);
-        view->ShowTaskStatus(i, OutcomeStatusText(outcome));
         const RecordingWindow window = TaskRecordingWindow(i);
-        view->ShowTaskTooltip(i, OutcomeTooltip(*entry, reason, (window.end - window.start) * 86400.0));
+        view->ShowTaskOutcome(i, { *entry, OutcomeFromName(entry->outcome), (window.end - window.start) * 86400.0 });
     }
     std::vector<std::string> missed;
     missedAtStart = &missed;

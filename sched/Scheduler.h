@@ -25,6 +25,8 @@
 class TAppRunner;
 
 // What the scheduler needs of the main window. TForm1 implements it.
+struct TaskOutcome; // sched/TaskOutcome.h
+
 class SchedulerView {
 public:
     virtual ~SchedulerView() = default;
@@ -41,6 +43,9 @@ public:
     }
     // The status cell's tooltip: how the recording went, in figures.
     virtual void ShowTaskTooltip(int /*row*/, const std::string& /*text*/) { }
+    // A passed window's outcome: the status cell's words and its tooltip. A
+    // view that keeps the facts can say them again in another language.
+    virtual void ShowTaskOutcome(int row, const TaskOutcome& outcome);
     // A desktop notification (the tray's message) about a recording.
     virtual void NotifyUser(const std::string& /*title*/, const std::string& /*message*/) { }
     // A failure the platform's error box shows (a task file that cannot be
@@ -90,6 +95,8 @@ void ScheduleNextTask();
 // task's outcome where its window has a journal line, and reports each
 // window that passed without any recording (one "missed" line, once).
 void ReportWindowsAtStart();
+// The running recording's tooltip again, in the current language.
+void RestateRecordingTooltip();
 // Reports, once each, the windows that have passed without any recording:
 // a journal line, the status cell, a notification, then TaskWindowClosed.
 void ReportMissedWindows();

@@ -13,10 +13,13 @@
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TrayKind.h"
+#include "sched/OutcomeJudge.h"
+#include "sched/RecordingRun.h"
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
 #include "ui/GuiResources.h"
 #include "ui/QtTranslations.h"
+#include "ui/StatusOutcomes.h"
 #include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit2.h"
@@ -69,7 +72,6 @@ TForm1::TForm1(QWidget* parent)
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->setHorizontalHeaderItem(5, new QTableWidgetItem(QString()));
     grid->installEventFilter(this);
-    FitDateAndTimeColumns();
 
     CreateRecordingComponents();
     ConnectHandlers();
@@ -85,10 +87,11 @@ TForm1::~TForm1()
             dialog->setParent(nullptr);
 }
 
-void TForm1::FitDateAndTimeColumns()
+void TForm1::FitColumnsToTexts()
 {
-    // The widths suit day-first dates and 24-hour times. Where the user's
-    // formats are longer ("23/12/2026", "10:45:00 PM") the date and time
+    // The widths suit day-first dates, 24-hour times and the English status
+    // words. Where the user's formats are longer ("23/12/2026", "10:45:00 PM")
+    // or a status word of the interface language is ("Propušteno"), those
     // columns grow to show them whole, and the name column gives the room.
     QTableWidget* grid = ui->StringGrid1;
     const QFontMetrics metrics(grid->font());
@@ -96,10 +99,16 @@ void TForm1::FitDateAndTimeColumns()
     const TDateTime widest = ToOleDate(QDateTime(QDate(2028, 12, 28), QTime(22, 58, 58)));
     const int date = std::max(columnWidths[1], metrics.horizontalAdvance(FormatShortDate(widest)) + padding);
     const int time = std::max(columnWidths[2], metrics.horizontalAdvance(FormatLongTime(widest)) + padding);
+    int status = columnWidths[4];
+    for (const std::string& word :
+        { std::string(StatusRecording), std::string(StatusDone), OutcomeStatusText(Outcome::Short),
+            OutcomeStatusText(Outcome::Failed), OutcomeStatusText(Outcome::Missed) })
+        status = std::max(status, metrics.horizontalAdvance(QString::fromStdString(word)) + padding);
     grid->setColumnWidth(1, date);
     grid->setColumnWidth(2, time);
     grid->setColumnWidth(3, time);
-    const int grown = date - columnWidths[1] + 2 * (time - columnWidths[2]);
+    grid->setColumnWidth(4, status);
+    const int grown = date - columnWidths[1] + 2 * (time - columnWidths[2]) + status - columnWidths[4];
     grid->setColumnWidth(0, std::max(columnWidths[0] - grown, 96));
 }
 
@@ -236,6 +245,11 @@ void TForm1::GUILocalize()
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(
             column, new QTableWidgetItem(LangCaption(TagOf(ui->StringGrid1) + column)));
+    FitColumnsToTexts();
+    // Everything the scheduler said in the old language: the outcomes, the running recording's tooltip.
+    RestateTaskOutcomes(ui->StringGrid1);
+    if (Recording)
+        RestateRecordingTooltip();
     // The reasons in the new language, and the padding and channels the settings may have changed.
     RequestTaskMarks(this);
 }
@@ -256,9 +270,11 @@ void TForm1::SetGridCell(int column, int row, const QString& text)
     }
     QTableWidgetItem* item = grid->item(row - 1, column);
     if (item) {
-        // A new status leaves no tooltip of another recording behind.
-        if (item->text() != text)
+        // A new status leaves no tooltip or outcome of another recording behind.
+        if (item->text() != text) {
             item->setToolTip(QString());
+            ForgetTaskOutcome(item);
+        }
         item->setText(text);
     } else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));

@@ -67,8 +67,9 @@ public:
     void FillTaskRow(int i);
     // Every task row from the table (rows already filled stay as they are).
     void FillTaskRows();
-    // Widens the date and time columns where the user's formats need it.
-    void FitDateAndTimeColumns();
+    // Widens the date, time and status columns where the user's formats or
+    // the interface language's status words need it (at each GUILocalize).
+    void FitColumnsToTexts();
 
     // Enables Button6 exactly when SuspendMode is not 0.
     void UpdateSuspendButton();
@@ -126,6 +127,7 @@ public:
     // The status cell's tooltip, and the tray's notification of a recording
     // that did not go as planned.
     void ShowTaskTooltip(int row, const std::string& text) override;
+    void ShowTaskOutcome(int row, const TaskOutcome& outcome) override;
     void NotifyUser(const std::string& title, const std::string& message) override;
     // Tests: notifications go here in place of the tray's message.
     void SetTrayMessageHandler(std::function<void(const QString& title, const QString& message)> handler);

@@ -7,8 +7,10 @@
 #include "components/AppRun.h"
 #include "core/Texts.h"
 #include "sched/SchedulerState.h"
+#include "sched/TaskOutcome.h"
 #include "ui/ErrorBox.h"
 #include "ui/NoticeBox.h"
+#include "ui/StatusOutcomes.h"
 
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -117,6 +119,14 @@ void TForm1::ShowTaskTooltip(int row, const std::string& text)
         return;
     if (QTableWidgetItem* item = ui->StringGrid1->item(row - 1, 4))
         item->setToolTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TForm1::ShowTaskOutcome(int row, const TaskOutcome& outcome)
+{
+    ShowTaskStatus(row, TaskOutcomeStatus(outcome));
+    ShowTaskTooltip(row, TaskOutcomeTooltip(outcome));
+    if (row >= 1 && row < GridRowCount())
+        KeepTaskOutcome(ui->StringGrid1->item(row - 1, 4), outcome);
 }
 
 void TForm1::NotifyUser(const std::string& title, const std::string& message)

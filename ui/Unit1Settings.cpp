@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
 #include "ui/DialogsOnDemand.h"
+#include "ui/ErrorBox.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 #include "ui/Unit3Padding.h"
@@ -108,6 +109,11 @@ void TForm1::SettleChannelList(bool runUpdate, bool atStartup)
             // quietly, as the window always did: the copy in place is read as
             // before. (The headless service writes the cause to its log.)
             RunChannelUpdate({}, atStartup ? StartupUpdateSeconds : 0);
+            // A list the user agreed to fetch that could not be used is told.
+            if (const std::string refusal = LastChannelUpdateRefusal(); !refusal.empty()) {
+                QWidget* owner = QApplication::activeModalWidget();
+                ShowErrorBox(owner ? owner : this, QString::fromStdString(refusal));
+            }
         }
     } else {
         ChannelListPath = ChannelFile;

@@ -15,6 +15,7 @@
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
 #include "sched/Scheduler.h"
+#include "ui/ChannelPicker.h"
 #include "ui/ErrorBox.h"
 #include "ui/QtTranslations.h"
 #include "ui/TagCaptions.h"
@@ -140,6 +141,9 @@ void TForm2::GUILocalize()
     ui->DateTimePicker1->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
     FitCaptions();
     LocalizeRepeatChoice(this);
+    // "Add" or "Edit" in the new language: the caption stays until the next opening otherwise.
+    if (!windowTitle().isEmpty())
+        SetCaption(m_editRow > 0 ? 2 : 1);
 }
 
 void TForm2::ApplyModeSwitch()
@@ -173,9 +177,8 @@ void TForm2::SetBoxTime(QTimeEdit* box, int msecsOfDay)
 
 void TForm2::RefillChannelBox()
 {
-    ui->ComboBox1->clear();
-    for (int32_t i = 1; i <= ChannelCount; ++i)
-        ui->ComboBox1->addItem(QString::fromStdString(ChannelTable[i].Name));
+    // The channel box finds channels as the user types (ui/ChannelPicker.h).
+    ui->ComboBox1->SetChannels(ChannelSearch::FromChannelTable());
 }
 
 double TForm2::DefaultStartTime(double now)

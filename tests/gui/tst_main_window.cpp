@@ -11,6 +11,9 @@
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
 #include "platform/TrayKind.h"
+#include "sched/OutcomeJudge.h"
+#include "sched/RecordingRun.h"
+#include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 #include "ui/Unit1.h"
 #include "ui_Unit1.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
@@ -63,6 +67,8 @@ private slots:
     void marksWaitForTheFirstFrame();
     void gridUsesTheUserLocale_data();
     void gridUsesTheUserLocale();
+    void statusWordsFitTheirColumn_data();
+    void statusWordsFitTheirColumn();
     void emptyListHasNoSelection();
     void suspendButtonFollowsTheSetting();
     void minArgument_data();
@@ -339,6 +345,40 @@ void MainWindowTest::gridUsesTheUserLocale()
     for (int column = 1; column <= 3; ++column)
         QVERIFY2(metrics.horizontalAdvance(form->GridCell(column, 1)) < grid->columnWidth(column),
             qPrintable(form->GridCell(column, 1)));
+    int total = 0;
+    for (int column = 0; column <= 4; ++column)
+        total += grid->columnWidth(column);
+    QVERIFY2(total <= grid->viewport()->width(), "the status column stays in view");
+}
+
+void MainWindowTest::statusWordsFitTheirColumn_data()
+{
+    QTest::addColumn<QByteArray>("guiLng");
+    QTest::newRow("English") << QByteArray("ENU");
+    QTest::newRow("Slovenian") << QByteArray("SLV");
+    QTest::newRow("Croatian") << QByteArray("HRV");
+}
+
+// Regression test: the Croatian "Propušteno" was cut in the 64-pixel status column.
+void MainWindowTest::statusWordsFitTheirColumn()
+{
+    QFETCH(QByteArray, guiLng);
+    writeSettings("GUILng=" + guiLng + "\n");
+    SaveTasksToFile({ task("/video/news.ts", day + 20 * hour, day + 21 * hour) });
+    TForm1* form = createForm({});
+    QTableWidget* grid = form->ui->StringGrid1;
+    const QFontMetrics metrics(grid->font());
+    // The text's room in its cell: the column less the style's margins on both sides.
+    const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 2;
+    for (const std::string& word : { std::string(StatusRecording), std::string(StatusDone),
+             OutcomeStatusText(Outcome::Short), OutcomeStatusText(Outcome::Failed),
+             OutcomeStatusText(Outcome::Missed) }) {
+        const QString text = QString::fromStdString(word);
+        QVERIFY2(metrics.horizontalAdvance(text) + margins <= grid->columnWidth(4), qPrintable(text));
+    }
+    // Where the words fit the designed width, it stays; the status column stays in view.
+    if (guiLng == "ENU")
+        QCOMPARE(grid->columnWidth(4), 64);
     int total = 0;
     for (int column = 0; column <= 4; ++column)
         total += grid->columnWidth(column);

@@ -12,11 +12,18 @@
 #include "core/TaskRowName.h"
 #include "sched/OutcomeJudge.h"
 #include "sched/SchedulerState.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 #include "ui_Unit1.h"
+#include "ui_Unit3.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
 
@@ -41,6 +48,7 @@ private slots:
     void outcomesFromTheJournalInEachLanguage();
     void failedRecordingRaisesANotification();
     void tooltipWhileRecordingAndAfterStop();
+    void languageSwitchSaysEverythingAgain();
 
 private:
     TForm1* createForm(const QByteArray& language, const std::vector<TTaskRecord>& tasks);
@@ -68,6 +76,10 @@ void RecordingOutcomeTest::cleanup()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QLatin1String("SchedulerMessage"))
             widget->close();
+    delete Form2;
+    Form2 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
     Form1 = nullptr;
     m_form.reset();
     m_env.reset();
@@ -232,6 +244,83 @@ void RecordingOutcomeTest::tooltipWhileRecordingAndAfterStop()
     QVERIFY(m_notices.empty()); // stopped: nothing to tell
     qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
     SetMediaProbeEnabledForTests(true);
+}
+
+// Regression test: after a switch from Slovenian to Croatian the list kept "Neuspelo" and the Slovenian
+// tooltips, and the editor "Dodaj snemanje", until a restart.
+void RecordingOutcomeTest::languageSwitchSaysEverythingAgain()
+{
+    const QDateTime yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(18, 0));
+    const QDateTime tomorrow = QDateTime(QDate::currentDate().addDays(1), QTime(20, 0));
+    const QString videos = m_env->root() + QStringLiteral("/videos/");
+    // A failed window of yesterday (from the journal), one that fails now by hand, and two of tomorrow
+    // that overlap (a mark with its tooltip).
+    std::vector<TTaskRecord> tasks = { TestTaskLasting((videos + "failed").toStdString(), yesterday, 1800, 2),
+        TestTaskLasting((m_env->root() + "/gone/news").toStdString(), tomorrow.addDays(1), 60, 2),
+        TestTaskLasting((videos + "first").toStdString(), tomorrow, 3600, 2),
+        TestTaskLasting((videos + "second").toStdString(), tomorrow.addSecs(1800), 3600, 2) };
+    JournalEntry e;
+    e.task = "failed";
+    e.file = (videos + "failed.ts").toStdString();
+    e.files = { e.file };
+    e.scheduledStart = yesterday;
+    e.scheduledEnd = yesterday.addSecs(1800);
+    e.started = e.scheduledStart;
+    e.ended = e.scheduledEnd;
+    e.outcome = "failed";
+    e.reason = "no data came from the channel";
+    QDir().mkpath(m_env->dataFolder());
+    QVERIFY(AppendJournalEntryTo(m_env->dataFolder().toStdString() + "recordings.jsonl", e));
+
+    TForm1* form = createForm("SLV", tasks);
+    form->SetGridRow(2);
+    QTest::mouseClick(form->ui->Button2, Qt::LeftButton);
+    QTRY_COMPARE(form->GridCell(4, 2), QStringLiteral("Neuspelo"));
+    QCOMPARE(form->GridCell(4, 1), QStringLiteral("Neuspelo"));
+    QVERIFY2(tooltip(1).startsWith(QStringLiteral("s kanala ni prišel noben podatek")), qPrintable(tooltip(1)));
+    QTRY_VERIFY(!form->ui->StringGrid1->item(2, 0)->toolTip().isEmpty());
+    const QString markSlovenian = form->ui->StringGrid1->item(2, 0)->toolTip();
+    QSystemTrayIcon* tray = form->findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    QTRY_VERIFY(tray->toolTip().contains(QStringLiteral("Naslednje")));
+    TaskEditor().PrepareForAdding();
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Dodaj snemanje"));
+
+    // The user picks Croatian in the settings and presses OK.
+    WhenModalShown([](QWidget*) {
+        Form3->ui->ComboBox1->setCurrentIndex(2);
+        Form3->ui->Button3->click();
+    });
+    QTest::mouseClick(form->ui->Button3, Qt::LeftButton);
+    QCOMPARE(std::string(GUILng), std::string("HRV"));
+
+    for (int row : { 1, 2 }) {
+        QCOMPARE(form->GridCell(4, row), QStringLiteral("Neuspjelo"));
+        QVERIFY2(tooltip(row).contains(QStringLiteral("Pokriveno: ")), qPrintable(tooltip(row)));
+        QVERIFY2(tooltip(row).contains(QStringLiteral("Bajtova: ")), qPrintable(tooltip(row)));
+    }
+    QVERIFY2(tooltip(1).startsWith(QStringLiteral("s kanala nisu stigli nikakvi podaci")), qPrintable(tooltip(1)));
+    QVERIFY2(
+        tooltip(2).startsWith(QStringLiteral("mapa %1/gone ne postoji").arg(m_env->root())), qPrintable(tooltip(2)));
+    QTRY_VERIFY(form->ui->StringGrid1->item(2, 0)->toolTip() != markSlovenian);
+    QVERIFY2(form->ui->StringGrid1->item(2, 0)->toolTip().contains(QStringLiteral("redak")),
+        qPrintable(form->ui->StringGrid1->item(2, 0)->toolTip()));
+    QTRY_VERIFY2(tray->toolTip().contains(QStringLiteral("Sljedeće")), qPrintable(tray->toolTip()));
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Dodaj snimanje"));
+
+    // Sorted, the outcomes move with their rows and still follow the language.
+    form->SortTasksByColumn(0);
+    const int failedRow = form->GridCell(0, 1) == QLatin1String("failed") ? 1 : 2;
+    QCOMPARE(form->GridCell(0, failedRow), QStringLiteral("failed"));
+    WhenModalShown([](QWidget*) {
+        Form3->ui->ComboBox1->setCurrentIndex(0);
+        Form3->ui->Button3->click();
+    });
+    QTest::mouseClick(form->ui->Button3, Qt::LeftButton);
+    QCOMPARE(form->GridCell(4, failedRow), QStringLiteral("Failed"));
+    QVERIFY2(
+        tooltip(failedRow).startsWith(QStringLiteral("no data came from the channel")), qPrintable(tooltip(failedRow)));
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("Add Task"));
 }
 
 QTEST_MAIN(RecordingOutcomeTest)

@@ -6,17 +6,24 @@
 
 #include "components/ExtComDlg.h"
 #include "core/FileTypes.h"
+#include "core/Language.h"
+#include "ui/QtTranslations.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -67,6 +74,8 @@ private slots:
     void replaceExtension_data();
     void replaceExtension();
     void screenshotWithTypeList();
+    void contentHasItsRoom_data();
+    void contentHasItsRoom();
 
 private:
     QWidget m_owner;
@@ -334,6 +343,72 @@ void TestSaveDialog::screenshotWithTypeList()
     });
     dialog.Execute();
     QCOMPARE(entries, 12);
+}
+
+void TestSaveDialog::contentHasItsRoom_data()
+{
+    QTest::addColumn<int>("languageBase");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("English") << 100 << "save_dialog_english";
+    QTest::newRow("Slovenian") << 200 << "save_dialog_slovenian";
+    QTest::newRow("Croatian") << 300 << "save_dialog_croatian";
+}
+
+// Regression test: the columns (size, type, date) and the side panel were cut in every language.
+void TestSaveDialog::contentHasItsRoom()
+{
+    QFETCH(int, languageBase);
+    QFETCH(QString, picture);
+    LanguageBase = languageBase;
+    ApplyQtTranslations(languageBase);
+    QTemporaryDir folder;
+    for (const char* name : { "Evening news 2027-01-01 1930.ts", "Film of the week.ts", "Match.ts" }) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1536 * 1024, 'x'));
+    }
+    TESaveDialog dialog(&m_owner);
+    dialog.Filter = fullFilter;
+    dialog.FilterIndex = 2;
+    dialog.SetFileName(folder.filePath(QStringLiteral("show.ts")));
+    QStringList problems;
+    whenDialogShown([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(fileDialog);
+        auto* tree = fileDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* sidebar = fileDialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        QVERIFY(tree && sidebar);
+        QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 3);
+        QTest::qWait(50); // the dialog's own reaction to the loaded folder
+        const QAbstractItemView* view = tree;
+        QHeaderView* header = tree->header();
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            total += header->sectionSize(column);
+            const int needs = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+            if (header->sectionSize(column) < needs)
+                problems << QStringLiteral("column %1 has %2 px, needs %3")
+                                .arg(column)
+                                .arg(header->sectionSize(column))
+                                .arg(needs);
+        }
+        if (total > tree->viewport()->width())
+            problems << QStringLiteral("the columns need %1 px, the list shows %2")
+                            .arg(total)
+                            .arg(tree->viewport()->width());
+        if (sidebar->viewport()->width() < sidebar->sizeHintForColumn(0))
+            problems << QStringLiteral("the side panel shows %1 px, needs %2")
+                            .arg(sidebar->viewport()->width())
+                            .arg(sidebar->sizeHintForColumn(0));
+        SaveScreenshot(fileDialog, picture);
+        fileDialog->reject();
+    });
+    dialog.Execute();
+    LanguageBase = 100;
+    ApplyQtTranslations(100);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestSaveDialog)

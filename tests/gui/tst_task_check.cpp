@@ -329,7 +329,7 @@ void TestTaskCheck::marksAndTooltips()
     ShowTasks({ refused, task("sound", QTime(12, 0), 30), daily });
     RefreshTaskMarks(Form1);
     QVERIFY(warned(1));
-    QVERIFY2(tip(1).contains(QStringLiteral("cannot write FLAC audio into a MPEG-TS file")), qPrintable(tip(1)));
+    QVERIFY2(tip(1).contains(QStringLiteral("cannot write FLAC audio into MPEG-TS files")), qPrintable(tip(1)));
     QCOMPARE(cell(1, 3)->toolTip(), tip(1)); // the whole row tells it
     QVERIFY(!warned(2));
     QVERIFY(!tip(2).contains(QStringLiteral("cannot")));

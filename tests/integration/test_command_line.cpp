@@ -477,9 +477,37 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
     EXPECT_EQ(ended.err.find("qt.qpa"), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Rec"), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Done"), std::string::npos) << ended.err;
+    // Regression test: "1 tasks".
+    EXPECT_NE(ended.err.find("velnaro: runs headless; tasks: 1, channels: "), std::string::npos) << ended.err;
     const std::string saved = ReadFileBytes(taskFile());
     ASSERT_EQ(saved.size(), 2 * recordSize);
     EXPECT_EQ(saved.substr(20, 4), std::string(4, '\0')) << "SIGTERM did not save the task list";
+}
+
+// Regression test: a notice in the headless log carried the program's name a second time
+// ("velnaro: Velnaro: rec: ... Trying again.").
+TEST_F(CommandLineTest, HeadlessNoticesSayTheirTaskOnce)
+{
+    ASSERT_EQ(run({ "--add", "--channel", "News One", "--start",
+                      QDateTime::currentDateTime().addSecs(3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      "--duration", "0:00:30", "--file", env.root() + "/rec.ts" })
+                  .exitCode,
+        0);
+    QProcessEnvironment ending = environment();
+    ending.insert(QStringLiteral("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS"), QStringLiteral("300"));
+    running = launch({ QStringLiteral("--headless") }, ending);
+    // The player ends by itself and is started again: the notice says so.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string log = ReadFileBytes(playerLog().toStdString());
+            return log.find("started", log.find("started") + 1) != std::string::npos;
+        },
+        20000))
+        << "the player was not started again";
+    const Outcome ended = stopCopy();
+    EXPECT_NE(ended.err.find("velnaro: rec: "), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("Trying again."), std::string::npos) << ended.err;
+    EXPECT_EQ(ended.err.find("Velnaro: "), std::string::npos) << ended.err;
 }
 
 // Window and headless are one copy per user: a headless start while the
@@ -774,7 +802,7 @@ TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
 
     const Outcome checked = run({ QStringLiteral("--check") });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
-    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into a MPEG-TS file",
+    const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into MPEG-TS files",
         "1: Overlaps \"overlap\" (row 2), which will start late",
         "2: Overlaps \"refused\" (row 1): this task will "
         "start late",

@@ -36,7 +36,7 @@ TEST(NetworkModule, ExtractsThroughTheModule)
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/list.zip";
     ASSERT_TRUE(WriteZipArchive(archive, { { "tv.m3u", "#EXTINF:0,A\nudp://a\n" } }));
-    EXPECT_EQ(ExtractZipMember(archive, env.root().toStdString() + "/", "tv.m3u", 1 << 20), 1);
+    EXPECT_EQ(ExtractZipMember(archive, env.root().toStdString() + "/", "tv.m3u").status, ZipExtractStatus::Extracted);
     QFile extracted(env.root() + QStringLiteral("/tv.m3u"));
     ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
     EXPECT_EQ(extracted.readAll(), QByteArray("#EXTINF:0,A\nudp://a\n"));

@@ -371,7 +371,7 @@ TEST_F(TaskCheckTest, ListReportLinesBeginWithTheRow)
     setTasks({ refused, overlap, missing });
     const TaskListReport report = CheckStoredTaskList(options);
     EXPECT_TRUE(report.anyProblem);
-    const std::vector<std::string> expectedStarts = { "1: The player cannot write FLAC audio into a MPEG-TS file",
+    const std::vector<std::string> expectedStarts = { "1: The player cannot write FLAC audio into MPEG-TS files",
         "1: Overlaps \"overlap\" (row 2)", "2: Overlaps \"refused\" (row 1)", "3: The folder " };
     ASSERT_EQ(report.lines.size(), expectedStarts.size());
     for (size_t i = 0; i < expectedStarts.size(); ++i)

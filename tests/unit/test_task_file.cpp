@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,12 +146,18 @@ TEST_F(TaskFileTest, FilesWithoutTasks)
 
         LoadTaskFile();
         EXPECT_EQ(TaskCount, 0);
-        EXPECT_EQ(exists(badPath()), c.keptAside);
+        // The load itself writes nothing; the save keeps what is not ours.
+        EXPECT_FALSE(exists(badPath()));
+        EXPECT_EQ(ReadFileBytes(path()), c.bytes);
         if (c.keptAside) {
-            EXPECT_EQ(ReadFileBytes(badPath()), c.bytes);
             EXPECT_NE(LastTaskFileWarning().find("velnaro.dat.bad"), std::string::npos) << LastTaskFileWarning();
         } else {
             EXPECT_EQ(LastTaskFileWarning(), "");
+        }
+        SaveTaskFile();
+        EXPECT_EQ(exists(badPath()), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(ReadFileBytes(badPath()), c.bytes);
         }
     }
 }
@@ -339,32 +346,87 @@ TEST_F(TaskFileTest, ACutOffLastRecordKeepsTheWholeOnesAndTheFile)
     EXPECT_EQ(TaskTable[2].FileName.str(), "/video/task2.ts");
     EXPECT_EQ(+TaskTable[2].EndTime, 45002.125);
     EXPECT_NE(LastTaskFileWarning().find("2 whole tasks"), std::string::npos) << LastTaskFileWarning();
-    EXPECT_EQ(ReadFileBytes(badPath()), original);
+    EXPECT_NE(LastTaskFileWarning().find("velnaro.dat.bad"), std::string::npos) << LastTaskFileWarning();
 
     SaveTaskFile();
     EXPECT_EQ(ReadFileBytes(path()), header() + numberedRecord(1) + numberedRecord(2));
     EXPECT_EQ(ReadFileBytes(badPath()), original);
+    // Once: later saves keep no more copies.
+    SaveTaskFile();
+    EXPECT_EQ(ReadFileBytes(badPath()), original);
+    EXPECT_FALSE(exists(path() + ".bad.1"));
 }
 
-TEST_F(TaskFileTest, MoreThan999RecordsKeepTheFirst999)
+// Regression test: loading a task file that ends in a cut record copied it
+// to velnaro.dat.bad and shifted the kept ones, also in commands that only
+// read: eleven "--list" runs deleted the only copy of an old task list.
+TEST_F(TaskFileTest, LoadingACutFileWritesNothing)
+{
+    const std::string kept = "an old task list, kept";
+    env.writeFile("data/Velnaro/velnaro.dat.bad", kept);
+    const std::string original = header() + numberedRecord(1) + numberedRecord(2).substr(0, 200);
+    writeTaskFile(original);
+    for (int run = 0; run < 12; ++run) {
+        LoadTaskFile();
+        EXPECT_EQ(TaskCount, 1);
+    }
+    EXPECT_EQ(ReadFileBytes(path()), original);
+    EXPECT_EQ(ReadFileBytes(badPath()), kept);
+    EXPECT_FALSE(exists(path() + ".bad.1"));
+    // The copy that saves keeps the file, and the older one moves up.
+    SaveTaskFile();
+    EXPECT_EQ(ReadFileBytes(badPath()), original);
+    EXPECT_EQ(ReadFileBytes(path() + ".bad.1"), kept);
+}
+
+// Regression test: a 2 GB file with a valid header was read (9.7 s) and
+// copied whole to velnaro.dat.bad. A file larger than the header and 999
+// records cannot be a task file: it is not read, and the save moves it aside
+// in one step.
+TEST_F(TaskFileTest, AFileLargerThanTheFormatHoldsIsNotRead)
 {
     std::string original = header();
     for (int n = 1; n <= 1001; ++n)
         original += numberedRecord(n);
     writeTaskFile(original);
+    // And one of 2 GB that takes no room: only its size is looked at.
+    const std::string huge = env.dataFolder() + "huge.dat";
+    {
+        QFile file(QString::fromStdString(huge));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(header().data(), static_cast<qint64>(header().size()));
+        ASSERT_TRUE(file.resize(2LL << 30));
+    }
     const TTaskRecord untouched = TaskTable[0];
 
     LoadTaskFile();
-    ASSERT_EQ(TaskCount, MaxTasks);
-    EXPECT_EQ(TaskTable[1].FileName.str(), "/video/task1.ts");
-    EXPECT_EQ(TaskTable[999].FileName.str(), "/video/task999.ts");
-    // Nothing is written outside the table (entry 0 is not a task).
+    EXPECT_EQ(TaskCount, 0);
     EXPECT_EQ(std::memcmp(&TaskTable[0], &untouched, sizeof untouched), 0);
-    EXPECT_NE(LastTaskFileWarning().find("more than 999"), std::string::npos) << LastTaskFileWarning();
-    EXPECT_EQ(ReadFileBytes(badPath()), original);
+    EXPECT_NE(LastTaskFileWarning().find("larger than a task file of 999 tasks"), std::string::npos)
+        << LastTaskFileWarning();
+    EXPECT_FALSE(exists(badPath()));
 
     SaveTaskFile();
-    EXPECT_EQ(ReadFileBytes(path()), original.substr(0, 1000 * recordSize));
+    EXPECT_EQ(ReadFileBytes(path()), header());
+    EXPECT_EQ(ReadFileBytes(badPath()), original);
+
+    // Exactly the header and 999 records is a whole task file.
+    writeTaskFile(original.substr(0, 1000 * recordSize));
+    LoadTaskFile();
+    EXPECT_EQ(TaskCount, MaxTasks);
+    EXPECT_EQ(LastTaskFileWarning(), "");
+
+    ASSERT_EQ(std::rename(huge.c_str(), path().c_str()), 0);
+    struct stat before { };
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    LoadTaskFile();
+    EXPECT_EQ(TaskCount, 0);
+    SaveTaskFile();
+    // Moved, not copied: the kept file is the same file.
+    struct stat kept { };
+    ASSERT_EQ(::stat(badPath().c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(kept.st_size, 2LL << 30);
 }
 
 // A directory where the file should be: a save fails even for root.

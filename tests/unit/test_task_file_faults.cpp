@@ -136,6 +136,7 @@ TEST_F(TaskFileFaultTest, KeptBadFilesAreBounded)
     for (int i = 0; i < 14; ++i) {
         env.writeFile("data/Velnaro/velnaro.dat", "foreign " + std::to_string(i) + std::string(400, 'y'));
         LoadTaskFile();
+        SaveTaskFile();
     }
     EXPECT_EQ(dataFiles().filter(QStringLiteral(".bad")).size(), MaxKeptBadTaskFiles);
     EXPECT_EQ(ReadFileBytes(path() + ".bad").substr(0, 10), "foreign 13");
@@ -218,9 +219,10 @@ TEST(SystemErrorText, CommonCausesInEachLanguage)
     EXPECT_EQ(SystemErrorTextIn(200, EPIPE), "Broken pipe");
 }
 
-// A save cut short by a kill leaves its temporary file; the next load removes
-// it (and nothing else).
-TEST_F(TaskFileFaultTest, LoadingRemovesTheTemporariesOfKilledSaves)
+// A save cut short by a kill leaves its temporary file; the next save removes
+// it (and nothing else). A load leaves it: a command that only reads writes
+// nothing.
+TEST_F(TaskFileFaultTest, SavingRemovesTheTemporariesOfKilledSaves)
 {
     fillTable(2);
     SaveTaskFile();
@@ -229,6 +231,8 @@ TEST_F(TaskFileFaultTest, LoadingRemovesTheTemporariesOfKilledSaves)
     env.writeFile("data/Velnaro/velnaro.m3u", "#EXTM3U\n");
     LoadTaskFile();
     EXPECT_EQ(TaskCount, 2);
+    EXPECT_EQ(dataFiles().size(), 4);
+    SaveTaskFile();
     QStringList files = dataFiles();
     files.sort();
     EXPECT_EQ(files, QStringList({ QStringLiteral("velnaro.dat"), QStringLiteral("velnaro.m3u") }));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -18,6 +19,33 @@ QStringList filesUnder(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+ZipBounds bytesAtMost(uint64_t maxBytes)
+{
+    ZipBounds bounds;
+    bounds.maxBytes = maxBytes;
+    return bounds;
+}
+
+ZipExtractStatus extract(const std::string& archive, const QString& target, const std::string& member,
+    const ZipBounds& bounds = bytesAtMost(1 << 20))
+{
+    return ExtractZipMember(archive, target.toStdString(), member, bounds).status;
+}
+
+// The archive's bytes with the member's packed data changed in the middle.
+void damageMemberData(const std::string& archive)
+{
+    std::string bytes = ReadFileBytes(archive);
+    // The local header is 30 bytes plus the name; the data follows.
+    const size_t data = 30 + 6;
+    ASSERT_GT(bytes.size(), data + 8);
+    for (size_t i = data + 2; i < data + 8; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    QFile file(QString::fromStdString(archive));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 } // namespace
@@ -59,29 +87,66 @@ TEST(ZipExtract, ExtractsExactlyTheNamedMember)
     const QString target = env.root() + QStringLiteral("/out");
     QDir().mkpath(target);
 
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "tv.m3u", 1 << 20), 1);
+    EXPECT_EQ(extract(archive, target, "tv.m3u"), ZipExtractStatus::Extracted);
     EXPECT_EQ(ReadFileBytes((target + QStringLiteral("/tv.m3u")).toStdString()), "#EXTM3U\n");
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString() + "/", "dir/in.m3u", 1 << 20), 1);
+    EXPECT_EQ(extract(archive, target + QStringLiteral("/"), "dir/in.m3u"), ZipExtractStatus::Extracted);
     EXPECT_EQ(ReadFileBytes((target + QStringLiteral("/dir/in.m3u")).toStdString()), "inner");
     EXPECT_EQ(filesUnder(target), QStringList({ QStringLiteral("dir/in.m3u"), QStringLiteral("tv.m3u") }));
 }
 
-TEST(ZipExtract, NothingExtractedGivesZero)
+// Every way of not extracting says which it was, and leaves nothing behind.
+TEST(ZipExtract, EachFailureIsNamedAndLeavesNothing)
 {
     TestEnvironment env;
     const std::string archive = env.root().toStdString() + "/list.zip";
     ASSERT_TRUE(WriteZipArchive(archive, { { "tv.m3u", "content" } }));
     const std::string notZip = env.writeFile("plain.m3u", "#EXTM3U\n");
+    // A zip bomb: 8 MiB of zeros pack into a few kilobytes.
+    const std::string bomb = env.root().toStdString() + "/bomb.zip";
+    ASSERT_TRUE(WriteZipArchive(bomb, { { "tv.m3u", std::string(8 << 20, '\0') } }));
+    // A long list of channels packs far less tightly and is taken.
+    std::string longList = "#EXTM3U\n";
+    for (int i = 0; longList.size() < (2u << 20); ++i)
+        longList += "#EXTINF:-1 tvg-id=\"c" + std::to_string(i * 7919 % 100003) + "\",Channel " + std::to_string(i)
+            + "\nudp://239.1." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250) + ":1234\n";
+    const std::string listArchive = env.root().toStdString() + "/long.zip";
+    ASSERT_TRUE(WriteZipArchive(listArchive, { { "tv.m3u", longList } }));
+    const std::string damaged = env.root().toStdString() + "/damaged.zip";
+    const std::string damagedContent(4000, 'x');
+    ASSERT_TRUE(WriteZipArchive(damaged, { { "tv.m3u", damagedContent + "tail of the list" } }));
+    damageMemberData(damaged);
+    const std::string cut = env.root().toStdString() + "/cut.zip";
+    const std::string whole = ReadFileBytes(archive);
+    env.writeFile("cut.zip", whole.substr(0, whole.size() - 30));
     const QString target = env.root() + QStringLiteral("/out");
     QDir().mkpath(target);
 
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "missing.m3u", 1 << 20), 0);
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "TV.M3U", 1 << 20), 0) << "names match exactly";
-    EXPECT_EQ(ExtractZipMember(notZip, target.toStdString(), "tv.m3u", 1 << 20), 0);
-    EXPECT_EQ(ExtractZipMember(env.root().toStdString() + "/none.zip", target.toStdString(), "tv.m3u", 1 << 20), 0);
-    // Larger than the bound: refused, and no part of it is left.
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "tv.m3u", 3), 0);
-    EXPECT_TRUE(filesUnder(target).isEmpty());
+    struct Case {
+        std::string archive;
+        std::string member;
+        ZipBounds bounds;
+        ZipExtractStatus status;
+    };
+    const Case cases[] = {
+        { archive, "missing.m3u", bytesAtMost(1 << 20), ZipExtractStatus::NoSuchMember },
+        { archive, "TV.M3U", bytesAtMost(1 << 20), ZipExtractStatus::NoSuchMember }, // names match exactly
+        { archive, "../tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::UnsafeName },
+        { notZip, "tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::NotAnArchive },
+        { cut, "tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::NotAnArchive },
+        { env.root().toStdString() + "/none.zip", "tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::NotAnArchive },
+        { archive, "tv.m3u", bytesAtMost(3), ZipExtractStatus::TooLarge },
+        { bomb, "tv.m3u", bytesAtMost(64 << 20), ZipExtractStatus::TooDense },
+        { bomb, "tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::TooLarge },
+        { damaged, "tv.m3u", bytesAtMost(1 << 20), ZipExtractStatus::Damaged },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(ExtractZipMember(c.archive, target.toStdString(), c.member, c.bounds).status),
+            static_cast<int>(c.status))
+            << c.archive << " " << c.member;
+        EXPECT_TRUE(filesUnder(target).isEmpty()) << c.archive;
+    }
+    EXPECT_EQ(extract(listArchive, target, "tv.m3u", ZipBounds {}), ZipExtractStatus::Extracted);
+    EXPECT_EQ(ReadFileBytes((target + QStringLiteral("/tv.m3u")).toStdString()), longList);
 }
 
 // A hostile archive whose entries are named to land outside the folder.
@@ -96,8 +161,8 @@ TEST(ZipExtract, MemberNamedToEscapeTheFolderIsRefused)
     const QString target = env.root() + QStringLiteral("/deep/out");
     QDir().mkpath(target);
     for (const std::string& member : { std::string("../escaped.m3u"), std::string("sub/../../escaped2.m3u"), absolute })
-        EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), member, 1 << 20), 0) << member;
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "ok.m3u", 1 << 20), 1);
+        EXPECT_EQ(extract(archive, target, member), ZipExtractStatus::UnsafeName) << member;
+    EXPECT_EQ(extract(archive, target, "ok.m3u"), ZipExtractStatus::Extracted);
     EXPECT_EQ(filesUnder(env.root() + QStringLiteral("/deep")), QStringList({ QStringLiteral("out/ok.m3u") }));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(absolute)));
 }
@@ -112,6 +177,6 @@ TEST(ZipExtract, FolderOfTheNameThatLinksOutsideIsRefused)
     QDir().mkpath(target);
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/link")));
-    EXPECT_EQ(ExtractZipMember(archive, target.toStdString(), "link/tv.m3u", 1 << 20), 0);
+    EXPECT_EQ(extract(archive, target, "link/tv.m3u"), ZipExtractStatus::UnsafeName);
     EXPECT_TRUE(filesUnder(outside).isEmpty());
 }
