@@ -242,7 +242,7 @@ TEST(OutcomeJudge, FindingsReadBackInTheInterfaceLanguage)
     EXPECT_EQ(LocalizedReason("the player was killed (signal 9)"), "predvajalnik je bil prisilno končan (signal 9)");
     LanguageBase = 300;
     EXPECT_EQ(LocalizedReason("the first part /v/a; b.mp4 cannot be played"),
-        "prvi dio /v/a; b.mp4 ne može se reproducirati");
-    EXPECT_EQ(LocalizedReason("2 more holes, 6 s in all"), "još 2 praznina, ukupno 6 s");
+        "prvi dio /v/a; b.mp4 nije moguće reproducirati");
+    EXPECT_EQ(LocalizedReason("2 more holes, 6 s in all"), "još 2 prekida, ukupno 6 s");
     ResetProgramState();
 }
