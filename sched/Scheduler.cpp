@@ -545,8 +545,8 @@ void notifyOutcome(int32_t task, const RecordingJudgement& j)
             "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
 }
 
-// The scan has read the files: the outcome shown from the containers' lengths
-// is corrected, told, and written down (after the join, where there are parts).
+// The scan has read the files: the outcome is shown, told, and written down
+// (after the join, where there are parts).
 void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<std::vector<MediaScan>> scans)
 {
     ActiveRecording& r = pending->recording;
@@ -574,12 +574,16 @@ void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<s
     }
 }
 
-// Where files can be scanned, the outcome waits for the scan (off the UI
-// thread) before it is told and written down: false when it cannot.
-bool startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry, const RecordingJudgement& j)
+// Whether the files of a recording are scanned (off the UI thread) before
+// its outcome is shown, told and written down.
+bool scanWanted(const ActiveRecording& r)
 {
-    if (!MediaScanAvailable() || r.facts.parts.empty() || j.bytes <= 0)
-        return false;
+    return MediaScanAvailable()
+        && std::any_of(r.facts.parts.begin(), r.facts.parts.end(), [](const RecordedPart& p) { return p.bytes > 0; });
+}
+
+void startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry, const RecordingJudgement& j)
+{
     std::vector<std::vector<std::string>> files;
     for (const RecordedPart& part : r.facts.parts)
         files.push_back(part.bytes > 0 ? part.files : std::vector<std::string> {});
@@ -591,7 +595,6 @@ bool startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry
     pending->scan = scan;
     pendingJoins.push_back(pending);
     scan->Start();
-    return true;
 }
 
 // The recording has ended: judged, shown, told, written down; then the
@@ -610,7 +613,12 @@ void finishRecording(bool closing)
     r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
     r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
     SetAskedStreams(r.facts, r.fileType, r.task.VideoCodec, r.task.AudioCodec);
-    RecordingJudgement j = judge(r, !closing);
+    RecordingJudgement j = judge(r, false);
+    // Where the files can be scanned, the scan judges them; else ffprobe's
+    // lengths do, here.
+    const bool scanning = !closing && scanWanted(r);
+    if (!closing && !scanning)
+        j = judge(r, true);
     // Nothing (of what was asked) written with a pair the player is known to
     // refuse: that is why.
     if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
@@ -624,11 +632,14 @@ void finishRecording(bool closing)
         RememberWindow(WindowKey(r.task), entry);
     if (!closing) {
         Recording = false;
-        showOutcome(task, entry, j.outcome, windowSeconds(r));
+        if (!scanning)
+            showOutcome(task, entry, j.outcome, windowSeconds(r));
         if (view)
             view->ShowRecordCaption(recordCaption());
     }
-    if (closing || !startScan(r, task, entry, j)) {
+    if (scanning) {
+        startScan(r, task, entry, j);
+    } else {
         if (!closing)
             notifyOutcome(task, j);
         if (closing || !startJoin(r, task, entry, j.reason))
@@ -1000,7 +1011,7 @@ void StopPlayersForClose()
     for (const auto& pending : joins) {
         const bool joining = pending->join;
         delete pending->join.data();
-        delete pending->scan.data(); // its line is the one from the containers' lengths
+        delete pending->scan.data(); // its line is the one judged before the scan
         if (joining)
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
@@ -1011,6 +1022,12 @@ void ReleaseScheduler()
 {
     ++schedulerEpoch;
     active.reset();
+    // Scans and joins still running are cut off: nothing of them reaches a later run.
+    for (const auto& pending : pendingJoins) {
+        delete pending->scan.data();
+        delete pending->join.data();
+    }
+    pendingJoins.clear();
     ++restartGenerations;
     if (watch)
         watch->Stop();
