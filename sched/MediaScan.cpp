@@ -228,9 +228,10 @@ MediaScan ScanMediaFile(const std::string& path, const std::atomic<bool>* cancel
         feed(false);
     }
     feed(true);
-    const bool ranWell = !cut && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    MediaScan scan = reader.Finish(ranWell);
-    if (!ranWell && !cut)
-        scan.readable = false; // ffprobe could not open it as media
+    // Run to its end, ffprobe has judged the file even when it could not open it.
+    const bool ended = !cut && probe.exitStatus() == QProcess::NormalExit;
+    MediaScan scan = reader.Finish(ended);
+    if (ended && probe.exitCode() != 0)
+        scan.readable = false; // not media (an MP4 without its index)
     return scan;
 }

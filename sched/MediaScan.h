@@ -37,7 +37,7 @@ struct ScannedStream {
 struct MediaScan {
     static constexpr size_t MaxListedHoles = 32;
 
-    bool complete = false; // ffprobe read the file to its end
+    bool complete = false; // ffprobe ran to its end (readable or not)
     bool readable = false; // ffprobe opened it as media
     double containerSeconds = -1; // the length the container claims (-1: none)
     std::vector<ScannedStream> streams; // in the container's order
@@ -75,6 +75,7 @@ private:
     bool m_sawFormat = false;
 };
 
-// Scans a file with the ffprobe on PATH. Incomplete when ffprobe is missing,
-// when cancel becomes true, or after timeLimitMs; may run on any thread.
+// Scans a file with the ffprobe on PATH. Incomplete when ffprobe is missing
+// or does not end by itself, when cancel becomes true, or after
+// timeLimitMs; may run on any thread.
 MediaScan ScanMediaFile(const std::string& path, const std::atomic<bool>* cancel = nullptr, int timeLimitMs = 600000);

@@ -169,6 +169,7 @@ TEST(MediaScan, RealFilesWithAHole)
     }
     // Not media: read, but not readable.
     const MediaScan text = ScanMediaFile(env.writeFile("x.ts", std::string(5000, 'x')));
+    EXPECT_TRUE(text.complete);
     EXPECT_FALSE(text.readable);
     EXPECT_EQ(text.judged(), nullptr);
 }
