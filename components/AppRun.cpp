@@ -41,6 +41,7 @@ struct ChildStart {
     char* const* envp = nullptr;
     const char* directory = nullptr; // null: ours
     int deathSignal = 0;
+    int outputFd = -1; // stdout and stderr go here when set, else to /dev/null
     pid_t parent = 0;
     int error = 0; // set by the child when it cannot exec
 };
@@ -82,7 +83,8 @@ int ChildMain(void* argument)
     }
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+    const int messages = start->outputFd >= 0 ? start->outputFd : out;
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(messages, 1) < 0 || ::dup2(messages, 2) < 0)
         goto failed;
     // Nothing of ours reaches the player, whatever a library forgot to mark.
     if (::close_range(3, ~0U, 0) != 0)
@@ -272,6 +274,7 @@ void TAppRunnerSpyThread::Execute()
         uint64_t generation = 0;
         bool idleWanted = false;
         std::vector<int> orphans;
+        int outputFd = -1;
         {
             std::lock_guard<std::mutex> lock(Runner->m_mutex);
             const TAppRunner::Watch& watch = Runner->m_watch;
@@ -282,14 +285,18 @@ void TAppRunnerSpyThread::Execute()
             generation = watch.generation;
             idleWanted = watch.idleWanted;
             orphans = watch.orphans;
+            outputFd = watch.outputFd;
         }
 
         std::vector<pollfd> fds;
         fds.push_back({ d->wakeFd, POLLIN, 0 });
+        // The program's messages come last, after the processes.
         if (pidFd >= 0)
             fds.push_back({ pidFd, POLLIN, 0 });
         for (int orphan : orphans)
             fds.push_back({ orphan, POLLIN, 0 });
+        if (outputFd >= 0)
+            fds.push_back({ outputFd, POLLIN, 0 });
         // Without an idle handler nothing needs a look until something happens.
         const int timeout = pidFd >= 0 && idleWanted ? 100 : -1;
         const int ready = ::poll(fds.data(), fds.size(), timeout);
@@ -302,8 +309,13 @@ void TAppRunnerSpyThread::Execute()
             [[maybe_unused]] const ssize_t n = ::read(d->wakeFd, &count, sizeof count);
         }
 
+        // Messages first: a process that has ended has said all it had to.
+        if (outputFd >= 0 && (fds.back().revents & (POLLIN | POLLHUP | POLLERR)))
+            Runner->ReadOutput(generation);
+
         // Replaced processes are reaped quietly: their end is never reported.
-        for (size_t i = pidFd >= 0 ? 2 : 1; i < fds.size(); ++i) {
+        const size_t processesEnd = fds.size() - (outputFd >= 0 ? 1 : 0);
+        for (size_t i = pidFd >= 0 ? 2 : 1; i < processesEnd; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             siginfo_t info;
@@ -327,6 +339,9 @@ void TAppRunnerSpyThread::Execute()
                 }
             }
             if (ended) {
+                // What it wrote last is handed over before its end.
+                if (outputFd >= 0)
+                    while (Runner->ReadOutput(generation)) { }
                 uint32_t code;
                 if (info.si_code == CLD_EXITED)
                     code = static_cast<uint32_t>(info.si_status);
@@ -381,6 +396,8 @@ TAppRunner::~TAppRunner()
         ::close(orphan);
     if (m_watch.pidFd >= 0)
         ::close(m_watch.pidFd);
+    if (m_watch.outputFd >= 0)
+        ::close(m_watch.outputFd);
 }
 
 void TAppRunner::SetOnIdle(std::function<void(TAppRunner*)> handler)
@@ -435,14 +452,28 @@ bool TAppRunner::Run()
         childEnvironment = envp.data();
     }
 
+    // The messages' pipe: its write end goes to the child only.
+    int output[2] = { -1, -1 };
+    if (OutputFilter && ::pipe2(output, O_CLOEXEC | O_NONBLOCK) != 0)
+        output[0] = output[1] = -1;
+    if (output[1] >= 0) {
+        // The child writes blocking: a full pipe waits for the watcher.
+        ::fcntl(output[1], F_SETFL, 0);
+    }
+
     ChildStart start;
+    start.outputFd = output[1];
     start.program = program.c_str();
     start.argv = argv.data();
     start.envp = childEnvironment;
     start.directory = CurrentDirectory.empty() ? nullptr : CurrentDirectory.c_str();
     start.deathSignal = ParentDeathSignal;
     const pid_t pid = StartChild(start);
+    if (output[1] >= 0)
+        ::close(output[1]);
     if (pid < 0) {
+        if (output[0] >= 0)
+            ::close(output[0]);
         LastError = program + ": " + SystemErrorText(start.error);
         return false;
     }
@@ -459,6 +490,8 @@ bool TAppRunner::Run()
         ::kill(pid, SIGTERM);
         int ignored;
         ::waitpid(pid, &ignored, 0);
+        if (output[0] >= 0)
+            ::close(output[0]);
         LastError = Text("ui.player_unwatched", { SystemErrorText(cause) });
         return false;
     }
@@ -474,6 +507,13 @@ bool TAppRunner::Run()
         m_watch.pid = pid;
         m_watch.reaped = false;
         ++m_watch.generation;
+        // A replaced process's last messages are dropped with it.
+        if (m_watch.outputFd >= 0)
+            ::close(m_watch.outputFd);
+        m_watch.outputFd = output[0];
+        m_watch.outputFilter = OutputFilter;
+        m_watch.partialLine.clear();
+        m_watch.linesHanded = 0;
         ProcessInfo.ProcessId = pid;
         ProcessInfo.ProcessFd = pidFd;
     }
@@ -514,13 +554,77 @@ bool TAppRunner::Withdraw()
             m_watch.reaped = true;
             ProcessInfo.ProcessFd = -1;
         }
-        // Also when it has just ended: its end report on the way is dropped.
+        // Also when it has just ended: its end report on the way is dropped,
+        // and so is what it still has to say.
         ++m_watch.generation;
+        if (m_watch.outputFd >= 0) {
+            ::close(m_watch.outputFd);
+            m_watch.outputFd = -1;
+        }
     }
     ProcessEnded = true;
     ExitCode = 128u + SIGKILL;
     SpyThread->Nudge();
     return true;
+}
+
+bool TAppRunner::ReadOutput(uint64_t generation)
+{
+    constexpr size_t longestLine = 1024;
+    char buffer[4096];
+    std::vector<std::string> taken;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Watch& watch = m_watch;
+        if (watch.outputFd < 0 || watch.generation != generation)
+            return false;
+        const ssize_t n = ::read(watch.outputFd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            // Every writer has gone: the program has ended.
+            ::close(watch.outputFd);
+            watch.outputFd = -1;
+            return false;
+        }
+        if (n < 0)
+            return false;
+        more = n == static_cast<ssize_t>(sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c != '\n') {
+                // Only the start of a long line is kept.
+                if (watch.partialLine.size() < longestLine)
+                    watch.partialLine += c;
+                continue;
+            }
+            if (watch.linesHanded < MaxOutputLines && watch.outputFilter && watch.outputFilter(watch.partialLine)) {
+                ++watch.linesHanded;
+                taken.push_back(watch.partialLine);
+            }
+            watch.partialLine.clear();
+        }
+    }
+    for (std::string& line : taken)
+        HandOutputLine(generation, std::move(line));
+    return more;
+}
+
+void TAppRunner::HandOutputLine(uint64_t generation, std::string line)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, line = std::move(line)] {
+            if (m_destroying)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_watch.generation != generation)
+                    return;
+            }
+            if (OnOutputLine)
+                OnOutputLine(this, line);
+        },
+        Qt::QueuedConnection);
 }
 
 void TAppRunner::ReportIdle(uint64_t generation)

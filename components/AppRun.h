@@ -3,8 +3,9 @@
 // The process runner: starts one external program at a time and reports, on
 // the UI thread, when it has become idle and when it has ended.
 //
-// Linux mapping: a vfork-style clone and exec (stdin, stdout and stderr on /dev/null, since a
-// player on a full disk logs without end; every descriptor above 2 closed in
+// Linux mapping: a vfork-style clone and exec (stdin on /dev/null; stdout and
+// stderr on /dev/null too, or on a pipe that the watcher reads without end
+// and keeps no more of than a line, since a player on a full disk logs without end; every descriptor above 2 closed in
 // the child); a pidfd watched by TAppRunnerSpyThread, so the end is seen the moment it happens and
 // handed to the UI thread by a blocking queued call; TerminateProcess is
 // SIGKILL through the pidfd. With no OnIdle handler the watcher sleeps in
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -91,6 +93,14 @@ public:
     std::string LastError;
 
     std::function<void(TAppRunner*)> OnTerminated;
+    // The program's own messages (stdout and stderr, one line at a time):
+    // with OutputFilter set when Run is called they come through a pipe that
+    // the watcher reads, and each line the filter takes (it runs on the
+    // watcher thread) reaches OnOutputLine on the UI thread, at most
+    // MaxOutputLines of them per process. Without a filter they go to /dev/null.
+    static constexpr int MaxOutputLines = 64;
+    std::function<bool(std::string_view line)> OutputFilter;
+    std::function<void(TAppRunner*, const std::string& line)> OnOutputLine;
     // Idle reports cost a check every 100 ms, so they run only while set.
     void SetOnIdle(std::function<void(TAppRunner*)> handler);
     bool HasOnIdle() const;
@@ -124,7 +134,14 @@ private:
         bool reaped = true;
         bool idleWanted = false;
         std::vector<int> orphans; // replaced processes still to be reaped
+        int outputFd = -1; // the read end of the current process's messages
+        std::function<bool(std::string_view)> outputFilter;
+        std::string partialLine;
+        int linesHanded = 0;
     };
+    // Reads what the program wrote (watcher thread); false at its end.
+    bool ReadOutput(uint64_t generation);
+    void HandOutputLine(uint64_t generation, std::string line);
     void ReportIdle(uint64_t generation);
     void ReportEnd(uint64_t generation, uint32_t exitCode);
 

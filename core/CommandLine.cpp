@@ -135,10 +135,20 @@ private:
             }
         switch (m_result.command) {
         case CommandKind::List:
-        case CommandKind::Stop:
         case CommandKind::Check:
             if (m_args.size() > 1)
                 fail(Text("cli.usage.extra", { name, m_args[1] }));
+            break;
+        case CommandKind::Stop:
+            // --stop: every recording; --stop N: the one of row N.
+            if (m_args.size() > 2)
+                fail(Text("cli.usage.extra", { name, m_args[2] }));
+            else if (m_args.size() == 2) {
+                if (const auto row = wholeNumber(m_args[1], 1, std::numeric_limits<int32_t>::max()))
+                    m_result.row = *row;
+                else
+                    fail(Text("cli.usage.bad-row", { m_args[1] }));
+            }
             break;
         case CommandKind::History:
             for (size_t i = 1; i < m_args.size(); ++i)

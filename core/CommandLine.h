@@ -2,7 +2,7 @@
 
 // Velnaro's command line: how the program runs (the window, --headless) and
 // the task commands that a script gives (--list, --add, --remove N,
-// --record N, --stop, --check, --history). Parsing only checks the form of
+// --record N, --stop [N], --check, --history). Parsing only checks the form of
 // the arguments; what needs the tables (a channel's name, a row) is checked
 // where the command runs (sched/TaskCommands.h).
 
@@ -54,7 +54,7 @@ struct ParsedCommandLine {
     CommandKind command = CommandKind::None;
     bool commandHelp = false; // --help after a command: its help, nothing done
     bool json = false; // --history --json
-    int32_t row = 0; // --remove N, --record N
+    int32_t row = 0; // --remove N, --record N, --stop N (0: --stop alone, every recording)
     AddTaskOptions add;
     std::vector<std::string> windowArguments; // what the window copy looks at ("/MIN")
     std::string error; // a usage error, in the interface language; empty when none

@@ -5,7 +5,6 @@
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
-#include "sched/SchedulerState.h"
 
 namespace {
 
@@ -28,17 +27,19 @@ std::string NameOf(int32_t task)
     return TaskRowName(TaskTable[static_cast<size_t>(task)].FileName.str());
 }
 
-} // namespace
-
-std::string NextEventText(TDateTime now, bool wakeAvailable)
+// The line of one running recording: the first says "Velnaro: recording", the others "also".
+std::string RecordingLine(const RunningRecording& recording, bool first)
 {
-    if (Recording && NextTask >= 1 && NextTask <= TaskCount) {
-        if (NextEnd >= FarFuture)
-            return Text("check.next_recording_by_hand", { NameOf(NextTask) });
-        const TDateTime end = TaskRecordingWindow(NextTask).end;
-        return Text("check.next_recording", { NameOf(NextTask), FormatLongTime(end).toStdString() }) + "\n"
-            + PowerActionAfter();
-    }
+    const std::string name = NameOf(recording.task);
+    if (recording.byHand)
+        return Text(first ? "check.next_recording_by_hand" : "check.also_recording_by_hand", { name });
+    const std::string end = FormatLongTime(TaskRecordingWindow(recording.task).end).toStdString();
+    return Text(first ? "check.next_recording" : "check.also_recording", { name, end });
+}
+
+// The task whose window starts first after now, or 0.
+int32_t NextTaskAfter(TDateTime now)
+{
     int32_t next = 0;
     TDateTime nextStart = FarFuture;
     for (int32_t i = 1; i <= TaskCount; ++i) {
@@ -48,10 +49,35 @@ std::string NextEventText(TDateTime now, bool wakeAvailable)
             next = i;
         }
     }
+    return next;
+}
+
+std::string NextTaskLine(int32_t next)
+{
+    const TTaskRecord& task = TaskTable[static_cast<size_t>(next)];
+    return Text("check.next_task", { NameOf(next), FormatWeekdayDateTime(task.StartTime).toStdString() });
+}
+
+} // namespace
+
+std::string NextEventText(TDateTime now, bool wakeAvailable, const std::vector<RunningRecording>& running)
+{
+    std::string recordings;
+    bool timed = false; // a power action follows timed recordings only
+    for (const RunningRecording& recording : running)
+        if (recording.task >= 1 && recording.task <= TaskCount) {
+            recordings += (recordings.empty() ? "" : "\n") + RecordingLine(recording, recordings.empty());
+            timed = timed || !recording.byHand;
+        }
+    const int32_t next = NextTaskAfter(now);
+    if (!recordings.empty()) {
+        // One recorder: what it records is all there is to tell until it ends.
+        if (MaxRecordings > 1 && next != 0)
+            recordings += "\n" + NextTaskLine(next);
+        return timed ? recordings + "\n" + PowerActionAfter() : recordings;
+    }
     if (next == 0)
         return Text("check.next_none");
-    const TTaskRecord& task = TaskTable[static_cast<size_t>(next)];
-    const std::string when = FormatWeekdayDateTime(task.StartTime).toStdString();
-    return "Velnaro\n" + Text("check.next_task", { NameOf(next), when }) + "\n"
-        + Text(wakeAvailable ? "check.next_wakes" : "check.next_no_wake") + "\n" + PowerActionAfter();
+    return "Velnaro\n" + NextTaskLine(next) + "\n" + Text(wakeAvailable ? "check.next_wakes" : "check.next_no_wake")
+        + "\n" + PowerActionAfter();
 }

@@ -24,6 +24,7 @@ int32_t SuspendMode = 0;
 std::string GUILng;
 int32_t StartEarly = 0;
 int32_t EndLate = 0;
+int32_t MaxRecordings = 1;
 
 namespace {
 
@@ -102,6 +103,17 @@ int32_t readPadding(const QSettings& store, const char* name)
     return seconds;
 }
 
+// A limit outside 1..MaxRecordingsLimit is a value of the wrong kind.
+int32_t readRecordingLimit(const QSettings& store)
+{
+    const int32_t limit = readInteger(store, "MaxRecordings", 1);
+    if (limit < 1 || limit > MaxRecordingsLimit) {
+        noteWrongType("MaxRecordings");
+        return 1;
+    }
+    return limit;
+}
+
 bool readFlag(const QSettings& store, const char* name, bool fallback)
 {
     return readInteger(store, name, fallback ? 1 : 0) != 0;
@@ -122,6 +134,7 @@ void ResetSettings()
     GUILng.clear();
     StartEarly = 0;
     EndLate = 0;
+    MaxRecordings = 1;
     settingsWarning.clear();
 }
 
@@ -157,6 +170,7 @@ void LoadSettings()
     GUILng = readString(store, "GUILng", GetLocaleText());
     StartEarly = readPadding(store, "StartEarly");
     EndLate = readPadding(store, "EndLate");
+    MaxRecordings = readRecordingLimit(store);
 
     if (GUILng == "HRB")
         GUILng = "HRV";
@@ -179,6 +193,7 @@ void SaveSettings()
     store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
     store.setValue(QStringLiteral("StartEarly"), StartEarly);
     store.setValue(QStringLiteral("EndLate"), EndLate);
+    store.setValue(QStringLiteral("MaxRecordings"), MaxRecordings);
     store.sync();
     // The user confirmed these settings: a file that cannot be written is an
     // error they must see, not a silent loss.

@@ -21,6 +21,10 @@ extern int32_t StartEarly;
 extern int32_t EndLate;
 // The longest padding either way: 6 hours.
 inline constexpr int32_t MaxPaddingSeconds = 6 * 3600;
+// How many recordings may run at the same time (default 1: one at a time; a
+// task beyond the limit starts when a recording ends).
+extern int32_t MaxRecordings;
+inline constexpr int32_t MaxRecordingsLimit = 16;
 
 // Fills the nine variables from the settings file, with the defaults for
 // missing values. A value of the wrong type takes its default too and is

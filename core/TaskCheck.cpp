@@ -3,16 +3,17 @@
 #include "core/ChannelList.h"
 #include "core/FileTypes.h"
 #include "core/Language.h"
+#include "core/RecordFolder.h"
+#include "core/RecordingPlan.h"
 #include "core/RefusedPairs.h"
 #include "core/RepeatSchedule.h"
 #include "core/Settings.h"
+#include "core/StreamAddress.h"
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
 #include "platform/WakeTimer.h"
-#include "sched/PlayerCommand.h"
-#include "sched/Scheduler.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -152,9 +153,7 @@ bool WakeAvailable(const TaskCheckOptions& options)
 {
     if (options.wakeAvailable)
         return *options.wakeAvailable;
-    if (WakeTimer* timer = CurrentWakeTimer())
-        return timer->WakesSystem();
-    // No scheduler runs (the command line): try once what the scheduler would get.
+    // Not told (the command line): try once what the scheduler would get.
     static const bool probed = [] {
         const std::unique_ptr<WakeTimer> timer = CreateWakeTimer();
         return timer && timer->WakesSystem();
@@ -162,11 +161,104 @@ bool WakeAvailable(const TaskCheckOptions& options)
     return probed;
 }
 
+using TextFunction = std::function<std::string(std::string_view, const std::vector<std::string>&)>;
+using AddFunction = std::function<void(int32_t, TaskCheckKind, std::string, int32_t)>;
+
 std::string StripQuotes(const std::string& text)
 {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         return text.substr(1, text.size() - 2);
     return text;
+}
+
+std::string TaskReference(const TTaskRecord* tasks, int32_t row, const TextFunction& text)
+{
+    return text("check.task_ref", { TaskRowName(tasks[row].FileName.str()), std::to_string(row) });
+}
+
+// The overlaps as the recorders take the windows (core/RecordingPlan.h). A
+// window that waits or cannot record tells of the first time that happens to
+// its task; each task that holds others up (or that another collides with)
+// names each of them once. With one recorder, or when a task waits for its
+// channel, the one it waits for is named; when it waits for the limit, every
+// recording then running and the limit.
+void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<Booking>& bookings, int32_t limit,
+    const TextFunction& text, const QString& timeFormat, const AddFunction& add)
+{
+    std::vector<PlanWindow> windows;
+    windows.reserve(bookings.size());
+    std::map<int32_t, std::string> keys; // per channel
+    for (const Booking& b : bookings) {
+        const int32_t channel = tasks[b.row].Channel;
+        auto key = keys.find(channel);
+        if (key == keys.end())
+            key = keys.emplace(channel, ChannelUnicastKey(channel)).first;
+        windows.push_back({ b.window.start, b.window.end, { b.row, channel, key->second } });
+    }
+    const std::vector<PlannedRecording> plan = PlanRecordings(windows, limit);
+    std::vector<char> waitReported(static_cast<size_t>(count) + 1, 0);
+    std::set<std::pair<int32_t, int32_t>> othersReported;
+    auto name = [tasks](int32_t row) { return TaskRowName(tasks[row].FileName.str()); };
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const PlannedRecording& p = plan[i];
+        if (p.fate == PlanFate::Records || p.by.empty())
+            continue;
+        const int32_t row = bookings[i].row;
+        const int32_t holder = bookings[p.by.front()].row;
+        const bool first = !waitReported[static_cast<size_t>(row)];
+        waitReported[static_cast<size_t>(row)] = 1;
+        if (p.fate == PlanFate::Conflict) {
+            const std::string address = ChannelTable[static_cast<size_t>(tasks[row].Channel)].URL;
+            if (first)
+                add(row, TaskCheckKind::AddressConflict,
+                    text("check.address_conflict", { name(holder), std::to_string(holder), address }), holder);
+            if (othersReported.insert({ holder, row }).second)
+                add(holder, TaskCheckKind::AddressConflictOther,
+                    text("check.address_conflict_other", { name(row), std::to_string(row), address }), row);
+            continue;
+        }
+        const bool notRecorded = p.fate == PlanFate::NotRecorded;
+        const std::string late = MomentText(p.start, timeFormat);
+        const std::string limitText = std::to_string(limit);
+        if (p.heldBy == StartBlock::Limit && limit > 1) {
+            std::string running;
+            for (size_t other : p.by)
+                running += (running.empty() ? "" : ", ") + TaskReference(tasks, bookings[other].row, text);
+            if (first)
+                add(row, notRecorded ? TaskCheckKind::OverlapNotRecorded : TaskCheckKind::OverlapStartsLate,
+                    notRecorded ? text("check.limit_swallowed", { running, limitText })
+                                : text("check.limit_late", { running, limitText, late }),
+                    holder);
+            for (size_t other : p.by) {
+                const int32_t otherRow = bookings[other].row;
+                if (!othersReported.insert({ otherRow, row }).second)
+                    continue;
+                if (notRecorded)
+                    add(otherRow, TaskCheckKind::OverlapHidesOther,
+                        text("check.limit_hides", { name(row), std::to_string(row), limitText }), row);
+                else
+                    add(otherRow, TaskCheckKind::OverlapDelaysOther,
+                        text("check.limit_delays", { name(row), std::to_string(row), late, limitText }), row);
+            }
+            continue;
+        }
+        if (first) {
+            if (notRecorded)
+                add(row, TaskCheckKind::OverlapNotRecorded,
+                    text("check.overlap_swallowed", { name(holder), std::to_string(holder) }), holder);
+            else
+                add(row, TaskCheckKind::OverlapStartsLate,
+                    text("check.overlap_late", { name(holder), std::to_string(holder), late }), holder);
+        }
+        if (othersReported.insert({ holder, row }).second) {
+            if (notRecorded)
+                add(holder, TaskCheckKind::OverlapHidesOther,
+                    text("check.overlap_hides", { name(row), std::to_string(row) }), row);
+            else
+                add(holder, TaskCheckKind::OverlapDelaysOther,
+                    text("check.overlap_delays", { name(row), std::to_string(row), late }), row);
+        }
+    }
 }
 
 } // namespace
@@ -291,7 +383,8 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
         if (!playerFound)
             add(i, TaskCheckKind::PlayerNotFound, text("check.player_missing", { player }));
 
-        if (ended && !IsRepeating(task))
+        // A window that had its recording is done with, whatever became of it.
+        if (ended && !IsRepeating(task) && !(options.hadRecording && options.hadRecording(task)))
             add(i, TaskCheckKind::WindowPassed, text("check.window_passed", { MomentText(w.end, timeFormat) }));
 
         // The folder, and the space in it, for what is still to be recorded.
@@ -336,49 +429,8 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
                 text("check.disk_space", { p.folder, SizeText(total), SizeText(free) }));
     }
 
-    // Overlaps: one recorder takes the windows in the order they start. A
-    // window that starts while another records waits for it and starts late,
-    // or is not recorded when that one records to its end. Each task tells of
-    // the first time that happens to it, and each task that holds others up
-    // names each of them once.
-    std::vector<char> waitReported(static_cast<size_t>(count) + 1, 0);
-    std::set<std::pair<int32_t, int32_t>> delaysReported;
-    TDateTime freeAt = -1;
-    int32_t holder = 0;
-    for (const Booking& b : Bookings(tasks, count, windows, now)) {
-        if (b.window.start >= freeAt || holder == b.row) {
-            freeAt = std::max(freeAt, b.window.end);
-            holder = b.row;
-            continue;
-        }
-        const bool notRecorded = b.window.end <= freeAt;
-        const size_t row = static_cast<size_t>(b.row);
-        if (!waitReported[row]) {
-            waitReported[row] = 1;
-            const std::string holderName = TaskRowName(tasks[holder].FileName.str());
-            if (notRecorded)
-                add(b.row, TaskCheckKind::OverlapNotRecorded,
-                    text("check.overlap_swallowed", { holderName, std::to_string(holder) }), holder);
-            else
-                add(b.row, TaskCheckKind::OverlapStartsLate,
-                    text("check.overlap_late", { holderName, std::to_string(holder), MomentText(freeAt, timeFormat) }),
-                    holder);
-        }
-        if (delaysReported.insert({ holder, b.row }).second) {
-            const std::string waiting = TaskRowName(tasks[row].FileName.str());
-            if (notRecorded)
-                add(holder, TaskCheckKind::OverlapHidesOther,
-                    text("check.overlap_hides", { waiting, std::to_string(b.row) }), b.row);
-            else
-                add(holder, TaskCheckKind::OverlapDelaysOther,
-                    text("check.overlap_delays", { waiting, std::to_string(b.row), MomentText(freeAt, timeFormat) }),
-                    b.row);
-        }
-        if (!notRecorded) {
-            freeAt = b.window.end;
-            holder = b.row;
-        }
-    }
+    ReportOverlaps(tasks, count, Bookings(tasks, count, windows, now),
+        options.maxRecordings > 0 ? options.maxRecordings : MaxRecordings, text, timeFormat, add);
     return findings;
 }
 

@@ -16,11 +16,16 @@
 //
 // Overlaps are judged on the recording windows (padding included; tasks on
 // one channel meet halfway, so back-to-back tasks there do not overlap, see
-// core/TaskWindow.h). Of two overlapping tasks the one whose window starts
-// later (at the same start, the lower in the list) waits for the other and
-// starts late, when the other's window ends; when that is after its own end it
-// is not recorded at all. A repeating task is compared by its next occurrence
-// and by its occurrences on the days of the other task's window.
+// core/TaskWindow.h), planned as core/RecordingPlan.h says: up to
+// MaxRecordings record at once, each channel with one player. A window that
+// starts when that many record (or while its channel records) waits and
+// starts late, when a recording ends; when that is after its own end it is not
+// recorded at all. With a limit of 1, of two overlapping tasks the one whose
+// window starts later (at the same start, the lower in the list) waits for
+// the other. Two recordings that would open the same unicast UDP address at
+// once are a conflict: the later one does not record. A repeating task is
+// compared by its next occurrence and by its occurrences on the days of the
+// other task's window.
 
 enum class TaskCheckKind {
     RefusedVideo, // the player cannot write this video codec into this file type
@@ -29,6 +34,8 @@ enum class TaskCheckKind {
     OverlapNotRecorded, // ... or lies wholly within it
     OverlapDelaysOther, // another task waits for this one
     OverlapHidesOther, // ... or lies wholly within it
+    AddressConflict, // it would open the unicast address another recording has open: it does not record
+    AddressConflictOther, // another task would open this one's unicast address while it records
     FolderMissing,
     FolderNotWritable,
     DiskSpace, // free space below the estimate of the recordings going there
@@ -49,9 +56,14 @@ struct TaskFinding {
 struct TaskCheckOptions {
     TDateTime now = 0; // 0: OleNow()
     int32_t languageBase = 0; // 0: the interface language (LanguageBase)
-    // Whether a timer can wake the computer; unset: the scheduler's wake
-    // timer says, or one is tried once.
+    int32_t maxRecordings = 0; // how many record at once; 0: MaxRecordings
+    // Whether a timer can wake the computer; unset: one is tried once (the
+    // scheduler passes what its own timer can, sched/TaskCheckContext.h).
     std::optional<bool> wakeAvailable;
+    // Whether the task's current window had its recording (the journal
+    // knows); unset: none had. A once task whose window passed and that had
+    // its recording is no problem.
+    std::function<bool(const TTaskRecord& task)> hadRecording;
     // Free bytes for a folder; unset: the file system's figure (statvfs).
     std::function<std::optional<int64_t>(const std::string& folder)> freeBytes;
 };

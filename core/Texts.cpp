@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <array>
@@ -10,8 +11,6 @@
 // The texts are a resource of this static library (res/core.qrc); Language.cpp
 // registers it before the first lookup.
 namespace {
-
-const char* const textFiles[] = { "outcome", "judging", "check", "cli", "faults", "ui", "files", "recordings" };
 
 struct TextTable {
     std::map<std::string, std::array<std::string, 3>, std::less<>> texts;
@@ -28,8 +27,10 @@ TextTable loadTexts()
 {
     GetLangString(0); // registers the resource
     TextTable table;
-    for (const char* name : textFiles) {
-        QFile file(QStringLiteral(":/velnaro/texts/%1.tsv").arg(QLatin1String(name)));
+    // Every area's file in the resource (res/core.qrc), in name order.
+    const QDir folder(QStringLiteral(":/velnaro/texts"), QStringLiteral("*.tsv"), QDir::Name, QDir::Files);
+    for (const QString& name : folder.entryList()) {
+        QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString content = QString::fromUtf8(file.readAll());

@@ -1,7 +1,5 @@
 #include "platform/LogindInhibitor.h"
 
-#include "core/Texts.h"
-
 #include <dbus/dbus.h>
 
 #include <fcntl.h>
@@ -73,10 +71,9 @@ bool LogindInhibitor::EnsureHeld()
         "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit"));
     if (!call)
         return false;
-    const std::string reason = Text("ui.inhibit_why");
     const char* what = "idle";
     const char* who = "Velnaro";
-    const char* why = reason.c_str();
+    const char* why = m_why.c_str();
     const char* mode = "block";
     if (!dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who, DBUS_TYPE_STRING, &why,
             DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID))

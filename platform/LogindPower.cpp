@@ -1,7 +1,5 @@
 #include "platform/LogindPower.h"
 
-#include "core/Texts.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -9,33 +7,27 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-
-// The refusal in the user's language where its D-Bus error name is a common
-// one; logind's own (English) words stay as the detail.
-std::string refusalText(const QDBusMessage& reply)
-{
-    const QString name = reply.errorName();
-    const std::string detail = reply.errorMessage().isEmpty() ? name.toStdString() : reply.errorMessage().toStdString();
-    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
-        return Text("fault.power.refused", { detail });
-    if (name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
-        return Text("fault.power.needs_password", { detail });
-    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return Text("fault.power.no_logind");
-    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-        return Text("fault.power.no_answer");
-    return detail;
-}
 } // namespace
 
-bool LogindPower::call(const char* method, std::string* error)
+PowerFailure PowerFailureOfDBusError(const std::string& name)
+{
+    if (name == "org.freedesktop.DBus.Error.AccessDenied")
+        return PowerFailure::NotAllowed;
+    if (name == "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
+        return PowerFailure::NeedsPassword;
+    if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner")
+        return PowerFailure::NoLoginManager;
+    if (name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.Timeout")
+        return PowerFailure::NoAnswer;
+    return PowerFailure::Other;
+}
+
+bool LogindPower::call(const char* method, PowerRefusal* refusal)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        if (error)
-            *error = Text("fault.power.no_bus");
+        if (refusal)
+            *refusal = { PowerFailure::NoBus, {} };
         return false;
     }
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, managerInterface, QString::fromLatin1(method));
@@ -43,27 +35,31 @@ bool LogindPower::call(const char* method, std::string* error)
     const QDBusMessage reply = bus.call(message, QDBus::Block, 25000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
-    if (error)
-        *error = refusalText(reply);
+    if (refusal) {
+        // logind's own words stay as the detail; without any, the error's name says what happened.
+        const std::string name = reply.errorName().toStdString();
+        refusal->failure = PowerFailureOfDBusError(name);
+        refusal->detail = reply.errorMessage().isEmpty() ? name : reply.errorMessage().toStdString();
+    }
     return false;
 }
 
-bool LogindPower::Suspend(std::string* error)
+bool LogindPower::Suspend(PowerRefusal* refusal)
 {
-    return call("Suspend", error);
+    return call("Suspend", refusal);
 }
 
-bool LogindPower::Hibernate(std::string* error)
+bool LogindPower::Hibernate(PowerRefusal* refusal)
 {
-    return call("Hibernate", error);
+    return call("Hibernate", refusal);
 }
 
-bool LogindPower::PowerOff(std::string* error)
+bool LogindPower::PowerOff(PowerRefusal* refusal)
 {
-    return call("PowerOff", error);
+    return call("PowerOff", refusal);
 }
 
-bool LogindPower::Reboot(std::string* error)
+bool LogindPower::Reboot(PowerRefusal* refusal)
 {
-    return call("Reboot", error);
+    return call("Reboot", refusal);
 }

@@ -7,11 +7,14 @@
 // authentication dialog can hold up an unattended recording schedule.
 class LogindPower : public PowerService {
 public:
-    bool Suspend(std::string* error) override;
-    bool Hibernate(std::string* error) override;
-    bool PowerOff(std::string* error) override;
-    bool Reboot(std::string* error) override;
+    bool Suspend(PowerRefusal* refusal) override;
+    bool Hibernate(PowerRefusal* refusal) override;
+    bool PowerOff(PowerRefusal* refusal) override;
+    bool Reboot(PowerRefusal* refusal) override;
 
 private:
-    bool call(const char* method, std::string* error);
+    bool call(const char* method, PowerRefusal* refusal);
 };
+
+// The cause of a refusal by its D-Bus error name (common ones have their own).
+PowerFailure PowerFailureOfDBusError(const std::string& errorName);

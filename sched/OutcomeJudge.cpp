@@ -151,13 +151,10 @@ std::optional<int> killSignal(const std::string& status)
     return code - 128;
 }
 
-// The keys of our reason texts, for reading a journal's English back.
-constexpr const char* ReasonKeys[] = { "outcome.reason.stopped", "outcome.join_failed", "outcome.reason.start_error",
-    "outcome.reason.folder_missing", "outcome.reason.folder_not_writable", "outcome.reason.disk_full",
-    "outcome.reason.no_data", "outcome.reason.stream_stopped", "outcome.reason.player_ended",
-    "outcome.reason.player_killed", "outcome.reason.started_late", "outcome.reason.not_running",
-    "outcome.reason.closed", "outcome.reason.player_busy", "outcome.reason.codec_refused", "outcome.reason.hole",
-    "outcome.reason.more_holes", "outcome.reason.no_picture", "outcome.reason.no_sound",
+// The keys of the reason texts that are not a cause's (CauseText gives
+// those), for reading a journal's English back.
+constexpr const char* ReasonKeys[] = { "outcome.reason.stopped", "outcome.join_failed", "outcome.reason.player_killed",
+    "outcome.reason.hole", "outcome.reason.more_holes", "outcome.reason.no_picture", "outcome.reason.no_sound",
     "outcome.reason.first_part_unplayable" };
 
 // The English text of key as a pattern whose %1, %2 ... take any text, and
@@ -200,6 +197,33 @@ std::optional<std::vector<std::string>> matchText(const char* key, const std::st
     for (size_t i = 0; i < order.size(); ++i)
         arguments[static_cast<size_t>(order[i] - 1)] = m.captured(static_cast<int>(i + 1)).toStdString();
     return arguments;
+}
+
+// One part of a journal's English reason in the interface language, when it
+// is one of ours.
+std::optional<std::string> localizedPart(const std::string& english)
+{
+    for (const char* key : ReasonKeys)
+        if (const std::optional<std::vector<std::string>> arguments = matchText(key, english))
+            return Text(key, *arguments);
+    for (int c = static_cast<int>(RecordingCause::StartError); c <= static_cast<int>(LastRecordingCause); ++c) {
+        const auto cause = static_cast<RecordingCause>(c);
+        // The English text around its one argument, if it takes one.
+        const std::string pattern = CauseText(100, cause, "\x01");
+        const size_t at = pattern.find('\x01');
+        if (at == std::string::npos) {
+            if (english == pattern)
+                return CauseText(LanguageBase, cause, {});
+            continue;
+        }
+        const std::string before = pattern.substr(0, at);
+        const std::string after = pattern.substr(at + 1);
+        if (english.size() >= before.size() + after.size() && english.compare(0, before.size(), before) == 0
+            && english.compare(english.size() - after.size(), after.size(), after) == 0)
+            return CauseText(
+                LanguageBase, cause, english.substr(before.size(), english.size() - before.size() - after.size()));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -252,6 +276,16 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "outcome.reason.player_busy");
     case RecordingCause::CodecRefused:
         return TextIn(languageBase, "outcome.reason.codec_refused");
+    case RecordingCause::ChannelMissing:
+        return TextIn(languageBase, "recorder.reason.channel_missing", { detail });
+    case RecordingCause::NoStreamAddress:
+        return TextIn(languageBase, "recorder.reason.no_stream_address", { detail });
+    case RecordingCause::ServerRefused:
+        return TextIn(languageBase, "recorder.reason.server_refused");
+    case RecordingCause::VelnaroEnded:
+        return TextIn(languageBase, "recorder.reason.velnaro_ended");
+    case RecordingCause::RecorderHung:
+        return TextIn(languageBase, "recorder.reason.recorder_hung", { detail });
     }
     return {};
 }
@@ -263,11 +297,8 @@ std::string LocalizedReason(const std::string& english)
     size_t end = 0;
     while (true) {
         end = english.find("; ", end);
-        const std::string head = english.substr(0, end);
-        for (const char* key : ReasonKeys)
-            if (const std::optional<std::vector<std::string>> arguments = matchText(key, head))
-                return Text(key, *arguments)
-                    + (end == std::string::npos ? std::string() : "; " + LocalizedReason(english.substr(end + 2)));
+        if (const std::optional<std::string> part = localizedPart(english.substr(0, end)))
+            return *part + (end == std::string::npos ? std::string() : "; " + LocalizedReason(english.substr(end + 2)));
         if (end == std::string::npos)
             break;
         end += 2;

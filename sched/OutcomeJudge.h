@@ -45,7 +45,14 @@ enum class RecordingCause {
     Closed, // Velnaro was closed during the recording
     PlayerBusy, // the window passed while Velnaro ran: it slept, or another recording held the player
     CodecRefused, // the player cannot write the task's codec into its container
+    ChannelMissing, // the task's channel is no longer in the list (detail: its number)
+    NoStreamAddress, // the channel's address would read as a player option (detail: the address)
+    ServerRefused, // the server refused another connection (HTTP 401, 403, 429, 503)
+    VelnaroEnded, // Velnaro ended during the recording without a word (found at the next start)
+    RecorderHung, // the player did not end when asked and was killed (detail: seconds)
 };
+// The last cause, for walks over every one.
+inline constexpr RecordingCause LastRecordingCause = RecordingCause::RecorderHung;
 
 // One start of the player: the files it wrote and when it ran (ms since the epoch).
 struct RecordedPart {

@@ -8,11 +8,6 @@
 #include "platform/ExecutableSearch.h"
 #include "sched/PlayerProgram.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <optional>
-
 const std::array<const char*, 13> MuxNames { "", "ps", "ts", "es", "mpeg1", "mp4", "avi", "ogg", "asf", "mov", "raw",
     "wav", "dump" };
 
@@ -26,16 +21,6 @@ namespace {
 
 constexpr int32_t NoVideo = 14;
 constexpr int32_t NoAudio = 10;
-
-std::optional<std::string> RecordFolderForTests;
-
-std::string ExistingFolder(QStandardPaths::StandardLocation location)
-{
-    const QString path = QStandardPaths::writableLocation(location);
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return {};
-    return QDir::cleanPath(path).toStdString();
-}
 
 std::string Decimal(int64_t value)
 {
@@ -124,28 +109,6 @@ const TTaskRecord* TaskAt(int index)
 
 } // namespace
 
-void SetDefaultRecordFolderForTests(const std::string& folder)
-{
-    if (folder.empty())
-        RecordFolderForTests.reset();
-    else
-        RecordFolderForTests = folder;
-}
-
-std::string GetDefaultRecordFolder()
-{
-    if (RecordFolderForTests)
-        return *RecordFolderForTests;
-    std::string folder = ExistingFolder(QStandardPaths::MoviesLocation);
-    if (folder.empty())
-        folder = ExistingFolder(QStandardPaths::DocumentsLocation);
-    if (folder.empty())
-        folder = QDir::cleanPath(QDir::homePath()).toStdString();
-    if (folder == "/")
-        folder.clear(); // the root folder: "/" + name, not "//name"
-    return folder;
-}
-
 std::string ResolveOutputPath(const TTaskRecord& task)
 {
     std::string path = task.FileName.str();
@@ -163,23 +126,6 @@ std::string ResolveOutputPath(const TTaskRecord& task)
     if (path.find('/') == std::string::npos)
         path = GetDefaultRecordFolder() + "/" + path;
     return path;
-}
-
-std::string StreamAddressArgument(int32_t channel)
-{
-    if (channel < 1 || channel > ChannelCount || channel > MaxChannels)
-        return {};
-    const std::string& url = ChannelTable[static_cast<size_t>(channel)].URL;
-    // The address as the player should receive it: QuoteUrl's (or the file's)
-    // enclosing quotes are not part of it.
-    std::string address = url;
-    if (url.size() >= 2 && url.front() == '"' && url.back() == '"' && url.find('"', 1) == url.size() - 1)
-        address = url.substr(1, url.size() - 2);
-    if (address.empty() || address.front() == '-' || address.front() == ':')
-        return {};
-    // QuoteArgument leaves a plain address as it is and gives an address with
-    // a blank exactly QuoteUrl's form.
-    return QuoteArgument(address);
 }
 
 bool IsRecordableFileName(const std::string& fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RecordFolder.h"
+#include "core/StreamAddress.h"
 #include "core/TaskFile.h"
 
 #include <array>
@@ -9,7 +11,8 @@
 
 // The VLC command lines for recording a task and for watching its channel
 // live: the stream address, colon options and, for a recording, a
-// ":sout=#" stream-output chain.
+// ":sout=#" stream-output chain. The default record folder and the stream
+// address argument are core/RecordFolder.h's and core/StreamAddress.h's.
 
 // The player's mux names in FileType order (1..12; entry 0 unused). "es" (3)
 // and "dump" (12) never reach a command line: those types have forms of their own.
@@ -17,11 +20,6 @@ extern const std::array<const char*, 13> MuxNames;
 // The player's names of the video codecs 1..13 and audio codecs 1..9 (entry 0 unused).
 extern const std::array<const char*, 14> VideoCodecNames;
 extern const std::array<const char*, 10> AudioCodecNames;
-
-// The folder for output names given without one: the XDG video folder, else
-// the documents folder, else the home folder (each only when it exists, so a
-// recording never goes to a folder that is not there).
-std::string GetDefaultRecordFolder();
 
 // The output path of a task: FileName with the file type's extension added
 // when its last component holds no ".", and the default record folder put
@@ -61,13 +59,6 @@ std::string BuildViewCommand(int index);
 // already, one blank, and the arguments.
 std::string PlayerCommandLine(const std::string& arguments);
 
-// The stream address of channel number channel as one command-line argument,
-// or empty when there is no such channel or it would read as an option.
-std::string StreamAddressArgument(int32_t channel);
-
 // Whether the player can record into a file of this name exactly: false for
 // names holding "{" or "}", which VLC 3's stream-output chain cannot carry.
 bool IsRecordableFileName(const std::string& fileName);
-
-// Tests replace the default record folder with a fixed one (empty: restore).
-void SetDefaultRecordFolderForTests(const std::string& folder);

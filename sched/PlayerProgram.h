@@ -25,11 +25,19 @@ enum class PlayerUse {
 //   that only the chosen audio track is written;
 // - a shown player (a live view, a recording with the picture) gets
 //   ShownPlayerOptions right after the program;
+// - every player then gets "--no-one-instance": with "one instance" set in
+//   the user's own VLC preferences, a second VLC would hand its item to the
+//   first over D-Bus and exit at once, recording nothing and cutting the
+//   first one's recording;
+// - a recording then gets PlayerMessagesOption (sched/PlayerMessages.h), so
+//   that it says when its stream cannot be opened or has ended;
 // - otherwise a live view gets its arguments exactly as built.
 // Empty when the command line holds no program.
 // VLC 3 switches for a player with a window: no first-run question about
 // network access, no error windows (errors still go to its log).
 inline constexpr std::array<std::string_view, 2> ShownPlayerOptions { "--no-qt-privacy-ask", "--no-qt-error-dialogs" };
+// Every player Velnaro starts is a process of its own.
+inline constexpr std::string_view OwnInstanceOption = "--no-one-instance";
 
 std::vector<std::string> PlayerArgv(const std::string& commandLine, PlayerUse use, bool hidden);
 
@@ -43,3 +51,8 @@ std::vector<std::string> PlayerEnvironment(bool hidden, const std::vector<std::s
 // graphical session to show it in (neither DISPLAY nor WAYLAND_DISPLAY).
 // A live view is never hidden.
 bool PlayerRunsHidden(PlayerUse use);
+
+// Whether two stream addresses make their players listen on one unicast UDP
+// port (udp:// or rtp://, the same port, the same or any local address, not
+// a multicast group): two players there starve one of them.
+bool ShareOneUnicastPort(const std::string& first, const std::string& second);

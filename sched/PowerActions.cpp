@@ -1,6 +1,7 @@
 #include "sched/PowerActions.h"
 
 #include "core/Language.h"
+#include "core/PowerRefusalText.h"
 #include "core/Settings.h"
 #include "core/TaskFile.h"
 #include "platform/LogindPower.h"
@@ -11,6 +12,13 @@ namespace {
 std::unique_ptr<PowerService> service;
 std::string lastError;
 uint64_t actionCount = 0;
+
+// A request's answer; a refusal in the user's words is what LastPowerError tells.
+bool Answered(bool accepted, const PowerRefusal& refusal)
+{
+    lastError = accepted ? std::string() : PowerRefusalText(refusal);
+    return accepted;
+}
 } // namespace
 
 void SetPowerService(std::unique_ptr<PowerService> replacement)
@@ -33,10 +41,11 @@ const std::string& LastPowerError()
 bool ExitWindowsPrivileged(uint32_t flags)
 {
     lastError.clear();
+    PowerRefusal refusal;
     if (flags & EWX_POWEROFF)
-        return CurrentPowerService().PowerOff(&lastError);
+        return Answered(CurrentPowerService().PowerOff(&refusal), refusal);
     if (flags & EWX_REBOOT)
-        return CurrentPowerService().Reboot(&lastError);
+        return Answered(CurrentPowerService().Reboot(&refusal), refusal);
     lastError = "not supported";
     return false;
 }
@@ -52,12 +61,13 @@ void PerformPowerAction()
     // Safe first, whatever follows.
     SaveTaskFile();
     lastError.clear();
+    PowerRefusal refusal;
     switch (SuspendMode) {
     case 1:
-        CurrentPowerService().Suspend(&lastError);
+        Answered(CurrentPowerService().Suspend(&refusal), refusal);
         break;
     case 2:
-        CurrentPowerService().Hibernate(&lastError);
+        Answered(CurrentPowerService().Hibernate(&refusal), refusal);
         break;
     case 3:
         ReleaseWakeTimer();

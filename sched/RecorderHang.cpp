@@ -8,13 +8,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace {
 
 int boundForTests = 0;
+int hungKillForTests = 0;
 pid_t stoppedPid = 0;
 std::optional<uint64_t> bytesAtStop;
 
@@ -112,4 +118,137 @@ bool PowerActionDespiteRunningRecorder(const TAppRunner* running, const std::str
     }
     SchedulerTellUser(Text("fault.recorder.hung", { taskName, seconds, action }));
     return true;
+}
+
+int HungRecorderKillBound()
+{
+    return hungKillForTests > 0 ? hungKillForTests : HungRecorderKillMs;
+}
+
+void SetHungRecorderKillForTests(int ms)
+{
+    hungKillForTests = ms;
+}
+
+std::optional<uint64_t> ProcessBytesWritten(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:")) {
+            bool ok = false;
+            const qulonglong bytes = line.mid(6).trimmed().toULongLong(&ok);
+            if (ok)
+                return bytes;
+        }
+    return std::nullopt;
+}
+
+namespace {
+
+// What a recorder has done, by either measure.
+std::optional<uint64_t> progress(pid_t pid)
+{
+    if (const std::optional<uint64_t> written = ProcessBytesWritten(pid))
+        return written;
+    return BytesInFilesOpenForWriting(pid);
+}
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct StopWatch {
+    QTimer timer;
+    TAppRunner* recorder = nullptr;
+    pid_t pid = 0;
+    std::optional<uint64_t> lastProgress;
+    int64_t askedMs = 0;
+    int64_t lastProgressMs = 0;
+    std::function<void(int)> onKilled;
+};
+
+StopWatch& stopWatch()
+{
+    static auto* watch = new StopWatch; // lives for the whole process, on the UI thread
+    return *watch;
+}
+
+void lookAtStoppedRecorder()
+{
+    StopWatch& w = stopWatch();
+    if (!w.recorder || !w.recorder->Running() || w.recorder->ProcessInfo.ProcessId != w.pid) {
+        StopWatchingRecorder();
+        return;
+    }
+    const int64_t now = steadyMs();
+    const std::optional<uint64_t> done = progress(w.pid);
+    if (done != w.lastProgress) {
+        w.lastProgress = done;
+        w.lastProgressMs = now;
+    }
+    const bool hung = done && now - w.lastProgressMs >= HungRecorderKillBound();
+    if (!hung && now - w.askedMs < RecorderFinishBound())
+        return;
+    const int seconds = static_cast<int>((now - w.askedMs + 500) / 1000);
+    auto onKilled = w.onKilled;
+    TAppRunner* recorder = w.recorder;
+    StopWatchingRecorder();
+    // Told first: the end report of the kill follows.
+    if (onKilled)
+        onKilled(seconds);
+    recorder->TerminateProcess(128 + SIGKILL);
+}
+
+} // namespace
+
+void WatchRecorderAfterStop(TAppRunner* recorder, std::function<void(int seconds)> onKilled)
+{
+    if (!recorder || !recorder->Running())
+        return;
+    StopWatch& w = stopWatch();
+    // A second request (Stop after the timed end) keeps the first one's time.
+    if (w.recorder == recorder && w.pid == recorder->ProcessInfo.ProcessId && w.timer.isActive()) {
+        w.onKilled = std::move(onKilled);
+        return;
+    }
+    static const bool connected = QObject::connect(&w.timer, &QTimer::timeout, lookAtStoppedRecorder);
+    (void)connected;
+    w.recorder = recorder;
+    w.pid = recorder->ProcessInfo.ProcessId;
+    w.lastProgress = progress(w.pid);
+    w.askedMs = w.lastProgressMs = steadyMs();
+    w.onKilled = std::move(onKilled);
+    w.timer.start(std::clamp(HungRecorderKillBound() / 8, 100, 1000));
+}
+
+void StopWatchingRecorder()
+{
+    StopWatch& w = stopWatch();
+    w.timer.stop();
+    w.pid = 0;
+    w.onKilled = nullptr;
+}
+
+void EndRecorderForClose(TAppRunner* recorder, int waitMs)
+{
+    if (!recorder || !recorder->Running())
+        return;
+    const pid_t pid = recorder->ProcessInfo.ProcessId;
+    pollfd ended { recorder->ProcessInfo.ProcessFd, POLLIN, 0 };
+    if (ended.fd < 0)
+        return;
+    // Its answer to the request (a last line of its log) comes first.
+    const int settleMs = std::min(200, waitMs / 3);
+    if (::poll(&ended, 1, settleMs) > 0)
+        return;
+    const std::optional<uint64_t> before = progress(pid);
+    if (::poll(&ended, 1, waitMs - settleMs) > 0)
+        return;
+    const std::optional<uint64_t> after = progress(pid);
+    if (after && after == before)
+        recorder->TerminateProcess(128 + SIGKILL);
 }

@@ -8,6 +8,7 @@
 // recorder still writing is never cut off by a sleep or a power-off.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -31,3 +32,27 @@ void NoteRecorderStopRequested(const TAppRunner* recorder);
 // user what was chosen. A recorder other than the one asked to stop (a new
 // recording) gives false without a word.
 bool PowerActionDespiteRunningRecorder(const TAppRunner* running, const std::string& taskName);
+
+// A recorder asked to stop that makes no progress (its process writes
+// nothing, by /proc/PID/io) for this long is hung: it is killed, so that the
+// next recording can start. Killing costs nothing then: it writes nothing.
+// One that still writes is killed only at RecorderFinishBound.
+inline constexpr int HungRecorderKillMs = 20000;
+int HungRecorderKillBound();
+void SetHungRecorderKillForTests(int ms);
+
+// The bytes the process has written so far (any file, pipe or socket), or
+// nothing when they cannot be read.
+std::optional<uint64_t> ProcessBytesWritten(pid_t pid);
+
+// Watches the recorder after its close request (UI thread): when it is
+// killed, onKilled gets the seconds it was given. Replaces a watch already
+// there; ends by itself when the recorder ends.
+void WatchRecorderAfterStop(TAppRunner* recorder, std::function<void(int seconds)> onKilled);
+void StopWatchingRecorder();
+
+// At close, after the close request: waits up to waitMs for the recorder's
+// end; one that still runs and has written nothing meanwhile (it ignores the
+// request) is killed, so that no hung player outlives Velnaro. One still
+// finishing its file is left to finish it.
+void EndRecorderForClose(TAppRunner* recorder, int waitMs);

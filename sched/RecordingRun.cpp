@@ -5,6 +5,7 @@
 #include "core/TaskRowName.h"
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
+#include "sched/RecordingWatch.h"
 
 #include <QLocale>
 
@@ -26,17 +27,23 @@ int causeRank(RecordingCause cause)
         return 3;
     case RecordingCause::NoData:
         return 4;
+    case RecordingCause::ServerRefused:
+        return 5;
     case RecordingCause::Closed:
     case RecordingCause::NotRunning:
     case RecordingCause::PlayerBusy:
-        return 5;
+    case RecordingCause::VelnaroEnded:
+    case RecordingCause::RecorderHung:
+        return 6;
     case RecordingCause::CodecRefused:
     case RecordingCause::DiskFull:
-        return 6;
+        return 7;
     case RecordingCause::StartError:
     case RecordingCause::FolderMissing:
     case RecordingCause::FolderNotWritable:
-        return 7;
+    case RecordingCause::ChannelMissing:
+    case RecordingCause::NoStreamAddress:
+        return 8;
     }
     return 0;
 }
@@ -79,6 +86,14 @@ std::vector<std::string> ActiveRecording::allFiles() const
     for (const RecordedPart& part : facts.parts)
         files.insert(files.end(), part.files.begin(), part.files.end());
     return files;
+}
+
+bool ActiveRecording::anyPartWrote() const
+{
+    for (const RecordedPart& part : facts.parts)
+        if (part.bytes > 0 || FilesBytes(part.files) > 0)
+            return true;
+    return false;
 }
 
 void ActiveRecording::noteCause(RecordingCause cause, const std::string& detail)

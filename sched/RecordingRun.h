@@ -24,8 +24,17 @@ struct ActiveRecording {
     bool noticeGiven = false; // the user was told of the first stall
     bool folderProbed = false; // the output folder was probed (after the first start)
     uint64_t restartGeneration = 0;
+    bool shown = false; // the current player has a window (the user may close it)
+    bool openFailed = false; // the current try could not open the stream (the player said so)
+    int64_t outageSinceMs = 0; // since when tries have failed at once to open the stream (0: none)
+    int32_t emptyEnds = 0; // by hand: players in a row that ended by themselves having written nothing
+    int32_t atOnceEnds = 0; // by hand: players in a row that ended right after their start
+    std::string takenFile; // the task's own file, which held a recording already (firstFile is free)
+    std::string resumedReason; // the reason of the earlier run of this window, cut by Velnaro's end
 
     RecordedPart* currentPart() { return facts.parts.empty() ? nullptr : &facts.parts.back(); }
+    // Whether any part (the current one included) holds data.
+    bool anyPartWrote() const;
     std::vector<std::string> allFiles() const;
     // Keeps the more telling cause: a later stall does not hide a full disk.
     void noteCause(RecordingCause cause, const std::string& detail = {});

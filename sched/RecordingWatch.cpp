@@ -35,16 +35,17 @@ RecordingWatch::RecordingWatch()
     QObject::connect(&m_stallLook, &QTimer::timeout, [this] { Check(NowMs()); });
 }
 
-void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall)
+void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall, bool retry)
 {
     m_files = files;
     m_onStall = std::move(onStall);
     m_startedMs = nowMs;
     m_lastGrowthMs = 0;
     m_bytes = FilesBytes(files);
+    m_firstWriteMs = retry ? std::min(FirstWriteMs, stallMs) : stallMs;
     m_active = true;
     m_timer.start(tickMs);
-    m_stallLook.start(static_cast<int>(stallMs) + 100);
+    m_stallLook.start(static_cast<int>(m_firstWriteMs) + 100);
 }
 
 void RecordingWatch::Stop()
@@ -72,6 +73,8 @@ void RecordingWatch::Check(int64_t nowMs)
     RecordingCause cause = RecordingCause::None;
     if (!m_files.empty() && DiskFullAt(m_files.front()))
         cause = RecordingCause::DiskFull;
+    else if (bytes == 0 && m_lastGrowthMs == 0 && nowMs - m_startedMs >= m_firstWriteMs)
+        cause = RecordingCause::NoData;
     else if (nowMs - std::max(m_startedMs, m_lastGrowthMs) >= stallMs)
         cause = bytes == 0 ? RecordingCause::NoData : RecordingCause::StreamStopped;
     if (cause == RecordingCause::None)

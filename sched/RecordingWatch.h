@@ -24,8 +24,14 @@ public:
     using StallHandler = std::function<void(RecordingCause)>;
 
     RecordingWatch();
-    // Watches these files from nowMs on; onStall is called once, on the UI thread.
-    void Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall);
+    // A try after the first has failed when it has written nothing this long
+    // after its start (a channel that is still away): the back-off between
+    // tries governs, not the stall time.
+    static constexpr int64_t FirstWriteMs = 6000;
+
+    // Watches these files from nowMs on; onStall is called once, on the UI
+    // thread. retry: a later try of the recording (FirstWriteMs applies).
+    void Start(const std::vector<std::string>& files, int64_t nowMs, StallHandler onStall, bool retry = false);
     void Stop();
     bool Active() const { return m_active; }
     // One look at the files (the timer's; at the end of a part, the last one).
@@ -51,6 +57,7 @@ private:
     int64_t m_startedMs = 0;
     int64_t m_lastGrowthMs = 0;
     int64_t m_bytes = 0;
+    int64_t m_firstWriteMs = 0;
     bool m_active = false;
 };
 

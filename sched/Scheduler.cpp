@@ -1,6 +1,7 @@
 #include "sched/Scheduler.h"
 
 #include "components/AppRun.h"
+#include "core/ChannelList.h"
 #include "core/Journal.h"
 #include "core/Language.h"
 #include "core/RefusedPairs.h"
@@ -11,12 +12,15 @@
 #include "core/Texts.h"
 #include "platform/LogindInhibitor.h"
 #include "platform/WakeTimer.h"
+#include "sched/OutputNames.h"
 #include "sched/PartJoin.h"
 #include "sched/PlayerCommand.h"
+#include "sched/PlayerMessages.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
 #include "sched/RecorderHang.h"
 #include "sched/RecordingHistory.h"
+#include "sched/RecordingResume.h"
 #include "sched/RecordingRun.h"
 #include "sched/RecordingScan.h"
 #include "sched/RecordingWatch.h"
@@ -77,6 +81,7 @@ struct Signal {
 SchedulerView* view = nullptr;
 TAppRunner* recorder = nullptr;
 TAppRunner* viewer = nullptr;
+std::string viewedUrl; // the channel address the live view plays
 QObject* uiContext = nullptr; // on the UI thread: the target of every hand-over
 std::unique_ptr<SleepInhibitor> inhibitor;
 bool wakeNoticeGiven = false;
@@ -172,6 +177,23 @@ void signalPendingStops()
     pendingStops.clear();
 }
 
+// A live view runs beside a recording that starts, except on the one
+// unicast UDP port the recording needs: two players there starve one of
+// them, so the view ends first (and its port is free when the recorder binds it).
+void endViewSharingThePort(int32_t task)
+{
+    if (!Viewing || !viewer || !viewer->Running() || task < 1 || task > TaskCount)
+        return;
+    const int32_t channel = TaskTable[static_cast<size_t>(task)].Channel;
+    if (channel < 1 || channel > ChannelCount
+        || !ShareOneUnicastPort(viewedUrl, ChannelTable[static_cast<size_t>(channel)].URL))
+        return;
+    viewer->TerminateProcess(0);
+    pollfd ended { viewer->ProcessInfo.ProcessFd, POLLIN, 0 };
+    if (ended.fd >= 0)
+        ::poll(&ended, 1, 1000);
+}
+
 // The step at the wake: a start or a timed stop. Returns, for the stop path,
 // what signals the recorder's end.
 std::shared_ptr<Signal> wakeStep()
@@ -180,6 +202,7 @@ std::shared_ptr<Signal> wakeStep()
         // A wake left over from a task since deleted, moved or stopped.
         if (NextTask == 0)
             return nullptr;
+        endViewSharingThePort(NextTask);
         Recording = true;
         StartRecording(NextTask);
         // The end wake comes right after the player's start, not before it.
@@ -304,6 +327,20 @@ bool outputFolderRefuses()
     return true;
 }
 
+// Why a task has no stream address to record, or None.
+RecordingCause addressProblem(const TTaskRecord& task, std::string* detail)
+{
+    if (task.Channel < 1 || task.Channel > ChannelCount) {
+        *detail = std::to_string(task.Channel);
+        return RecordingCause::ChannelMissing;
+    }
+    if (StreamAddressArgument(task.Channel).empty()) {
+        *detail = ChannelTable[static_cast<size_t>(task.Channel)].URL;
+        return RecordingCause::NoStreamAddress;
+    }
+    return RecordingCause::None;
+}
+
 void recorderFailedToStart(const std::string& reason)
 {
     // A folder no player could write to is the cause that counts (the start
@@ -339,14 +376,62 @@ bool windowOpen(const ActiveRecording& r, int64_t nowMs)
     return r.facts.byHand || nowMs < r.facts.windowEndMs - 1000;
 }
 
+// What the tooltip says before its figures: a name already taken, the rest
+// of a window cut by Velnaro's end.
+std::string tooltipNotes(const ActiveRecording& r, bool running)
+{
+    std::string notes;
+    if (running && !r.resumedReason.empty())
+        notes += Text("recorder.resumed", { r.resumedReason }) + "\r\n";
+    if (!r.takenFile.empty())
+        notes += Text("recorder.renamed", { r.takenFile, r.firstFile }) + "\r\n";
+    return notes;
+}
+
 void showRecordingTooltip()
 {
     if (view && active && NextTask >= 1 && NextTask <= TaskCount)
-        view->ShowTaskTooltip(NextTask, RecordingTooltip(*active));
+        view->ShowTaskTooltip(NextTask, tooltipNotes(*active, true) + RecordingTooltip(*active));
 }
 
 void onStall(RecordingCause cause);
 void startPart();
+
+// The note of the recording in progress, found after an end without a word.
+void noteInProgress()
+{
+    if (!active)
+        return;
+    JournalEntry note = RecordingJournalEntry(*active, RecordingJudgement {}, NowMs());
+    note.ended.reset();
+    note.outcome = OutcomeName(Outcome::Failed);
+    note.reason = CauseText(100, RecordingCause::VelnaroEnded, {});
+    NoteRecordingInProgress(note);
+}
+
+// What the recording player said about its stream (UI thread).
+void onPlayerMessage(PlayerMessage message)
+{
+    if (!active || active->stopRequested || active->healing || Closing || !FindPlayerWindow())
+        return;
+    switch (message) {
+    case PlayerMessage::ServerRefused:
+        // Its "unable to open" follows.
+        active->noteCause(RecordingCause::ServerRefused);
+        return;
+    case PlayerMessage::OpenFailed:
+        active->openFailed = true;
+        [[fallthrough]];
+    case PlayerMessage::InputEnded:
+        // A failed try at once: the back-off decides when the next one comes.
+        theWatch().Check(NowMs());
+        theWatch().Stop();
+        onStall(RecordingCause::NoData);
+        return;
+    case PlayerMessage::None:
+        return;
+    }
+}
 
 // The current part has ended (its player ended, or never started): its last
 // figures are taken.
@@ -366,14 +451,35 @@ void closePart(int64_t nowMs)
 }
 
 // Starts the next part after the back-off, while the window is open.
+// A shown player's window is open this long after its start (an end before
+// it is the player's own, not the user's closing).
+constexpr int64_t ShownPlayerWindowMs = 1500;
+// A player that ends within this time of its start ended "at once".
+constexpr int64_t AtOnceEndMs = 10000;
+
+// Tries that get nothing (a channel that is away) come this often for the
+// first minute of its absence, so that a channel that comes back is recorded
+// again within seconds; then the back-off grows as for any quick end.
+constexpr int QuickRetryMs = 2000;
+constexpr int64_t QuickRetryForMs = 60000;
+
 void scheduleRestart()
 {
     ActiveRecording& r = *active;
     const RecordedPart* last = r.currentPart();
     const bool quick = !last || last->endedMs - last->startedMs < 60000;
     r.quickEnds = quick ? r.quickEnds + 1 : 0;
+    int delay = RestartDelayMs(r.quickEnds - 1);
+    if (last) {
+        if (last->bytes > 0)
+            r.outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
+        else if (r.outageSinceMs == 0)
+            r.outageSinceMs = last->startedMs;
+        if (last->bytes == 0 && NowMs() - r.outageSinceMs < QuickRetryForMs)
+            delay = std::min(delay, QuickRetryMs);
+    }
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
-    QTimer::singleShot(RestartDelayMs(r.quickEnds - 1), Qt::PreciseTimer, uiContext, [generation] {
+    QTimer::singleShot(delay, Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
             return;
         // The window has ended, or its task was deleted meanwhile: no new start.
@@ -395,18 +501,31 @@ void scheduleRestart()
 void startPart()
 {
     ActiveRecording& r = *active;
-    const int n = static_cast<int>(r.facts.parts.size()) + 1;
-    const std::string path = n == 1 ? r.firstFile : PartPath(r.firstFile, n);
+    int n = static_cast<int>(r.facts.parts.size()) + 1;
+    // Never into a file that holds data: a recording goes to a free name, a
+    // part to the next free part number.
+    std::string path;
+    if (n == 1) {
+        path = FreeRecordingPath(r.task, r.firstFile);
+        if (path != r.firstFile) {
+            r.takenFile = r.firstFile;
+            r.firstFile = path;
+        }
+    } else {
+        path = FreePartPath(r.task, r.firstFile, &n);
+    }
     RecordedPart part;
     part.files = RecordOutputFiles(r.task, path);
     part.startedMs = NowMs();
     r.facts.parts.push_back(part);
     r.healing = false;
+    r.openFailed = false;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
     showRecordingStarted();
     if (active)
-        theWatch().Start(active->currentPart()->files, NowMs(), onStall);
+        theWatch().Start(active->currentPart()->files, NowMs(), onStall, n > 1);
+    noteInProgress();
     showRecordingTooltip();
 }
 
@@ -416,9 +535,18 @@ void onStall(RecordingCause cause)
 {
     if (!active)
         return;
+    // A recording that has data never reads "no data": its stream stopped.
+    if (cause == RecordingCause::NoData && active->anyPartWrote())
+        cause = RecordingCause::StreamStopped;
     active->noteCause(cause);
     if (active->stopRequested)
         return;
+    // By hand, only a recording that had data is healed: one that never got
+    // any ends (there is no window whose rest would be worth the tries).
+    if (active->facts.byHand && !active->anyPartWrote()) {
+        requestRecordingEnd(false);
+        return;
+    }
     if (!active->noticeGiven && view && windowOpen(*active, NowMs())) {
         active->noticeGiven = true;
         view->NotifyUser(
@@ -470,11 +598,12 @@ void closeWindow(int32_t task, const JournalEntry& entry, bool timed)
         TaskWindowClosed(task);
 }
 
-void showOutcome(int32_t task, const JournalEntry& entry, Outcome outcome, double seconds)
+void showOutcome(
+    int32_t task, const JournalEntry& entry, Outcome outcome, double seconds, const std::string& takenFile = {})
 {
     if (!view || task < 1 || task > TaskCount)
         return;
-    view->ShowTaskOutcome(task, { entry, outcome, seconds });
+    view->ShowTaskOutcome(task, { entry, outcome, seconds, takenFile });
 }
 
 // Empty later parts hold nothing: they go. The rest are joined where that is
@@ -518,9 +647,11 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
         }
         if (view && pending->task >= 1 && pending->task <= TaskCount)
             view->ShowTaskOutcome(
-                pending->task, { pending->entry, OutcomeFromName(pending->entry.outcome), pending->windowSeconds });
+                pending->task, { pending->entry, OutcomeFromName(pending->entry.outcome), pending->windowSeconds, {} });
         std::erase(pendingJoins, pending);
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
+        if (!Recording)
+            ClearRecordingNote();
         // A repeating task has moved on only now: arm its next window.
         if (!Recording && !Closing && view)
             ScheduleNextTask();
@@ -536,6 +667,30 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
         return false;
     }
     return true;
+}
+
+// What the scheduler knows beyond the files, said over the judgement.
+void settleJudgement(ActiveRecording& r, RecordingJudgement& j, bool closing)
+{
+    // Nothing (of what was asked) written with a pair the player is known to
+    // refuse: that is why.
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
+    // A recorder killed because it would not end did not finish its file:
+    // that is said, whatever it covered.
+    if (r.facts.cause == RecordingCause::RecorderHung && j.outcome == Outcome::Done) {
+        j.outcome = Outcome::Short;
+        j.reasonEnglish = CauseText(100, RecordingCause::RecorderHung, r.facts.causeDetail);
+        j.reason = CauseText(LanguageBase, RecordingCause::RecorderHung, r.facts.causeDetail);
+    }
+    // Closed before anything came: the close is the reason, not the channel
+    // (and the window is started again for its rest).
+    if (closing && j.outcome == Outcome::Failed && r.facts.cause == RecordingCause::Closed) {
+        j.reasonEnglish = CauseText(100, RecordingCause::Closed, {});
+        j.reason = CauseText(LanguageBase, RecordingCause::Closed, {});
+    }
 }
 
 void notifyOutcome(int32_t task, const RecordingJudgement& j)
@@ -554,21 +709,20 @@ void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<s
         if (!scans[i].empty())
             SetPartScans(r.facts.parts[i], std::move(scans[i]));
     RecordingJudgement j = JudgeRecording(r.facts);
-    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
-        r.noteCause(RecordingCause::CodecRefused);
-        j = JudgeRecording(r.facts);
-    }
+    settleJudgement(r, j, false);
     const int32_t task = pending->task;
     JournalEntry entry = RecordingJournalEntry(r, j, pending->entry.ended->toMSecsSinceEpoch());
     if (!r.facts.byHand)
         RememberWindow(WindowKey(r.task), entry);
-    showOutcome(task, entry, j.outcome, pending->windowSeconds);
+    showOutcome(task, entry, j.outcome, pending->windowSeconds, r.takenFile);
     notifyOutcome(task, j);
     std::erase(pendingJoins, pending);
     if (pending->scan)
         pending->scan->deleteLater();
     if (!startJoin(r, task, entry, j.reason)) {
         closeWindow(task, entry, !r.facts.byHand);
+        if (!Recording)
+            ClearRecordingNote();
         if (!Recording && !Closing && view)
             ScheduleNextTask();
     }
@@ -608,6 +762,7 @@ void finishRecording(bool closing)
     active.reset();
     ++restartGenerations;
     theWatch().Stop();
+    StopWatchingRecorder();
     const int32_t task = NextTask;
     const int64_t now = NowMs();
     r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
@@ -619,12 +774,7 @@ void finishRecording(bool closing)
     const bool scanning = !closing && scanWanted(r);
     if (!closing && !scanning)
         j = judge(r, true);
-    // Nothing (of what was asked) written with a pair the player is known to
-    // refuse: that is why.
-    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
-        r.noteCause(RecordingCause::CodecRefused);
-        j = JudgeRecording(r.facts);
-    }
+    settleJudgement(r, j, closing);
     if (!closing)
         tidyParts(r);
     JournalEntry entry = RecordingJournalEntry(r, j, now);
@@ -633,17 +783,20 @@ void finishRecording(bool closing)
     if (!closing) {
         Recording = false;
         if (!scanning)
-            showOutcome(task, entry, j.outcome, windowSeconds(r));
+            showOutcome(task, entry, j.outcome, windowSeconds(r), r.takenFile);
         if (view)
             view->ShowRecordCaption(recordCaption());
     }
+    // Its journal line stands for it now; a scan's or a join's comes when that ends.
     if (scanning) {
         startScan(r, task, entry, j);
     } else {
         if (!closing)
             notifyOutcome(task, j);
-        if (closing || !startJoin(r, task, entry, j.reason))
+        if (closing || !startJoin(r, task, entry, j.reason)) {
             closeWindow(task, entry, !r.facts.byHand);
+            ClearRecordingNote();
+        }
     }
     if (closing)
         return;
@@ -674,6 +827,14 @@ void requestRecordingEnd(bool byUser)
     RequestRecorderClose();
 }
 
+// A window has had its recording, unless Velnaro's own end cut it: then its
+// rest is recorded when Velnaro is back inside it.
+bool windowHadAllItCanHave(const TTaskRecord& task)
+{
+    const std::optional<JournalEntry> entry = WindowJournalEntry(task);
+    return entry && !CutByVelnarosEnd(*entry);
+}
+
 // At start-up: the names of the windows missed meanwhile, told in one notification.
 std::vector<std::string>* missedAtStart = nullptr;
 
@@ -685,7 +846,7 @@ void reportMissed(int32_t task, RecordingCause cause)
     RememberWindow(WindowKey(record), entry);
     const std::string reason = CauseText(LanguageBase, cause, {});
     if (view) {
-        view->ShowTaskOutcome(task, { entry, Outcome::Missed, 0 });
+        view->ShowTaskOutcome(task, { entry, Outcome::Missed, 0, {} });
         if (missedAtStart)
             missedAtStart->push_back(taskName(task));
         else
@@ -754,7 +915,7 @@ void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> replacement)
 SleepInhibitor* CurrentSleepInhibitor()
 {
     if (!inhibitor)
-        inhibitor = std::make_unique<LogindInhibitor>();
+        inhibitor = std::make_unique<LogindInhibitor>(Text("ui.inhibit_why"));
     return inhibitor.get();
 }
 
@@ -778,7 +939,7 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        if (!TaskTimesUsable(TaskTable[i]) || WindowHadItsRecording(TaskTable[i]))
+        if (!TaskTimesUsable(TaskTable[i]) || windowHadAllItCanHave(TaskTable[i]))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.start <= now && now < window.end) {
@@ -837,6 +998,25 @@ void StartRecording(int32_t task)
         r.facts.windowEndMs = FromOleDate(NextEnd).toMSecsSinceEpoch();
         if (now > r.facts.windowStartMs + static_cast<int64_t>(RecordingStartupAllowanceS * 1000))
             r.noteCause(RecordingCause::StartedLate);
+        // The rest of a window that Velnaro's end cut: its parts count, and new ones go beside them.
+        if (const std::optional<JournalEntry> earlier = WindowJournalEntry(r.task);
+            earlier && CutByVelnarosEnd(*earlier)) {
+            r.facts.parts = PartsOfEntry(*earlier);
+            if (!earlier->file.empty())
+                r.firstFile = earlier->file;
+            r.restarts = earlier->restarts + (r.facts.parts.empty() ? 0 : 1);
+            r.noteCause(VelnaroEndCause(*earlier));
+            r.resumedReason = LocalizedReason(earlier->reason);
+        }
+    }
+    // A task without a stream address starts no player: it fails at once, with why.
+    std::string detail;
+    if (const RecordingCause problem = addressProblem(r.task, &detail); problem != RecordingCause::None) {
+        r.noteCause(problem, detail);
+        showRecordingStarted(); // then the outcome
+        CancelWake();
+        finishRecording();
+        return;
     }
     // The player first: everything else of the start (the status cell, the
     // folder probe, the end wake) follows it, so that it starts on the dot.
@@ -852,8 +1032,12 @@ bool RunRecorder(const std::string& command)
         return false;
     }
     const bool hidden = PlayerRunsHidden(PlayerUse::Recording);
+    if (active)
+        active->shown = !hidden;
     recorder->CommandLine = PlayerCommandLine(command);
     recorder->Arguments = PlayerArgv(recorder->CommandLine, PlayerUse::Recording, hidden);
+    recorder->OutputFilter = [](std::string_view line) { return ClassifyPlayerMessage(line) != PlayerMessage::None; };
+    recorder->OnOutputLine = [](TAppRunner*, const std::string& line) { onPlayerMessage(ClassifyPlayerMessage(line)); };
     recorder->Environment = PlayerEnvironment(hidden);
     recorder->InheritEnvironment = false;
     recorder->ParentDeathSignal = SIGTERM;
@@ -875,6 +1059,12 @@ void RequestRecorderClose()
     if (TAppRunner* player = FindPlayerWindow()) {
         NoteRecorderStopRequested(player);
         player->SendSignal(SIGTERM);
+        // A recorder that ignores the request is killed once it is plainly
+        // hung, so that later recordings are not held up.
+        WatchRecorderAfterStop(player, [](int seconds) {
+            if (active)
+                active->noteCause(RecordingCause::RecorderHung, std::to_string(seconds));
+        });
     }
 }
 
@@ -916,9 +1106,11 @@ void ViewButtonPressed(int row)
         return;
     if (Viewing)
         viewer->TerminateProcess(0);
-    if (!Recording)
-        CancelWake();
+    // The wake stays armed: a task that comes due records beside the view.
     Viewing = true;
+    const int32_t channel = TaskTable[static_cast<size_t>(row)].Channel;
+    viewedUrl
+        = channel >= 1 && channel <= ChannelCount ? ChannelTable[static_cast<size_t>(channel)].URL : std::string();
     viewer->CommandLine = PlayerCommandLine(BuildViewCommand(row));
     viewer->Arguments = PlayerArgv(viewer->CommandLine, PlayerUse::View, false);
     viewer->Environment = PlayerEnvironment(false);
@@ -958,10 +1150,35 @@ void RecorderTerminated()
         finishRecording();
         return;
     }
+    const RecordedPart& part = *active->currentPart();
+    const bool wrote = part.bytes > 0;
+    const int64_t ranMs = part.endedMs - part.startedMs;
+    const uint32_t exitCode = recorder ? recorder->ExitCode : TAppRunner::StillActive;
+    // A shown player that ends well while its window was open was closed by
+    // the user: that ends the recording, as a stop by the user.
+    if (!active->healing && active->shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
+        active->stopRequested = true;
+        active->facts.stoppedByUser = true;
+        finishRecording();
+        return;
+    }
+    // By hand there is no window to fill: a player that ends without writing
+    // twice in a row, or right after its start three times in a row, ends it.
+    if (active->facts.byHand) {
+        active->emptyEnds = wrote ? 0 : active->emptyEnds + 1;
+        active->atOnceEnds = !active->healing && ranMs < AtOnceEndMs ? active->atOnceEnds + 1 : 0;
+        if (active->emptyEnds >= 2 || active->atOnceEnds >= 3) {
+            if (!active->healing)
+                active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
+            active->stopRequested = true;
+            finishRecording();
+            return;
+        }
+    }
     // The player ended inside the window without being asked (or after a
     // stall): start again for the rest of it.
     if (!active->healing) {
-        active->noteCause(RecordingCause::PlayerEnded, recorder ? std::to_string(recorder->ExitCode) : "?");
+        active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
         if (!active->noticeGiven && view && windowOpen(*active, now)) {
             active->noticeGiven = true;
             view->NotifyUser("Velnaro",
@@ -990,6 +1207,9 @@ void KeepAwakeTick()
     CurrentSleepInhibitor()->EnsureHeld();
 }
 
+// How long the close waits for a recorder that does not end at once.
+constexpr int CloseWaitMs = 700;
+
 void StopPlayersForClose()
 {
     if (Viewing && viewer)
@@ -998,9 +1218,11 @@ void StopPlayersForClose()
     if (Recording)
         RequestRecorderClose();
     // Written down now: Velnaro is going and will not see the player's end.
+    // A close is no stop by the user ("Done"): a timed window is started again
+    // for its rest when Velnaro comes back inside it.
     if (active) {
         active->stopRequested = true;
-        active->facts.stoppedByUser = true;
+        active->facts.stoppedByUser = active->facts.stoppedByUser || active->facts.byHand;
         active->noteCause(RecordingCause::Closed);
         finishRecording(true);
     }
@@ -1016,6 +1238,9 @@ void StopPlayersForClose()
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
     }
+    ClearRecordingNote();
+    // A recorder that ignores the request must not outlive Velnaro hung.
+    EndRecorderForClose(recorder, CloseWaitMs);
 }
 
 void ReleaseScheduler()
@@ -1038,6 +1263,7 @@ void ReleaseScheduler()
     view = nullptr;
     recorder = nullptr;
     viewer = nullptr;
+    runStartedMs = 0;
 }
 
 void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld)
@@ -1058,13 +1284,20 @@ void RestateRecordingTooltip()
 
 void ReportWindowsAtStart()
 {
+    // A recording that was running when the last run ended without a word.
+    const std::optional<JournalEntry> found = RecoverRecordingNote();
+    if (found && view && found->outcome != OutcomeName(Outcome::Done))
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.outcome",
+                { found->task, OutcomeStatusText(OutcomeFromName(found->outcome)), LocalizedReason(found->reason) }));
     LoadRecordingHistory();
     for (int32_t i = 1; i <= TaskCount; ++i) {
         const std::optional<JournalEntry> entry = WindowJournalEntry(TaskTable[i]);
         if (!entry || !view)
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
-        view->ShowTaskOutcome(i, { *entry, OutcomeFromName(entry->outcome), (window.end - window.start) * 86400.0 });
+        view->ShowTaskOutcome(
+            i, { *entry, OutcomeFromName(entry->outcome), (window.end - window.start) * 86400.0, {} });
     }
     std::vector<std::string> missed;
     missedAtStart = &missed;
@@ -1085,6 +1318,11 @@ void ReportWindowsAtStart()
 
 void ReportMissedWindows()
 {
+    // Only a running scheduler reports: a command carried out on the files
+    // with no copy running knows nothing of the journal, and would write a
+    // "missed" line over every window that passed (recorded ones too).
+    if (runStartedMs == 0)
+        return;
     const TDateTime now = OleNow();
     for (int32_t i = 1; i <= TaskCount; ++i) {
         if (Recording && i == NextTask)

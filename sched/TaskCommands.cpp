@@ -9,8 +9,10 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "sched/PlayerCommand.h"
+#include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
+#include "sched/TaskCheckContext.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -105,10 +107,13 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
         return notDone(Text("cli.not-saved", { error }));
     }
     host.TaskAppended(row);
-    ScheduleNextTask();
+    // Only a running scheduler plans (and reports windows that passed).
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     // What the editor would ask about, told instead: the task is added all the same.
     CommandResult result { ExitDone, std::to_string(row) + "\n", {} };
-    for (const TaskFinding& finding : CheckTask(TaskTable.data(), TaskCount, row))
+    for (const TaskFinding& finding :
+        CheckTask(TaskTable.data(), TaskCount, row, SchedulerTaskCheckOptions(host.SchedulerRuns())))
         if (finding.problem)
             result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
     return result;
@@ -139,7 +144,8 @@ CommandResult removeTask(int32_t row, TaskCommandHost& host)
     for (size_t i = static_cast<size_t>(row) + 1; i < newIndexOfOld.size(); ++i)
         newIndexOfOld[i] = static_cast<int32_t>(i) - 1;
     TaskRowsMoved(newIndexOfOld);
-    ScheduleNextTask();
+    if (host.SchedulerRuns())
+        ScheduleNextTask();
     return {};
 }
 
@@ -191,12 +197,20 @@ CommandResult history(bool json)
     return result;
 }
 
-CommandResult stopRecording(TaskCommandHost& host)
+// Row 0: every recording; any other row: only that task's.
+CommandResult stopRecording(int32_t row, TaskCommandHost& host)
 {
-    if (!host.SchedulerRuns() || !Recording)
-        return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
-    StopRecordingByHand();
-    return {};
+    if (row > TaskCount)
+        return usage(Text("cli.no-such-row", { std::to_string(row), std::to_string(TaskCount) }));
+    switch (host.SchedulerRuns() ? StopRecordings(row) : StopResult::NothingRecords) {
+    case StopResult::Stopped:
+        return {};
+    case StopResult::RowNotRecording:
+        return { ExitDone, {}, Text("cli.stop.row-not-recording", { std::to_string(row) }) + "\n" };
+    case StopResult::NothingRecords:
+        break;
+    }
+    return { ExitDone, {}, Text("cli.stop.nothing") + "\n" };
 }
 
 } // namespace
@@ -271,12 +285,12 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
     case CommandKind::Record:
         return recordTask(command.row, host);
     case CommandKind::Stop:
-        return stopRecording(host);
+        return stopRecording(command.row, host);
     case CommandKind::History:
         return history(command.json);
     case CommandKind::Check: {
         // One line per problem, each beginning with its row; exit 1 when there is any.
-        const TaskListReport report = CheckStoredTaskList();
+        const TaskListReport report = CheckStoredTaskList(SchedulerTaskCheckOptions(host.SchedulerRuns()));
         CommandResult result { report.anyProblem ? ExitNotDone : ExitDone, {}, {} };
         for (const std::string& line : report.lines)
             result.out += line + "\n";

@@ -13,6 +13,7 @@ struct TaskOutcome {
     JournalEntry entry;
     Outcome outcome = Outcome::Done;
     double windowSeconds = 0; // 0: no window (a recording by hand)
+    std::string takenFile; // the task's own file held a recording: this one went to entry.file
 };
 
 // The status cell's text and its tooltip, in the current interface language.

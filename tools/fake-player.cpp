@@ -19,6 +19,8 @@
 //                                     as a recorder would (default: nothing)
 // VELNARO_FAKE_PLAYER_WRITE_FOR_MS    stop writing after this time, running on
 //                                     (a stream that stops; default: never)
+// VELNARO_FAKE_PLAYER_SAY             lines ("|" between them) written to
+//                                     stderr at the start, as VLC's messages
 
 #include <algorithm>
 #include <cerrno>
@@ -133,6 +135,15 @@ int main(int argc, char* argv[])
         record += "env " + escaped(*e) + "\n";
     record += "started " + pid + "\n";
     appendLog(record);
+
+    if (const char* say = std::getenv("VELNARO_FAKE_PLAYER_SAY"); say && *say) {
+        std::string lines = say;
+        for (char& c : lines)
+            if (c == '|')
+                c = '\n';
+        lines += '\n';
+        [[maybe_unused]] const ssize_t n = ::write(2, lines.data(), lines.size());
+    }
 
     const long exitAfter = envNumber("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS", -1);
     const long termDelay = envNumber("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", 0);

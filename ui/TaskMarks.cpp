@@ -9,7 +9,9 @@
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
 #include "sched/RepeatAdvance.h"
+#include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
+#include "sched/TaskCheckContext.h"
 #include "ui/Unit1.h"
 
 #include "ui_Unit1.h"
@@ -112,7 +114,7 @@ private:
     void MarkRows()
     {
         QTableWidget* grid = m_form->ui->StringGrid1;
-        const auto findings = CheckTasks(TaskTable.data(), TaskCount);
+        const auto findings = CheckTasks(TaskTable.data(), TaskCount, SchedulerTaskCheckOptions());
         for (int row = 1; row < m_form->GridRowCount(); ++row) {
             QStringList lines;
             bool problem = false;
@@ -203,7 +205,8 @@ private:
         if (!tray)
             return;
         const WakeTimer* timer = CurrentWakeTimer();
-        const QString tip = QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem()));
+        const QString tip
+            = QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem(), RunningRecordings()));
         if (tray->toolTip() != tip)
             tray->setToolTip(tip);
     }

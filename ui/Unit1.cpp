@@ -19,6 +19,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/GuiResources.h"
 #include "ui/QtTranslations.h"
+#include "ui/RecordingsWindow.h"
 #include "ui/StatusOutcomes.h"
 #include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
@@ -197,6 +198,7 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
+    InstallRecordingsEntry(this, m_tray);
     // Shown even when no tray is there yet: started with the session, Velnaro
     // often comes up before the panel, and Qt puts the icon in when it does.
     m_tray->show();
@@ -252,6 +254,7 @@ void TForm1::GUILocalize()
         RestateRecordingTooltip();
     // The reasons in the new language, and the padding and channels the settings may have changed.
     RequestTaskMarks(this);
+    LocalizeRecordingsEntry(this);
 }
 
 QString TForm1::GridCell(int column, int row) const

@@ -11,6 +11,7 @@
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 #include "ui/Unit3Padding.h"
+#include "ui/Unit3Recordings.h"
 
 #include "ui_Unit3.h"
 
@@ -72,6 +73,7 @@ void TForm1::Button3Click()
     dialog->ComboBox2->setCurrentIndex(SuspendMode >= 0 && SuspendMode <= 3 ? SuspendMode : 0);
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
     LoadPaddingBoxes(&settings);
+    LoadRecordingLimitBox(&settings);
     settings.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "core/TaskFile.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
+#include "sched/TaskCheckContext.h"
 #include "ui/Unit2.h"
 
 #include "ui_Unit2.h"
@@ -185,7 +186,7 @@ bool ConfirmTaskProblems(TForm2* form, const TTaskRecord& task, int row)
     const int32_t count = std::max<int32_t>(TaskCount, row);
     std::vector<TTaskRecord> tasks(TaskTable.begin(), TaskTable.begin() + count + 1);
     tasks[static_cast<size_t>(row)] = task;
-    const std::vector<TaskFinding> findings = CheckTask(tasks.data(), count, row);
+    const std::vector<TaskFinding> findings = CheckTask(tasks.data(), count, row, SchedulerTaskCheckOptions());
     if (!HasProblem(findings))
         return true;
     QStringList lines;

@@ -14,6 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3Padding.h"
+#include "ui/Unit3Recordings.h"
 
 #include "ui_Unit1.h"
 
@@ -37,6 +38,7 @@ TForm3::TForm3(QWidget* parent)
 {
     ui->setupUi(this);
     InstallPaddingControls(this);
+    InstallRecordingLimitControls(this);
     m_designSize = size();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
@@ -86,6 +88,7 @@ void TForm3::GUILocalize()
     CaptionTagged<QPushButton>(this);
     CaptionTagged<QCheckBox>(this);
     LocalizePaddingControls(this);
+    LocalizeRecordingLimitControls(this);
     FitLayoutToCaptions();
 }
 
@@ -114,6 +117,9 @@ void TForm3::FitLayoutToCaptions()
     int right = designRight + shift;
     for (QCheckBox* box : { ui->CheckBox2, ui->CheckBox3, ui->CheckBox4 })
         right = std::max(right, secondX + secondShift + box->sizeHint().width());
+    QLabel* limitHint = findChild<QLabel*>(QStringLiteral("RecordingLimitHint"));
+    if (limitHint)
+        right = std::max(right, design(limitHint).x() + shift + limitHint->sizeHint().width());
     const int grow = right - designRight;
 
     for (QWidget* control : { static_cast<QWidget*>(ui->ComboBox1), static_cast<QWidget*>(ui->ComboBox2),
@@ -145,6 +151,13 @@ void TForm3::FitLayoutToCaptions()
         if (QWidget* control = findChild<QWidget*>(QLatin1String(name)))
             control->move(
                 design(control).x() + (design(control).x() >= secondX ? secondShift : shift), design(control).y());
+    // The limit's box and its word on it follow the boxes' column.
+    for (const char* name : { "RecordingLimitBox", "RecordingLimitHint" })
+        if (QWidget* control = findChild<QWidget*>(QLatin1String(name)))
+            control->move(design(control).x() + shift, design(control).y());
+    if (limitHint)
+        limitHint->resize(std::max(design(limitHint).width() + grow - shift, limitHint->sizeHint().width()),
+            design(limitHint).height());
     // Labels size themselves to their text, centred on their designed line.
     for (QLabel* label : { ui->Label1, ui->Label2, ui->Label3, ui->Label4 }) {
         const QRect d = design(label);
@@ -282,6 +295,7 @@ void TForm3::Button3Click()
         GUILng = "ENU";
     }
     StorePaddingBoxes(this);
+    StoreRecordingLimitBox(this);
     SaveSettings();
 
     // The windows follow the settings now in force even when a later step

@@ -73,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t options = 0;
         for (size_t i = 1; i < argv.size(); ++i) {
             Require(argv[i].empty() || argv[i][0] != '-' || argv[i] == "--intf=dummy"
-                || argv[i] == "--no-qt-privacy-ask" || argv[i] == "--no-qt-error-dialogs");
+                || argv[i] == "--no-qt-privacy-ask" || argv[i] == "--no-qt-error-dialogs"
+                || argv[i] == "--no-one-instance" || argv[i] == "--verbose=1");
             if (!argv[i].empty() && argv[i][0] == ':')
                 ++options;
         }
-        // Everything but the program, the interface switches and one address is an option.
-        Require(options + 4 >= argv.size());
+        // Everything but the program, the switches it gets and one address is an option.
+        Require(options + 6 >= argv.size());
     }
     return 0;
 }

@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -186,6 +187,7 @@ private slots:
     void updateQuestionDefaultsToYesAndBlocksASecondOk();
     void startupWithASilentServerCompletes();
     void aFailedUpdateShowsNothing();
+    void recordingLimitBox();
     void screenshots();
 
 private:
@@ -662,6 +664,60 @@ void TestSettings::aFailedUpdateShowsNothing()
     QTest::qWait(200);
     for (QMessageBox* box : Form1->findChildren<QMessageBox*>())
         QVERIFY2(!box->isVisible(), qPrintable(box->text()));
+}
+
+// The box shows MaxRecordings; OK stores what it shows, Cancel nothing; its
+// words are in the interface language and fit the dialog.
+void TestSettings::recordingLimitBox()
+{
+    writeSettings({ { QStringLiteral("VLCLocation"), QStringLiteral("/usr/bin/vlc") },
+        { QStringLiteral("ChannelFile"), m_channelFile }, { QStringLiteral("MaxRecordings"), 3 } });
+    LoadSettings();
+    startProgram();
+    QCOMPARE(MaxRecordings, 3);
+    auto limitBox = [] { return Form3->findChild<QSpinBox*>(QStringLiteral("RecordingLimitBox")); };
+    QVERIFY(limitBox());
+    int shown = 0;
+    withDialog([&](Ui::TForm3*) {
+        shown = limitBox()->value();
+        QCOMPARE(limitBox()->minimum(), 1);
+        QCOMPARE(limitBox()->maximum(), 16);
+        limitBox()->setValue(7);
+        Form3->ui->Button4->click();
+    });
+    QCOMPARE(shown, 3);
+    QCOMPARE(MaxRecordings, 3); // Cancel keeps the limit
+    withDialog([&](Ui::TForm3* ui) {
+        QTest::keyClick(limitBox(), Qt::Key_Up);
+        ui->Button3->click();
+    });
+    QCOMPARE(MaxRecordings, 4);
+    QCOMPARE(storedValue("MaxRecordings"), QStringLiteral("4"));
+
+    const struct {
+        const char* language;
+        const char* label;
+        const char* hintStart;
+    } languages[] = { { "ENU", "Recordings:", "at once" }, { "SLV", "Snemanja:", "hkrati" },
+        { "HRV", "Snimanja:", "istodobno" } };
+    for (const auto& l : languages) {
+        GUILng = l.language;
+        ApplyLanguageSetting();
+        Form3->GUILocalize();
+        const auto* label = Form3->findChild<QLabel*>(QStringLiteral("RecordingLimitLabel"));
+        const auto* hint = Form3->findChild<QLabel*>(QStringLiteral("RecordingLimitHint"));
+        QCOMPARE(label->text(), QString::fromUtf8(l.label));
+        QVERIFY2(hint->text().startsWith(QString::fromUtf8(l.hintStart)), qPrintable(hint->text()));
+        QVERIFY(!limitBox()->toolTip().isEmpty());
+        QCOMPARE(label->buddy(), static_cast<QWidget*>(limitBox()));
+        // In a row of its own between the padding row and the rule, its words uncut.
+        const QWidget* padding = Form3->findChild<QWidget*>(QStringLiteral("StartEarlyBox"));
+        QVERIFY(limitBox()->y() > padding->y() + padding->height());
+        QVERIFY(limitBox()->y() + limitBox()->height() < Form3->ui->Bevel1->y());
+        QVERIFY2(hint->width() >= hint->sizeHint().width(), qPrintable(hint->text()));
+        QVERIFY(hint->x() + hint->width() <= Form3->width());
+        QVERIFY(label->x() + label->sizeHint().width() < limitBox()->x());
+    }
 }
 
 void TestSettings::screenshots()

@@ -116,6 +116,7 @@ private slots:
     void trayTooltipTellsTheNextEvent_data();
     void trayTooltipTellsTheNextEvent();
     void paddingBoxes();
+    void severalAtOnceAndTheAddressConflictAtOk();
 
 private:
     // Opens the editor for adding and runs action while it is shown.
@@ -181,6 +182,7 @@ void TestTaskCheck::init()
     StartEarly = 0;
     EndLate = 0;
     SuspendMode = 0;
+    MaxRecordings = 1;
     VLCLocation = "/bin/true";
     ChannelCount = 2;
     ChannelTable[1] = { "Alpha", "udp://@239.0.0.1:1234" };
@@ -507,6 +509,59 @@ void TestTaskCheck::paddingBoxes()
     QCOMPARE(StartEarly, 600);
     QCOMPARE(EndLate, 900);
     SaveScreenshot(Form3, QStringLiteral("settings_padding"));
+}
+
+// With two recorders an overlap on another channel asks nothing; two entries on one unicast address are told at
+// OK and marked in the list; the tray tooltip names the next start beside the recording that runs.
+void TestTaskCheck::severalAtOnceAndTheAddressConflictAtOk()
+{
+    MaxRecordings = 2;
+    ChannelCount = 4;
+    ChannelTable[3] = { "Gamma", "udp://@127.0.0.1:5000" };
+    ChannelTable[4] = { "Gamma HD", "udp://@127.0.0.1:5000" };
+    ShowTasks({ task("film", QTime(9, 30), 240, 3) });
+    QString text = QStringLiteral("unset");
+    withEditor([&] {
+        editorUi().Edit1->setText(folder() + QStringLiteral("/other.ts"));
+        editorUi().ComboBox1->setCurrentIndex(1); // Beta, a group of its own
+        editorUi().DateTimePicker1->setDate(testDay);
+        editorUi().DateTimePicker2->setTime(QTime(10, 0));
+        text = pressOk(QMessageBox::No);
+    });
+    QCOMPARE(text, QString());
+    QCOMPARE(TaskCount, 2);
+    // After the second, still within the first: only the address stands in the way.
+    const QTime afterOther = FromOleDate(TaskTable[2].EndTime).time();
+    QVERIFY(afterOther < QTime(13, 0));
+
+    withEditor([&] {
+        editorUi().Edit1->setText(folder() + QStringLiteral("/news.ts"));
+        editorUi().ComboBox1->setCurrentIndex(3); // Gamma HD: Gamma's address
+        editorUi().DateTimePicker1->setDate(testDay);
+        editorUi().DateTimePicker2->setTime(afterOther);
+        text = pressOk(QMessageBox::Yes);
+    });
+    QVERIFY2(text.contains(QStringLiteral("Opens the same address (udp://@127.0.0.1:5000) as \"film\" (row 1)")),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Save it anyway?")));
+    QCOMPARE(TaskCount, 3);
+    RefreshTaskMarks(Form1);
+    QTRY_VERIFY(warned(1) && warned(3));
+    QVERIFY(!warned(2));
+    QVERIFY2(tip(1).contains(QStringLiteral("\"news\" (row 3) opens the same address")), qPrintable(tip(1)));
+    SaveScreenshot(Form1, QStringLiteral("task_list_address_conflict"));
+
+    QSystemTrayIcon* tray = Form1->findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    m_clock->set(QDateTime(testDay, QTime(9, 45)));
+    Recording = true;
+    NextTask = 1;
+    NextEnd = TaskTable[1].EndTime;
+    Form1->ShowTaskStatus(1, "Rec");
+    QTRY_VERIFY2(tray->toolTip().contains(QStringLiteral("Next: \"other\"")), qPrintable(tray->toolTip()));
+    QVERIFY(tray->toolTip().startsWith(QStringLiteral("Velnaro: recording \"film\" until ")));
+    Recording = false;
+    NextTask = 0;
 }
 
 QTEST_MAIN(TestTaskCheck)

@@ -282,7 +282,17 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
-        EXPECT_EQ(run({ "--stop" }).exitCode, 0);
+        // --stop N stops row N's recording only: another row's leaves it running, a row beyond the
+        // list is a usage error.
+        const Outcome otherRow = run({ "--stop", "1" });
+        EXPECT_EQ(otherRow.exitCode, 0);
+        EXPECT_NE(otherRow.err.find("Row 1 is not being recorded"), std::string::npos) << otherRow.err;
+        EXPECT_EQ(run({ "--stop", "3" }).exitCode, 2);
+        EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
+        EXPECT_EQ(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
+        const Outcome ownRow = run({ "--stop", "2" });
+        EXPECT_EQ(ownRow.exitCode, 0) << ownRow.err;
+        EXPECT_EQ(ownRow.err, "");
         // Stopped by hand after it wrote: the row reads "Done".
         EXPECT_TRUE(
             waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
@@ -669,7 +679,7 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
         EXPECT_NE(ended.err.find(item.fetched ? "HeadlessUpdate=1" : "HeadlessUpdate=0"), std::string::npos)
             << ended.err;
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(localCopy)), item.fetched);
-        EXPECT_NE(ended.err.find(item.fetched ? "2 channels" : "0 channels"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find(item.fetched ? "channels: 2" : "channels: 0"), std::string::npos) << ended.err;
     }
 }
 

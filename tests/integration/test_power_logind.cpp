@@ -9,6 +9,7 @@
 #include "core/ChannelList.h"
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "core/Texts.h"
 #include "platform/LogindInhibitor.h"
 #include "platform/LogindPower.h"
 #include "platform/WakeTimer.h"
@@ -332,7 +333,7 @@ TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
                 found.push_back(call);
         return found;
     };
-    LogindInhibitor inhibitor;
+    LogindInhibitor inhibitor(Text("ui.inhibit_why"));
     const size_t before = inhibitCalls().size();
     ASSERT_TRUE(inhibitor.EnsureHeld());
     EXPECT_TRUE(inhibitor.Held());
@@ -341,6 +342,8 @@ TEST_F(LogindTest, IdleInhibitorIsHeldAsADescriptorAndTakenAgainWhenLost)
     ASSERT_TRUE(WaitUntil([&] { return inhibitCalls().size() > before; }, 3000));
     const std::string call = inhibitCalls().back();
     EXPECT_EQ(call.rfind("Inhibit string \"idle\" string \"Velnaro\" string ", 0), 0u) << call;
+    // The reason is the one the caller gave, in the user's language.
+    EXPECT_NE(call.find("string \"Recordings are scheduled\""), std::string::npos) << call;
     EXPECT_TRUE(endsWith(call, "string \"block\"")) << call;
     // A second tick while held asks nothing.
     EXPECT_TRUE(inhibitor.EnsureHeld());

@@ -177,20 +177,20 @@ public:
     std::vector<Call> calls;
     bool refuse = false;
 
-    bool Suspend(std::string* error) override { return record("Suspend", error); }
-    bool Hibernate(std::string* error) override { return record("Hibernate", error); }
-    bool PowerOff(std::string* error) override { return record("PowerOff", error); }
-    bool Reboot(std::string* error) override { return record("Reboot", error); }
+    bool Suspend(PowerRefusal* refusal) override { return record("Suspend", refusal); }
+    bool Hibernate(PowerRefusal* refusal) override { return record("Hibernate", refusal); }
+    bool PowerOff(PowerRefusal* refusal) override { return record("PowerOff", refusal); }
+    bool Reboot(PowerRefusal* refusal) override { return record("Reboot", refusal); }
 
 private:
-    bool record(const char* method, std::string* error)
+    bool record(const char* method, PowerRefusal* refusal)
     {
         timespec t {};
         clock_gettime(CLOCK_REALTIME, &t);
         calls.push_back({ method, static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec,
             QFile::exists(QString::fromStdString(TaskFilePath())), NextTask, WakePending(), Recording });
-        if (refuse && error)
-            *error = "Access denied";
+        if (refuse && refusal)
+            *refusal = { PowerFailure::Other, "Access denied" };
         return !refuse;
     }
 };

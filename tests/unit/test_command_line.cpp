@@ -58,6 +58,7 @@ TEST(CommandLineModes, WhatTheFirstArgumentSelects)
         { { "--remove", "3" }, RunMode::Command, CommandKind::Remove },
         { { "--record", "1" }, RunMode::Command, CommandKind::Record },
         { { "--stop" }, RunMode::Command, CommandKind::Stop },
+        { { "--stop", "2" }, RunMode::Command, CommandKind::Stop },
         { { "--check" }, RunMode::Command, CommandKind::Check },
         { { "--history", "--json" }, RunMode::Command, CommandKind::History },
     };
@@ -69,6 +70,9 @@ TEST(CommandLineModes, WhatTheFirstArgumentSelects)
     }
     EXPECT_TRUE(parse({ "--history", "--json" }).json);
     EXPECT_EQ(parse({ "--remove", "3" }).row, 3);
+    // --stop alone stops every recording (row 0), --stop N the one of row N.
+    EXPECT_EQ(parse({ "--stop" }).row, 0);
+    EXPECT_EQ(parse({ "--stop", "12" }).row, 12);
     EXPECT_TRUE(parse({ "--add", "--bogus", "--help" }).commandHelp);
 }
 
@@ -84,6 +88,11 @@ TEST(CommandLineModes, UsageErrors)
         { "--remove", "-1" },
         { "--remove", "1x" },
         { "--remove", "99999999999" },
+        { "--stop", "0" },
+        { "--stop", "-1" },
+        { "--stop", "two" },
+        { "--stop", "1", "2" },
+        { "--stop", "--json" },
         { "--history", "--xml" },
         { "--add" },
         addWith({ "--channel", "" }),

@@ -387,13 +387,15 @@ TEST_F(SchedulerTest, RecordWhileRecordingAndViewingStopsTheRecorderOnly)
     EXPECT_TRUE(Viewing);
 }
 
-TEST_F(SchedulerTest, ViewOutsideARecordingCancelsTheWakeUntilItEnds)
+// Regression test: a view outside a recording cancelled the wake, and a task
+// that came due meanwhile was skipped. The wake stays armed while it runs.
+TEST_F(SchedulerTest, ViewOutsideARecordingKeepsTheWake)
 {
     const int task = addTask(60000, 1000, "view");
     ScheduleNextTask();
     ASSERT_TRUE(WakePending());
     ViewButtonPressed(task);
-    EXPECT_FALSE(WakePending());
+    EXPECT_TRUE(WakePending());
     ASSERT_TRUE(WaitUntil([&] { return runs().size() == 1; }, 3000));
     viewer.TerminateProcess(0);
     ASSERT_TRUE(WaitUntil([&] { return !Viewing; }, 3000));

@@ -5,6 +5,7 @@
 #include "TestTasks.h"
 
 #include "core/ChannelList.h"
+#include "core/Journal.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
@@ -14,6 +15,7 @@
 #include "sched/RecorderHang.h"
 
 #include <QDir>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -38,6 +40,7 @@ protected:
     {
         LiveSchedulerTest::TearDown();
         SetRecorderFinishBoundForTests(0);
+        SetHungRecorderKillForTests(0);
         for (const char* name : { "VELNARO_FAKE_PLAYER_IGNORE_TERM", "VELNARO_FAKE_PLAYER_WRITE_FOR_MS" })
             ::unsetenv(name);
         QDir(QString::fromStdString(env.dataFolder())).removeRecursively();
@@ -79,46 +82,71 @@ TEST_F(SchedulerFaultTest, StopStopsTheRecordingAfterItsRowWasDeleted)
     }
 }
 
-// Regression test: a recorder that ignores SIGTERM held off the power action
-// for ever. After the bound the user is told; the power action follows only
-// when one is set and the recorder has written nothing since the request.
-TEST_F(SchedulerFaultTest, ARecorderThatIgnoresTheStopRequest)
+// Regression test: a recorder that ignores SIGTERM kept "Rec" for minutes,
+// held off the power action and every later recording (the next task was
+// never started, never reported missed). One that has written nothing since
+// the request is killed after the hang bound, one that still writes at the
+// finish bound; the outcome says so, and the next task starts, late.
+TEST_F(SchedulerFaultTest, ARecorderThatIgnoresTheStopRequestIsKilledAndTheNextTaskStarts)
 {
     struct Case {
         const char* name;
-        int suspendMode;
         bool writing;
-        bool powerAction;
-        const char* says;
+        const char* reason;
     };
     const Case cases[] = {
-        { "hung, standby set", 1, false, true, "is carried out now" },
-        { "still writing, standby set", 1, true, false, "is still writing" },
-        { "hung, no power action set", 0, false, false, "No power action is set" },
+        { "hung", false, "the player did not end when asked and was killed after 1 s" },
+        { "still writing", true, "the player did not end when asked and was killed after 3 s" },
     };
     ::setenv("VELNARO_FAKE_PLAYER_IGNORE_TERM", "1", 1);
-    SetRecorderFinishBoundForTests(1500);
+    SetRecorderFinishBoundForTests(3000);
+    SetHungRecorderKillForTests(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SuspendMode = c.suspendMode;
-        power->calls.clear();
-        view.messages.clear();
         // A hung recorder wrote its file until shortly before the stop request.
         if (c.writing)
             ::unsetenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS");
         else
-            ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "200", 1);
+            ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "2000", 1);
         TaskCount = 0;
-        addTask(800, 500, "stubborn");
+        const size_t linesBefore = ReadJournal().size();
+        const size_t runsBefore = runs().size();
+        const int first = addTask(500, 2500, "stubborn");
+        addTask(3500, 6000, "next");
         ScheduleNextTask();
-        ASSERT_TRUE(WaitUntil([&] { return told("asked to stop"); }, 15000)) << "the user was not told";
-        EXPECT_TRUE(told(c.says)) << view.messages.back();
-        EXPECT_TRUE(told("\"stubborn\"")) << view.messages.back();
-        EXPECT_EQ(power->calls.size(), c.powerAction ? 1u : 0u);
-        EXPECT_TRUE(Recording);
-        recorder.TerminateProcess(0);
-        ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 3000));
+        ASSERT_TRUE(WaitUntil([&] { return ReadJournal().size() > linesBefore; }, 15000)) << "no outcome";
+        const JournalEntry e = ReadJournal().back();
+        EXPECT_EQ(e.task, "stubborn");
+        EXPECT_EQ(e.outcome, "short");
+        EXPECT_EQ(e.reason, c.reason);
+        EXPECT_EQ(view.rowTexts(first).back(), "Short");
+        ASSERT_TRUE(WaitUntil([&] { return runs().size() == runsBefore + 2 && Recording; }, 5000))
+            << "the next task did not start";
+        EXPECT_TRUE(runs().back().argContains("next"));
+        EXPECT_NE(::kill(static_cast<pid_t>(runs()[runsBefore].pid), 0), 0) << "the hung recorder still runs";
+        // Stop by hand: it ignores that too, and is killed alike.
+        StopRecordingByHand();
+        ASSERT_TRUE(WaitUntil([&] { return !Recording; }, 8000));
     }
+    SetHungRecorderKillForTests(0);
+}
+
+// A recorder that ignores the close request of Velnaro's own close does not
+// outlive it: one that writes nothing meanwhile is killed.
+TEST_F(SchedulerFaultTest, AHungRecorderDoesNotOutliveTheClose)
+{
+    ::setenv("VELNARO_FAKE_PLAYER_IGNORE_TERM", "1", 1);
+    ::setenv("VELNARO_FAKE_PLAYER_WRITE_FOR_MS", "300", 1);
+    addTask(200, 60000, "stubborn");
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return Recording && runs().size() == 1; }, 3000));
+    RunEventsFor(800);
+    Closing = true;
+    StopPlayersForClose();
+    // Killed within the close itself: nothing is left to wait for.
+    ASSERT_TRUE(WaitUntil([&] { return !recorder.Running(); }, 1000));
+    EXPECT_NE(runs()[0].termNs, 0) << "it was asked first";
+    EXPECT_FALSE(recorder.Running());
 }
 
 // Regression test: a save that failed before a timed power action was shown

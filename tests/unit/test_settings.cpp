@@ -3,6 +3,7 @@
 
 #include "core/Language.h"
 #include "core/Settings.h"
+#include "platform/DataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -336,4 +337,51 @@ TEST_F(SettingsTest, PaddingIsReadInSecondsWithinItsBounds)
     LoadSettings();
     EXPECT_EQ(StartEarly, 90);
     EXPECT_EQ(EndLate, 600);
+}
+
+// How many recordings run at once: 1..16, default 1; anything else is of the wrong kind and reads as 1.
+TEST_F(SettingsTest, RecordingLimitIsReadWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        int32_t limit;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { "missing: one at a time", "", 1, "" },
+        { "two", "MaxRecordings=2\n", 2, "" },
+        { "the bound", "MaxRecordings=16\n", 16, "" },
+        { "blanks around the number", "MaxRecordings= 3 \n", 3, "" },
+        { "zero", "MaxRecordings=0\n", 1, "MaxRecordings" },
+        { "negative", "MaxRecordings=-2\n", 1, "MaxRecordings" },
+        { "past the bound", "MaxRecordings=17\n", 1, "MaxRecordings" },
+        { "a DWORD that wraps to a negative number", "MaxRecordings=4294967295\n", 1, "MaxRecordings" },
+        { "not a number", "MaxRecordings=two\n", 1, "MaxRecordings" },
+        { "a fraction", "MaxRecordings=2.5\n", 1, "MaxRecordings" },
+        { "a list", "MaxRecordings=2, 3\n", 1, "MaxRecordings" },
+        { "beside another wrong value", "EndLate=x\nMaxRecordings=99\n", 1, "EndLate, MaxRecordings" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProgramState();
+        TestEnvironment place;
+        writeSettingsIn(place, c.stored);
+        LoadSettings();
+        EXPECT_EQ(MaxRecordings, c.limit);
+        EXPECT_EQ(LastSettingsWarning(), c.warning);
+    }
+    // Saved as an integer of [General] and read back.
+    ResetProgramState();
+    TestEnvironment place;
+    MaxRecordings = 4;
+    SaveSettings();
+    EXPECT_EQ(QSettings(QString::fromStdString(SettingsFilePath()), QSettings::NativeFormat)
+                  .value(QStringLiteral("MaxRecordings"))
+                  .toString(),
+        QStringLiteral("4"));
+    ResetProgramState();
+    EXPECT_EQ(MaxRecordings, 1);
+    LoadSettings();
+    EXPECT_EQ(MaxRecordings, 4);
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the recording player says about its stream, read from its own
+// messages (VLC 3 writes them to stderr): the few lines that tell a try has
+// failed at once, so that the recorder need not wait for a stall.
+
+#include <string_view>
+
+enum class PlayerMessage {
+    None,
+    OpenFailed, // "VLC is unable to open the MRL ...": the try records nothing
+    ServerRefused, // an HTTP 401, 403, 429 or 503: the server would not serve (another) connection
+    InputEnded, // "no more input streams for this mux": the stream has ended (a server that hung up)
+};
+
+PlayerMessage ClassifyPlayerMessage(std::string_view line);
+
+// The player's arguments that make it say the above: warnings as well as
+// errors (the end of the input is a warning).
+inline constexpr std::string_view PlayerMessagesOption = "--verbose=1";
