@@ -3,17 +3,25 @@
 //
 // bench_media_scan                 makes a 30-minute and a 2-hour MPEG-TS at
 //                                  6 Mbit/s (SD television) in a temporary
-//                                  folder and scans each, twice
+//                                  folder and scans each, twice; then joins
+//                                  two 30-minute parts (PartJoin: scans, copy,
+//                                  decoding check), which runs in the
+//                                  background after a recording started again
 // bench_media_scan FILE...         scans the given files and prints what it found
+// bench_media_scan --join FILE...  joins the given parts into the first and
+//                                  says how that went
 #include "sched/MediaScan.h"
+#include "sched/PartJoin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -70,8 +78,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
+    const bool joinOnly = argc > 1 && std::string(argv[1]) == "--join";
+    for (int i = joinOnly ? 2 : 1; i < argc; ++i)
         files.push_back(argv[i]);
+    if (joinOnly) {
+        double seconds = 0;
+        for (const std::string& file : files)
+            seconds += ScanMediaFile(file).coveredSeconds();
+        std::optional<std::pair<bool, std::string>> result;
+        PartJoin join(files, seconds, [&](bool joined, const std::string& error) {
+            result = std::pair { joined, error };
+        });
+        if (join.Start())
+            while (!result)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        std::printf("%s %s\n", result && result->first ? "joined" : "not joined", result ? result->second.c_str() : "");
+        return result && result->first ? 0 : 1;
+    }
     QTemporaryDir folder;
     if (files.empty()) {
         for (const auto& [name, minutes] : { std::pair { "30min.ts", 30 }, std::pair { "120min.ts", 120 } }) {
@@ -90,6 +113,24 @@ int main(int argc, char** argv)
             best = round == 0 ? ms : std::min(best, ms);
         }
         print(file, scan, best);
+    }
+    if (argc == 1) {
+        // The join of two 30-minute parts (the second a copy of the first).
+        const std::string first = files.front();
+        const std::string second = PartPath(first, 2);
+        QFile::copy(QString::fromStdString(first), QString::fromStdString(second));
+        MediaScan scan = ScanMediaFile(first);
+        std::optional<std::pair<bool, std::string>> result;
+        PartJoin join({ first, second }, 2 * scan.coveredSeconds(), [&](bool joined, const std::string& error) {
+            result = std::pair { joined, error };
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (join.Start())
+            while (!result)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        std::printf("join of two 30-minute parts: %.1f s, %s %s\n", clock.elapsed() / 1000.0,
+            result && result->first ? "joined" : "not joined", result ? result->second.c_str() : "");
     }
     rusage self {}, children {};
     ::getrusage(RUSAGE_SELF, &self);

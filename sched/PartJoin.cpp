@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,14 +51,30 @@ QString fileArgument(const std::string& path)
 }
 
 // Runs a tool to its end, cut off when cancel is set or the deadline passes.
-// Counts the lines it writes to standard error (its errors at "-v error").
+// Counts the lines it writes to standard error (its errors at "-v error"),
+// but those of the null output's muxer: the timestamps at a seam, not errors
+// of the pictures or the sound.
 struct ToolRun {
     bool ok = false;
     int64_t errorLines = 0;
 };
+int64_t errorLines(QByteArray& pending, bool all)
+{
+    int64_t count = 0;
+    qsizetype from = 0;
+    for (qsizetype newline; (newline = pending.indexOf('\n', from)) >= 0; from = newline + 1)
+        count += !pending.sliced(from, newline - from).startsWith("[null @");
+    pending.remove(0, from);
+    if (all && !pending.isEmpty()) {
+        count += !pending.startsWith("[null @");
+        pending.clear();
+    }
+    return count;
+}
 ToolRun runTool(const std::string& program, const QStringList& arguments, const std::atomic<bool>& cancel,
     const QElapsedTimer& clock, int limitMs)
 {
+    QByteArray pending;
     ToolRun result;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
@@ -72,9 +89,11 @@ ToolRun runTool(const std::string& program, const QStringList& arguments, const 
             return result;
         }
         process.waitForFinished(100);
-        result.errorLines += process.readAllStandardError().count('\n');
+        pending += process.readAllStandardError();
+        result.errorLines += errorLines(pending, false);
     }
-    result.errorLines += process.readAllStandardError().count('\n');
+    pending += process.readAllStandardError();
+    result.errorLines += errorLines(pending, true);
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
 }
@@ -233,7 +252,8 @@ std::string PartJoin::run()
                 return fail("a part could not be put in the first part's stream order");
         }
         const std::string link = std::to_string(p + 1) + extension;
-        if (!QFile::link(QString::fromStdString(source), listFolder.filePath(QString::fromStdString(link))))
+        const QString target = QFileInfo(QString::fromStdString(source)).absoluteFilePath();
+        if (!QFile::link(target, listFolder.filePath(QString::fromStdString(link))))
             return fail("the list of parts could not be written");
         list += "file '" + link + "'\n";
     }
