@@ -1,6 +1,7 @@
 #include "sched/RecordingRun.h"
 
 #include "core/ChannelList.h"
+#include "core/Language.h"
 #include "core/OleDate.h"
 #include "core/TaskRowName.h"
 #include "core/Texts.h"
@@ -102,6 +103,28 @@ void ActiveRecording::noteCause(RecordingCause cause, const std::string& detail)
         facts.cause = cause;
         facts.causeDetail = detail;
     }
+}
+
+void AddRecorderFacts(const ActiveRecording& r, RecordingJudgement& j, bool closing)
+{
+    const auto sayCause = [&](RecordingCause cause) {
+        j.reasonEnglish = CauseText(100, cause, r.facts.causeDetail);
+        j.reason = CauseText(LanguageBase, cause, r.facts.causeDetail);
+    };
+    // Its players kept failing: no full recording of anything.
+    if (r.endedByFailure && j.outcome == Outcome::Done) {
+        j.outcome = Outcome::Short;
+        sayCause(r.facts.cause == RecordingCause::None ? RecordingCause::StreamStopped : r.facts.cause);
+    }
+    // Killed because it would not end: it did not finish its file.
+    if (r.facts.cause == RecordingCause::RecorderHung && j.outcome == Outcome::Done) {
+        j.outcome = Outcome::Short;
+        sayCause(RecordingCause::RecorderHung);
+    }
+    // Closed before anything came: the close is the reason, not the channel
+    // (and the window is started again for its rest).
+    if (closing && j.outcome == Outcome::Failed && r.facts.cause == RecordingCause::Closed)
+        sayCause(RecordingCause::Closed);
 }
 
 int RestartDelayMs(int32_t quickEnds)

@@ -29,6 +29,7 @@ struct ActiveRecording {
     int64_t outageSinceMs = 0; // since when tries have failed at once to open the stream (0: none)
     int32_t emptyEnds = 0; // by hand: players in a row that ended by themselves having written nothing
     int32_t atOnceEnds = 0; // by hand: players in a row that ended right after their start
+    bool endedByFailure = false; // by hand: ended because its players kept failing, not by the user
     std::string takenFile; // the task's own file, which held a recording already (firstFile is free)
     std::string resumedReason; // the reason of the earlier run of this window, cut by Velnaro's end
 
@@ -39,6 +40,13 @@ struct ActiveRecording {
     // Keeps the more telling cause: a later stall does not hide a full disk.
     void noteCause(RecordingCause cause, const std::string& detail = {});
 };
+
+// What the recorder knows beyond the files, added to the judgement of them:
+// a recording by hand that ended because its channel kept failing, or one
+// whose recorder was killed as hung, is short (not done), with why; one
+// closed before anything came was closed (not "no data"). closing: Velnaro
+// is closing.
+void AddRecorderFacts(const ActiveRecording& recording, RecordingJudgement& judgement, bool closing);
 
 // The pause before the next start: 2 s, 4 s, 8 s, 16 s, then 30 s.
 int RestartDelayMs(int32_t quickEnds);

@@ -678,19 +678,7 @@ void settleJudgement(ActiveRecording& r, RecordingJudgement& j, bool closing)
         r.noteCause(RecordingCause::CodecRefused);
         j = JudgeRecording(r.facts);
     }
-    // A recorder killed because it would not end did not finish its file:
-    // that is said, whatever it covered.
-    if (r.facts.cause == RecordingCause::RecorderHung && j.outcome == Outcome::Done) {
-        j.outcome = Outcome::Short;
-        j.reasonEnglish = CauseText(100, RecordingCause::RecorderHung, r.facts.causeDetail);
-        j.reason = CauseText(LanguageBase, RecordingCause::RecorderHung, r.facts.causeDetail);
-    }
-    // Closed before anything came: the close is the reason, not the channel
-    // (and the window is started again for its rest).
-    if (closing && j.outcome == Outcome::Failed && r.facts.cause == RecordingCause::Closed) {
-        j.reasonEnglish = CauseText(100, RecordingCause::Closed, {});
-        j.reason = CauseText(LanguageBase, RecordingCause::Closed, {});
-    }
+    AddRecorderFacts(r, j, closing);
 }
 
 void notifyOutcome(int32_t task, const RecordingJudgement& j)
@@ -881,7 +869,11 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     std::string notice;
     if (!timer)
         timer = CreateWakeTimer(&notice);
+    // A timer replaced while a wake is armed takes that wake over.
+    const bool armed = WakePending();
     wakeWatch().SetTimer(std::move(timer));
+    if (armed)
+        ArmWake(armedFor);
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
         if (WakeNoticeDue(notice) && view) {
@@ -1171,6 +1163,7 @@ void RecorderTerminated()
             if (!active->healing)
                 active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
             active->stopRequested = true;
+            active->endedByFailure = true;
             finishRecording();
             return;
         }

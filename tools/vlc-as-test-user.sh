@@ -16,6 +16,8 @@ if [ "$(id -u)" -eq 0 ]; then
     export HOME="$home" USER="$user" LOGNAME="$user"
     # The caller's XDG folders belong to root: VLC keeps its own files in the test user's home.
     unset XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-    exec setpriv --reuid "$user" --regid "$user" --init-groups -- "$player" "$@"
+    # The change of user clears the parent-death signal Velnaro asked for: kept,
+    # so that the player still finishes its file when Velnaro dies.
+    exec setpriv --reuid "$user" --regid "$user" --init-groups --pdeathsig keep -- "$player" "$@"
 fi
 exec "$player" "$@"

@@ -372,3 +372,39 @@ TEST_F(AppRunTest, WithoutTheDeathSignalThePlayerRunsOn)
     ::kill(player, SIGKILL);
     EXPECT_EQ(ReadFakePlayerLog(logPath)[0].termNs, 0);
 }
+
+// With an output filter the program's messages (stdout and stderr) are read
+// line by line: the lines the filter takes reach OnOutputLine on this thread,
+// before the end report, a long line cut, at most MaxOutputLines of them;
+// the rest is read and dropped, so a program that logs without end never
+// blocks on a full pipe. Without a filter nothing is read.
+TEST_F(AppRunTest, MessagesTheFilterTakesReachTheOwnerBeforeTheEnd)
+{
+    std::vector<std::string> lines;
+    bool endedFirst = false;
+    runner.OutputFilter = [](std::string_view line) { return line.find("keep") != std::string_view::npos; };
+    runner.OnOutputLine = [&](TAppRunner*, const std::string& line) {
+        endedFirst = endedFirst || ends > 0;
+        lines.push_back(line);
+    };
+    // A megabyte of noise first: the pipe is drained as the program writes.
+    shell("head -c 1048576 /dev/zero | tr '\\0' 'x' ; echo; echo keep one; echo drop >&2; echo keep two >&2;"
+          " printf 'keep %02000d\\n' 0; i=0; while [ $i -lt 100 ]; do echo keep $i; i=$((i+1)); done");
+    ASSERT_TRUE(runner.Run());
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 10000)) << "the program blocked";
+    RunEventsFor(100);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(TAppRunner::MaxOutputLines));
+    EXPECT_EQ(lines[0], "keep one");
+    EXPECT_EQ(lines[1], "keep two");
+    EXPECT_EQ(lines[2].size(), 1024u); // cut
+    EXPECT_FALSE(endedFirst);
+    // Without a filter: /dev/null, as before.
+    runner.OutputFilter = nullptr;
+    lines.clear();
+    ends = 0;
+    shell("echo keep");
+    ASSERT_TRUE(runner.Run());
+    ASSERT_TRUE(WaitUntil([&] { return ends == 1; }, 3000));
+    RunEventsFor(50);
+    EXPECT_TRUE(lines.empty());
+}

@@ -180,7 +180,7 @@ TEST_F(TruthTest, ARecordingByHandWhosePlayerEndsByItselfEnds)
         // Closed by the user: a stop by the user, "Done".
         { "shown player closed by the user", true, true, "2500", 1, "stopped" },
         { "player that ends at once without writing", false, false, "300", 2, "failed" },
-        { "player that writes and ends at once", false, true, "600", 3, "done" },
+        { "player that writes and ends at once", false, true, "600", 3, "short" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
