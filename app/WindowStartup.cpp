@@ -104,7 +104,10 @@ int RunWindow(int argc, char* argv[])
     GuideRefresh guide;
     if (!Form1->HasClosed())
         guide.start();
-    const int result = Form1->HasClosed() ? 0 : app.exec();
+    int result = Form1->HasClosed() ? 0 : app.exec();
+    // 1 when the task list could not be saved at the end.
+    if (Form1->ExitCode() != 0)
+        result = Form1->ExitCode();
     delete Form3;
     delete Form2;
     delete Form1;

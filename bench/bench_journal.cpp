@@ -60,7 +60,12 @@ void WriteJournalFile(const std::string& path, size_t bytes, int first)
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-double MedianMs(int rounds, const std::function<void()>& body)
+struct Figures {
+    double median;
+    double best;
+};
+
+Figures Measure(int rounds, const std::function<void()>& body)
 {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -69,7 +74,7 @@ double MedianMs(int rounds, const std::function<void()>& body)
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { times[times.size() / 2], times.front() };
 }
 
 size_t CountLines(const std::string& path)
@@ -101,8 +106,8 @@ int main(int argc, char** argv)
         size_t rotatedBytes;
         int rounds;
     } cases[] = {
-        { "1 MiB, nothing rotated", 1 << 20, 0, 21 },
-        { "1 MiB + 1 MiB rotated", 1 << 20, 1 << 20, 21 },
+        { "1 MiB, nothing rotated", 1 << 20, 0, 41 },
+        { "1 MiB + 1 MiB rotated", 1 << 20, 1 << 20, 41 },
         { "100 MB + 1 MiB rotated", 100u << 20, 1 << 20, 5 },
         { "100 MB + 100 MB rotated", 100u << 20, 100u << 20, 3 },
     };
@@ -115,13 +120,13 @@ int main(int argc, char** argv)
         WriteJournalFile(path + ".1", c.rotatedBytes, 0);
         WriteJournalFile(path, c.currentBytes, 100000);
         size_t entries = 0;
-        const double load = MedianMs(c.rounds, [] { LoadRecordingHistory(); });
-        const double history = MedianMs(c.rounds, [&] { entries = ReadJournal().size(); });
+        const Figures load = Measure(c.rounds, [] { LoadRecordingHistory(); });
+        const Figures history = Measure(c.rounds, [&] { entries = ReadJournal().size(); });
         size_t lines = 0;
-        const double anchor = MedianMs(c.rounds, [&] { lines = CountLines(path + ".1") + CountLines(path); });
-        std::printf("%-26s %8zu lines  start-up history %9.3f ms  read %9.3f ms (%zu entries)"
-                    "  (anchor, the bytes read and lines counted: %8.3f ms)\n",
-            c.label, lines, load, history, entries, anchor);
+        const Figures anchor = Measure(c.rounds, [&] { lines = CountLines(path + ".1") + CountLines(path); });
+        std::printf("%-24s %7zu lines  start-up history %8.3f ms (best %8.3f)  --history read %8.3f ms (best "
+                    "%8.3f, %zu entries)  (anchor, the bytes read and lines counted: %7.3f ms)\n",
+            c.label, lines, load.median, load.best, history.median, history.best, entries, anchor.median);
     }
     return 0;
 }

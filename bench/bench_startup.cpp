@@ -150,6 +150,7 @@ struct Run {
     double mappedMs = -1;
     double pssMb = -1;
     double rssMb = -1;
+    double ussMb = -1;
     double peakMb = -1;
     double readMb = -1;
     int threads = -1;
@@ -345,6 +346,9 @@ Run runOnce(const std::string& program, const Profile& profile, Mode mode)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         result.pssMb = static_cast<double>(procField(pid, "smaps_rollup", "Pss")) / 1024.0;
         result.rssMb = static_cast<double>(procField(pid, "smaps_rollup", "Rss")) / 1024.0;
+        // The pages it wrote (heap, data): unlike PSS (and a clean page that no other process maps
+        // at the moment), the same whatever else runs beside it with the same libraries.
+        result.ussMb = static_cast<double>(procField(pid, "smaps_rollup", "Private_Dirty")) / 1024.0;
         result.threadList = threadNames(pid);
         result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
     }
@@ -411,8 +415,8 @@ int main(int argc, char** argv)
     const Profile small { 20, false };
     const Profile full { 999, false };
     const Profile big { 20, true };
-    Series paint, paintAnchor, paint999, paintBig, mapped, mappedAnchor, pss, pssAnchor, rss, rssAnchor, peak, peakBig,
-        read, readBig, pairedPss, pairedMapped, pairedPaint, pairedPaint999;
+    Series uss, ussAnchor, paint, paintAnchor, paint999, paintBig, mapped, mappedAnchor, pss, pssAnchor, rss, rssAnchor,
+        peak, peakBig, read, readBig, pairedPss, pairedMapped, pairedPaint, pairedPaint999;
     std::string threads, threadsAnchor;
     int threadCount = 0, threadCountAnchor = 0;
     std::printf("%s beside %s, %d rounds\n", velnaro.c_str(), anchor.c_str(), rounds);
@@ -438,6 +442,8 @@ int main(int argc, char** argv)
         pssAnchor.add(ia.pssMb);
         rss.add(iv.rssMb);
         rssAnchor.add(ia.rssMb);
+        uss.add(iv.ussMb);
+        ussAnchor.add(ia.ussMb);
         peak.add(v.peakMb);
         peakBig.add(vBig.peakMb);
         read.add(v.readMb);
@@ -460,6 +466,7 @@ int main(int argc, char** argv)
     std::printf("medians over %d rounds (spread = max - min):\n", rounds);
     line("idle PSS, hidden", pss, pssAnchor, "MiB", 1.3);
     line("idle RSS, hidden", rss, rssAnchor, "MiB", 99);
+    line("idle written pages (Private_Dirty)", uss, ussAnchor, "MiB", 99);
     line("start -> main window mapped (Xvfb)", mapped, mappedAnchor, "ms ", 1.2);
     line("start -> first paint (offscreen)", paint, paintAnchor, "ms ", 1.5);
     line("first paint, 999 tasks (anchor: 20)", paint999, paint, "ms ", 1.1);

@@ -349,14 +349,7 @@ std::vector<GuideEntry> GuideStore::searchTitles(const std::string& text, int64_
     size_t line = 0;
     size_t pos = 0;
     const int64_t earliest = from - m.longest;
-    // glibc's memmem: far faster than a search led by the first letter, which is common.
-    auto find = [&](size_t from) -> size_t {
-        if (from >= lines.size())
-            return std::string_view::npos;
-        const void* found = ::memmem(lines.data() + from, lines.size() - from, folded.data(), folded.size());
-        return found ? static_cast<size_t>(static_cast<const char*>(found) - lines.data()) : std::string_view::npos;
-    };
-    while ((pos = find(pos)) != std::string_view::npos) {
+    while ((pos = lines.find(folded, pos)) != std::string_view::npos) {
         while (line + 1 < m.lineStarts.size() && m.lineStarts[line + 1] <= pos)
             ++line;
         if (m.lineStartTimes[line] >= earliest)

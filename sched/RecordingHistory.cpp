@@ -46,10 +46,10 @@ std::string WindowKey(const JournalEntry& entry)
     return entry.task + "|" + seconds(*entry.scheduledStart) + "|" + seconds(*entry.scheduledEnd);
 }
 
-void RememberWindow(const std::string& key, const JournalEntry& entry)
+void RememberWindow(const std::string& key, JournalEntry entry)
 {
     if (!key.empty()) {
-        windows[key] = entry;
+        windows.insert_or_assign(key, std::move(entry));
         // The name is what stands before the two times (it may hold a "|" itself).
         const size_t end = key.rfind('|');
         const size_t start = end == std::string::npos || end == 0 ? std::string::npos : key.rfind('|', end - 1);
@@ -145,7 +145,7 @@ void LoadRecordingHistory()
     removedWindows.clear();
     for (JournalEntry& entry : ReadJournal()) {
         const std::string key = WindowKey(entry);
-        RememberWindow(key, entry);
+        RememberWindow(key, std::move(entry));
     }
     for (const std::string& key : readLines(RemovedWindowsPath(JournalPath())))
         rememberRemoved(key);

@@ -18,7 +18,7 @@
 std::string WindowKey(const TTaskRecord& task);
 std::string WindowKey(const JournalEntry& entry);
 
-void RememberWindow(const std::string& key, const JournalEntry& entry);
+void RememberWindow(const std::string& key, JournalEntry entry);
 bool WindowHadItsRecording(const TTaskRecord& task);
 // The journal line of the task's current window, if it has one.
 std::optional<JournalEntry> WindowJournalEntry(const TTaskRecord& task);

@@ -200,13 +200,39 @@ void RecordingsModel::Refresh()
     endInsertRows();
 }
 
+int RecordingsModel::RowOf(const JournalLine& line) const
+{
+    int sameText = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const JournalLine& known = m_rows[i].line;
+        if (known.file != line.file || known.text != line.text)
+            continue;
+        if (known.offset == line.offset)
+            return static_cast<int>(i);
+        if (sameText < 0)
+            sameText = static_cast<int>(i);
+    }
+    return sameText;
+}
+
 bool RecordingsModel::RemoveRow(int index, std::string* error)
 {
-    // What was appended meanwhile first, so that the lines read stay counted right.
-    Refresh();
     if (index < 0 || index >= static_cast<int>(m_rows.size())) {
         if (error)
             *error = "no such recording";
+        return false;
+    }
+    return RemoveRecording(m_rows[static_cast<size_t>(index)].line, error);
+}
+
+bool RecordingsModel::RemoveRecording(const JournalLine& line, std::string* error)
+{
+    // What was appended meanwhile first, so that the lines read stay counted right.
+    Refresh();
+    const int index = RowOf(line);
+    if (index < 0) {
+        if (error)
+            *error = "the recording is no longer in the journal";
         return false;
     }
     const Row removed = m_rows[static_cast<size_t>(index)];

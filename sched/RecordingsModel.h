@@ -53,6 +53,11 @@ public:
     // Takes the row's recording out of the journal (sched/RecordingHistory.h)
     // and out of the table; the files stay.
     bool RemoveRow(int row, std::string* error = nullptr);
+    // The same for the recording read as line, wherever its row is now (rows
+    // may have come in at the top meanwhile, while a question was open).
+    bool RemoveRecording(const JournalLine& line, std::string* error = nullptr);
+    // The row of the recording read as line; -1 when it is not shown.
+    int RowOf(const JournalLine& line) const;
     // The files of a row that exist now, looked at again.
     void RecheckFiles(int row);
 

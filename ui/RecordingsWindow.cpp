@@ -399,15 +399,18 @@ bool TRecordingsWindow::DeleteFiles(const std::vector<std::string>& files)
 
 void TRecordingsWindow::RemoveClick()
 {
-    const int index = CurrentRow();
-    const RecordingsModel::Row* row = m_model->RowAt(index);
+    const RecordingsModel::Row* row = m_model->RowAt(CurrentRow());
     if (!row)
         return;
+    // Copies: while a question is open, a recording that ends comes in at the
+    // top and moves the rows (and their storage).
+    const JournalLine line = row->line;
+    const std::string task = row->entry.task;
     const std::vector<std::string> files = PlayableFiles(row->paths());
-    const QString when = m_model->index(index, RecordingsModel::When).data().toString();
+    const QString when = m_model->index(CurrentRow(), RecordingsModel::When).data().toString();
 
     QMessageBox question(QMessageBox::Question, QStringLiteral("Velnaro"),
-        text("recordings.remove.question", { row->entry.task, when.toStdString() })
+        text("recordings.remove.question", { task, when.toStdString() })
             .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
         QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("RemoveRecordingBox"));
@@ -440,17 +443,18 @@ void TRecordingsWindow::RemoveClick()
         if (confirm.clickedButton() != deleteFiles)
             return;
         if (!DeleteFiles(files)) {
-            m_model->RecheckFiles(index);
+            m_model->RecheckFiles(m_model->RowOf(line));
             return;
         }
     }
+    const int before = m_model->RowOf(line);
     std::string error;
-    if (!m_model->RemoveRow(index, &error)) {
+    if (!m_model->RemoveRecording(line, &error)) {
         ShowErrorBox(this, text("recordings.remove.failed", { error }));
         m_model->Reload();
         return;
     }
-    const int next = std::min(index, m_model->rowCount() - 1);
+    const int next = std::min(std::max(before, 0), m_model->rowCount() - 1);
     if (next >= 0)
         m_table->selectRow(next);
     UpdateButtons();

@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
+#include <cstdio>
 
 #include <algorithm>
 
@@ -203,8 +204,10 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     // often comes up before the panel, and Qt puts the icon in when it does.
     m_tray->show();
 
-    // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close box.
-    connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { close(); });
+    // The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes like the close
+    // box, but is not held up: a box still open (a failed save's) goes first,
+    // and a save that fails is told on standard error instead of in a box.
+    connect(m_signals, &TerminationSignals::terminationRequested, this, [this] { EndSession(); });
     m_signals->startDelivery();
     emit startedUp();
 
@@ -405,6 +408,19 @@ void TForm1::closeEvent(QCloseEvent* event)
     qApp->quit();
 }
 
+void TForm1::EndSession()
+{
+    if (m_closed)
+        return;
+    m_sessionEnding = true;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    // After the nested loop of a box just closed has returned.
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 bool TForm1::FormClose()
 {
     Closing = true;
@@ -412,6 +428,20 @@ bool TForm1::FormClose()
     try {
         SaveTaskFile();
     } catch (const std::exception& error) {
+        // The session ends whatever the save: what could not be saved is said.
+        // So does a close the user repeats after the save failed once: the
+        // error is shown again, and the window no longer stays for it.
+        if (m_sessionEnding || m_closeFailed) {
+            std::fprintf(stderr, "velnaro: %s\n", error.what());
+            if (!m_sessionEnding)
+                ShowErrorBox(this, QString::fromStdString(error.what()));
+            m_exitCode = 1;
+            if (m_tray)
+                m_tray->hide();
+            ReleaseScheduler();
+            return true;
+        }
+        m_closeFailed = true;
         // The window stays open and the program keeps running, so it must go
         // on hearing of its players: the recorder asked to stop reports its
         // end, its row reads "Done" and the next task is armed again.

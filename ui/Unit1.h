@@ -89,6 +89,10 @@ public:
     bool StatusNotifierTray() const { return m_statusNotifierTray; }
     // True once the close sequence has run to its end (the program ends).
     bool HasClosed() const { return m_closed; }
+    // 1 when the task list could not be saved at the close.
+    int ExitCode() const { return m_exitCode; }
+    // The end of the session: closes even when the save fails (app/ and the signals).
+    void EndSession();
 
     // Channel list settling: ChannelListPath from ChannelFile, the update of a
     // remote list when runUpdate is true (the UI stays live meanwhile), then
@@ -169,6 +173,9 @@ private:
     std::function<void(const QString&, const QString&)> m_trayMessageHandler;
     bool m_closed = false;
     bool m_wakeTimerComplete = false;
+    bool m_sessionEnding = false;
+    bool m_closeFailed = false;
+    int m_exitCode = 0;
     bool m_statusNotifierTray = false;
 };
 

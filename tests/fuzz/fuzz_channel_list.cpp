@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 1; i <= ChannelCount; ++i) {
         const TChannelEntry& entry = ChannelTable[static_cast<size_t>(i)];
         Require(IsValidUtf8(entry.Name));
+        Require(IsValidUtf8(entry.Group));
+        Require(Characters(entry.Group) <= static_cast<size_t>(MaxChannelNameLength));
         Require(Characters(entry.Name) <= static_cast<size_t>(MaxChannelNameLength));
         Require(entry.URL.find_first_of("\r\n") == std::string::npos);
         Require(!entry.URL.empty());

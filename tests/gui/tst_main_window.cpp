@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,6 +32,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -79,6 +81,8 @@ private slots:
     void closeWritesTheTaskFile();
     void closeWhileHiddenInTheTrayWritesTheTaskFile();
     void aFailedSaveKeepsTheWindowOpen();
+    void theSessionEndsDespiteAFailedSaveAndItsErrorBox();
+    void aRepeatedCloseAfterAFailedSaveCloses();
     void startUpGoesOnAfterAWrongTypeSetting();
     void startUpGoesOnAfterACutOffTaskFile();
     void screenshots();
@@ -552,6 +556,54 @@ void MainWindowTest::aFailedSaveKeepsTheWindowOpen()
     QVERIFY2(shown.startsWith(QStringLiteral("Velnaro|")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("velnaro.dat")), qPrintable(shown));
     QVERIFY(shown.endsWith(QLatin1Char('.')));
+}
+
+// Regression test: with a failed save's error box open, SIGTERM was ignored,
+// and with a folder where the task file goes the window could never close.
+// The end of the session closes the box and the window, and says on standard
+// error what could not be saved (exit code 1).
+void MainWindowTest::theSessionEndsDespiteAFailedSaveAndItsErrorBox()
+{
+    writeSettings();
+    TForm1* form = createForm({});
+    QVERIFY(QDir().mkpath(m_env->dataFolder() + QStringLiteral("velnaro.dat")));
+    bool boxShown = false;
+    WhenModalShown([&](QWidget* modal) {
+        boxShown = qobject_cast<QMessageBox*>(modal) != nullptr;
+        // The session ends while the box waits for its user.
+        std::raise(SIGTERM);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!form->close());
+    QVERIFY(boxShown);
+    QTRY_VERIFY_WITH_TIMEOUT(form->HasClosed(), 1000);
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(form->ExitCode(), 1);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// A close the user gives again after the save failed shows the error once
+// more and closes: a task file that cannot be written never keeps the window.
+void MainWindowTest::aRepeatedCloseAfterAFailedSaveCloses()
+{
+    writeSettings();
+    TForm1* form = createForm({});
+    QVERIFY(QDir().mkpath(m_env->dataFolder() + QStringLiteral("velnaro.dat")));
+    int boxes = 0;
+    const auto answer = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++boxes;
+            box->accept();
+        }
+    };
+    WhenModalShown(answer);
+    QVERIFY(!form->close());
+    WhenModalShown(answer);
+    QVERIFY(form->close());
+    QCOMPARE(boxes, 2);
+    QVERIFY(form->HasClosed());
+    QCOMPARE(form->ExitCode(), 1);
 }
 
 void MainWindowTest::startUpGoesOnAfterAWrongTypeSetting()

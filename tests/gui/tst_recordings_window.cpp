@@ -87,6 +87,7 @@ private slots:
     void removesAnEntryAndKeepsItsFiles();
     void deletesFilesOnlyAfterTheSecondBox();
     void aRecordingThatEndsComesInAtTheTop();
+    void aRecordingThatEndsWhileAskedMovesNoRemoval();
     void aLongJournalIsReadAsFarAsShown();
     void copiesThePaths();
     void waysInFromTheMainWindow();
@@ -429,6 +430,28 @@ void TestRecordingsWindow::aRecordingThatEndsComesInAtTheTop()
     QVERIFY(AppendJournalEntryTo(path().toStdString(), entry(QStringLiteral("Pozno"), "short", 10, {})));
     QTRY_COMPARE(column(RecordingsModel::Task).value(0), QStringLiteral("Pozno"));
     QCOMPARE(model()->rowCount(), 7);
+}
+
+// Regression test: a recording that ended while the question was open came
+// in at the top, and the row number asked about then named another recording.
+void TestRecordingsWindow::aRecordingThatEndsWhileAskedMovesNoRemoval()
+{
+    OpenRecordingsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    selectTask(QStringLiteral("Tekma"));
+    WhenModalShown([this](QWidget* modal) {
+        QVERIFY(AppendJournalEntryTo(path().toStdString(), entry(QStringLiteral("Nova"), "done", 9, {})));
+        QTRY_COMPARE(column(RecordingsModel::Task).value(0), QStringLiteral("Nova"));
+        for (QAbstractButton* button : static_cast<QMessageBox*>(modal)->buttons())
+            if (button->text() == QLatin1String("Remove from the list"))
+                button->click();
+    });
+    QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("RemoveButton")), Qt::LeftButton);
+    QCOMPARE(column(RecordingsModel::Task), (QStringList { "Nova", "Žurnal", "Šport", "Film", "Dnevnik" }));
+    const QString left = readFile(path());
+    QVERIFY(!left.contains(QStringLiteral("\"task\":\"Tekma\"")));
+    QVERIFY(left.contains(QStringLiteral("\"task\":\"Šport\"")));
+    QVERIFY(left.contains(QStringLiteral("\"task\":\"Nova\"")));
 }
 
 void TestRecordingsWindow::aLongJournalIsReadAsFarAsShown()

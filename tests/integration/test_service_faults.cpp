@@ -244,3 +244,26 @@ TEST_F(ServiceFaultTest, ASecondStartWithoutItsRuntimeFolderEndsAtOnce)
     ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
     EXPECT_EQ(finish(*copy).exitCode, 0);
 }
+
+// Regression test: the window whose task file cannot be written (a folder in
+// its place) could not be ended by the session: its save at the close failed
+// into an error box that ignored every later signal. It ends within moments,
+// says what could not be saved, and exits 1.
+TEST_F(ServiceFaultTest, TheWindowEndsOnASignalWhenItsTaskFileCannotBeWritten)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(env.dataFolder() + "velnaro.dat")));
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signalNumber);
+        startCopy({});
+        QThread::msleep(1000);
+        ASSERT_EQ(copy->state(), QProcess::Running);
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
+        const Outcome ended = finish(*copy, 20000);
+        // The bound is 1 s; a loaded test machine gets some room.
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(ended.exitCode, 1) << ended.err;
+        EXPECT_NE(ended.err.find("velnaro.dat"), std::string::npos) << ended.err;
+    }
+}
