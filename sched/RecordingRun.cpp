@@ -180,7 +180,8 @@ JournalEntry RecordingJournalEntry(const ActiveRecording& r, const RecordingJudg
 {
     JournalEntry e;
     e.task = TaskRowName(r.task.FileName.str());
-    e.file = r.firstFile;
+    // A first part that cannot be played (a killed MP4 has no index): the playable one.
+    e.file = j.playableFile.empty() ? r.firstFile : j.playableFile;
     e.files = r.allFiles();
     e.channel = channelName(r.task.Channel);
     e.url = channelUrl(r.task.Channel);

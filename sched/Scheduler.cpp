@@ -22,6 +22,7 @@
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingResume.h"
 #include "sched/RecordingRun.h"
+#include "sched/RecordingScan.h"
 #include "sched/RecordingWatch.h"
 #include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
@@ -108,14 +109,17 @@ std::optional<ActiveRecording> active;
 std::unique_ptr<RecordingWatch> watch;
 uint64_t restartGenerations = 0;
 
-// Recordings whose parts are being joined: their journal line and the end
-// of their window wait for the join. task follows moved rows (0: deleted).
+// Recordings whose files are being scanned, or whose parts are being joined:
+// their journal line and the end of their window wait for that. task
+// follows moved rows (0: deleted).
 struct PendingJoin {
     int32_t task;
     JournalEntry entry;
     std::string reason;
     double windowSeconds;
     QPointer<PartJoin> join;
+    QPointer<RecordingScan> scan;
+    ActiveRecording recording; // for the scan's judgement
 };
 std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
 
@@ -631,10 +635,12 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
         parts.push_back(part.files.front());
         seconds += *part.probedSeconds;
     }
-    auto pending = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr });
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr, nullptr, {} });
     auto* join = new PartJoin(parts, seconds, [pending](bool joined, const std::string& error) {
         if (joined) {
             pending->entry.files = { pending->entry.file };
+            pending->entry.bytes = FilesBytes(pending->entry.files); // what is kept on disk
         } else {
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
             (void)error;
@@ -663,6 +669,76 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
     return true;
 }
 
+// What the scheduler knows beyond the files, said over the judgement.
+void settleJudgement(ActiveRecording& r, RecordingJudgement& j, bool closing)
+{
+    // Nothing (of what was asked) written with a pair the player is known to
+    // refuse: that is why.
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
+    AddRecorderFacts(r, j, closing);
+}
+
+void notifyOutcome(int32_t task, const RecordingJudgement& j)
+{
+    if (view && j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
+        view->NotifyUser(
+            "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
+}
+
+// The scan has read the files: the outcome is shown, told, and written down
+// (after the join, where there are parts).
+void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<std::vector<MediaScan>> scans)
+{
+    ActiveRecording& r = pending->recording;
+    for (size_t i = 0; i < scans.size() && i < r.facts.parts.size(); ++i)
+        if (!scans[i].empty())
+            SetPartScans(r.facts.parts[i], std::move(scans[i]));
+    RecordingJudgement j = JudgeRecording(r.facts);
+    settleJudgement(r, j, false);
+    const int32_t task = pending->task;
+    JournalEntry entry = RecordingJournalEntry(r, j, pending->entry.ended->toMSecsSinceEpoch());
+    if (!r.facts.byHand)
+        RememberWindow(WindowKey(r.task), entry);
+    showOutcome(task, entry, j.outcome, pending->windowSeconds, r.takenFile);
+    notifyOutcome(task, j);
+    std::erase(pendingJoins, pending);
+    if (pending->scan)
+        pending->scan->deleteLater();
+    if (!startJoin(r, task, entry, j.reason)) {
+        closeWindow(task, entry, !r.facts.byHand);
+        if (!Recording)
+            ClearRecordingNote();
+        if (!Recording && !Closing && view)
+            ScheduleNextTask();
+    }
+}
+
+// Whether the files of a recording are scanned (off the UI thread) before
+// its outcome is shown, told and written down.
+bool scanWanted(const ActiveRecording& r)
+{
+    return MediaScanAvailable()
+        && std::any_of(r.facts.parts.begin(), r.facts.parts.end(), [](const RecordedPart& p) { return p.bytes > 0; });
+}
+
+void startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry, const RecordingJudgement& j)
+{
+    std::vector<std::vector<std::string>> files;
+    for (const RecordedPart& part : r.facts.parts)
+        files.push_back(part.bytes > 0 ? part.files : std::vector<std::string> {});
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, j.reason, windowSeconds(r), nullptr, nullptr, r });
+    auto* scan = new RecordingScan(std::move(files),
+        [pending](std::vector<std::vector<MediaScan>> scans) { recordingScanned(pending, std::move(scans)); });
+    scan->moveToThread(uiContext->thread());
+    pending->scan = scan;
+    pendingJoins.push_back(pending);
+    scan->Start();
+}
+
 // The recording has ended: judged, shown, told, written down; then the
 // scheduler goes on. closing: Velnaro is closing (nothing is joined or
 // scheduled, and ffprobe is not waited for).
@@ -679,14 +755,14 @@ void finishRecording(bool closing)
     const int64_t now = NowMs();
     r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
     r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
-    RecordingJudgement j = judge(r, !closing);
-    // Nothing (of what was asked) written with a pair the player is known to
-    // refuse: that is why.
-    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
-        r.noteCause(RecordingCause::CodecRefused);
-        j = JudgeRecording(r.facts);
-    }
-    AddRecorderFacts(r, j, closing);
+    SetAskedStreams(r.facts, r.fileType, r.task.VideoCodec, r.task.AudioCodec);
+    RecordingJudgement j = judge(r, false);
+    // Where the files can be scanned, the scan judges them; else ffprobe's
+    // lengths do, here.
+    const bool scanning = !closing && scanWanted(r);
+    if (!closing && !scanning)
+        j = judge(r, true);
+    settleJudgement(r, j, closing);
     if (!closing)
         tidyParts(r);
     JournalEntry entry = RecordingJournalEntry(r, j, now);
@@ -694,18 +770,21 @@ void finishRecording(bool closing)
         RememberWindow(WindowKey(r.task), entry);
     if (!closing) {
         Recording = false;
-        showOutcome(task, entry, j.outcome, windowSeconds(r), r.takenFile);
-        if (view) {
+        if (!scanning)
+            showOutcome(task, entry, j.outcome, windowSeconds(r), r.takenFile);
+        if (view)
             view->ShowRecordCaption(recordCaption());
-            if (j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
-                view->NotifyUser("Velnaro",
-                    Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
-        }
     }
-    // Its journal line stands for it now; a join's comes when the join ends.
-    if (closing || !startJoin(r, task, entry, j.reason)) {
-        closeWindow(task, entry, !r.facts.byHand);
-        ClearRecordingNote();
+    // Its journal line stands for it now; a scan's or a join's comes when that ends.
+    if (scanning) {
+        startScan(r, task, entry, j);
+    } else {
+        if (!closing)
+            notifyOutcome(task, j);
+        if (closing || !startJoin(r, task, entry, j.reason)) {
+            closeWindow(task, entry, !r.facts.byHand);
+            ClearRecordingNote();
+        }
     }
     if (closing)
         return;
@@ -1145,8 +1224,11 @@ void StopPlayersForClose()
     const auto joins = std::move(pendingJoins);
     pendingJoins.clear();
     for (const auto& pending : joins) {
+        const bool joining = pending->join;
         delete pending->join.data();
-        pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
+        delete pending->scan.data(); // its line is the one judged before the scan
+        if (joining)
+            pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
     }
     ClearRecordingNote();
@@ -1158,6 +1240,12 @@ void ReleaseScheduler()
 {
     ++schedulerEpoch;
     active.reset();
+    // Scans and joins still running are cut off: nothing of them reaches a later run.
+    for (const auto& pending : pendingJoins) {
+        delete pending->scan.data();
+        delete pending->join.data();
+    }
+    pendingJoins.clear();
     ++restartGenerations;
     if (watch)
         watch->Stop();
