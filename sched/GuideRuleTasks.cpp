@@ -255,14 +255,13 @@ RuleRunSummary ApplyGuideRules(GuideStore& store, TaskCommandHost& host, int64_t
         const GuideEntry& programme = evaluation.programmes[decision.programme];
         GuideCommandOptions options;
         options.programmeId = programme.id;
-        const CommandResult result = RecordProgramme(options, host);
+        const CommandResult result = RecordProgramme(options, host, decision.ruleId);
         if (result.exitCode != ExitDone) {
             summary.problems.push_back(result.err);
             if (TaskCount >= MaxTasks)
                 break;
             continue;
         }
-        LinkTaskToProgramme(TaskCount, programme, decision.ruleId);
         ++summary.made;
     }
     return summary;

@@ -9,6 +9,7 @@
 #include "core/OleDate.h"
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
+#include "sched/GuideCommands.h"
 #include "sched/GuideRuleTasks.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,27 @@ TEST_F(GuideRuleTasksTest, DeletedTaskIsNotMadeAgain)
     const RuleRunSummary summary = refresh(programmeXml("20270104200000", "20270104203000", "Show", "0.0."));
     EXPECT_EQ(summary.made, 0);
     EXPECT_EQ(TaskCount, 0);
+}
+
+// Regression test: a task made from the guide by hand (--record-programme, the
+// guide window) was not linked to its programme, so a refresh that moved the
+// programme left the task at the old time.
+TEST_F(GuideRuleTasksTest, TaskRecordedFromTheGuideByHandFollowsItsProgramme)
+{
+    ASSERT_EQ(SaveRules({}), "");
+    refresh(programmeXml("20270104200000", "20270104203000", "Film", "0.0."));
+    ASSERT_EQ(TaskCount, 0);
+    auto store = world.store();
+    ASSERT_TRUE(store);
+    const std::vector<GuideEntry> on = store->onChannelBetween(1, utc("20270104200000"), utc("20270104203000"));
+    ASSERT_EQ(on.size(), 1u);
+    GuideCommandOptions options;
+    options.programmeId = on.front().id;
+    ASSERT_EQ(RecordProgramme(options, host).exitCode, ExitDone);
+    ASSERT_EQ(TaskCount, 1);
+
+    const RuleRunSummary summary = refresh(programmeXml("20270104210000", "20270104213000", "Film", "0.0."));
+    EXPECT_EQ(summary.moved, 1);
+    EXPECT_EQ(TaskCount, 1);
+    EXPECT_EQ(taskStart(1), utc("20270104210000"));
 }
