@@ -286,8 +286,22 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "recorder.reason.velnaro_ended");
     case RecordingCause::RecorderHung:
         return TextIn(languageBase, "recorder.reason.recorder_hung", { detail });
+    case RecordingCause::NotAStream:
+        return TextIn(languageBase, "recorder.reason.not_a_stream");
     }
     return {};
+}
+
+RecordingCause FailedTryCause(const RecordedPart& part, int64_t bytes, RecordingCause stallCause)
+{
+    if (stallCause == RecordingCause::NoData && part.playerFoundNoStream && bytes == 0)
+        return RecordingCause::NotAStream;
+    return stallCause;
+}
+
+RecordingCause CauseWithData(RecordingCause cause)
+{
+    return cause == RecordingCause::NotAStream ? RecordingCause::StreamStopped : cause;
 }
 
 std::string LocalizedReason(const std::string& english)
@@ -386,7 +400,7 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
     } else if (findings.any()) {
         // What is in the file is not what was asked: short, whoever ended it.
         j.outcome = Outcome::Short;
-        j.cause = missingRefused ? RecordingCause::CodecRefused : facts.cause;
+        j.cause = missingRefused ? RecordingCause::CodecRefused : CauseWithData(facts.cause);
         if (j.cause == RecordingCause::None && !facts.byHand && !facts.stoppedByUser && !heldToTheEnd)
             j.cause = startedInTime ? RecordingCause::StreamStopped : RecordingCause::StartedLate;
     } else if (facts.stoppedByUser) {
@@ -398,7 +412,7 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         j.outcome = Outcome::Done;
     } else {
         j.outcome = Outcome::Short;
-        j.cause = facts.cause != RecordingCause::None ? facts.cause
+        j.cause = facts.cause != RecordingCause::None ? CauseWithData(facts.cause)
             : startedInTime                           ? RecordingCause::StreamStopped
                                                       : RecordingCause::StartedLate;
     }

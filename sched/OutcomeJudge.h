@@ -50,9 +50,10 @@ enum class RecordingCause {
     ServerRefused, // the server refused another connection (HTTP 401, 403, 429, 503)
     VelnaroEnded, // Velnaro ended during the recording without a word (found at the next start)
     RecorderHung, // the player did not end when asked and was killed (detail: seconds)
+    NotAStream, // data came, but the player found no stream in it (a recording with nothing playable)
 };
 // The last cause, for walks over every one.
-inline constexpr RecordingCause LastRecordingCause = RecordingCause::RecorderHung;
+inline constexpr RecordingCause LastRecordingCause = RecordingCause::NotAStream;
 
 // One start of the player: the files it wrote and when it ran (ms since the epoch).
 struct RecordedPart {
@@ -70,6 +71,8 @@ struct RecordedPart {
     // The scan of each of its files (SetPartScans), when they were scanned:
     // the covered time then comes from the packets, without the holes.
     std::vector<MediaScan> scans;
+    // The player said it found no stream in what came (PlayerMessage::NotAStream).
+    bool playerFoundNoStream = false;
 };
 
 // Puts the scans of a part's files in place, and the probed figures with them.
@@ -115,6 +118,14 @@ struct RecordingJudgement {
 void SetAskedStreams(RecordingFacts& facts, int32_t fileType, int32_t videoCodec, int32_t audioCodec);
 
 RecordingJudgement JudgeRecording(const RecordingFacts& facts);
+
+// The cause of a failed try (stallCause: what the watch saw): "no data" of a
+// try that wrote nothing (bytes) reads as garbage when its player found no
+// stream in what came; any other cause is more telling and stays.
+RecordingCause FailedTryCause(const RecordedPart& part, int64_t bytes, RecordingCause stallCause);
+// A recording's cause said of a recording with playable data: garbage in
+// some try reads as the stream that stopped, never as garbage.
+RecordingCause CauseWithData(RecordingCause cause);
 
 // The reason text of a cause in a language base (100, 200, 300). A player
 // that "ended" with status 129 to 192 was killed by signal status - 128 (the

@@ -11,6 +11,12 @@ enum class PlayerMessage {
     OpenFailed, // "VLC is unable to open the MRL ...": the try records nothing
     ServerRefused, // an HTTP 401, 403, 429 or 503: the server would not serve (another) connection
     InputEnded, // "no more input streams for this mux": the stream has ended (a server that hung up)
+    // The demuxer found no stream in what came ("garbage at input from 509,
+    // trying to resync...", "this does not look like an MPEG PS stream,
+    // continuing anyway"). Not a failure by itself: a stream joined in its
+    // middle says so too before it finds its sync; it tells why a try that
+    // then wrote nothing got nothing.
+    NotAStream,
 };
 
 PlayerMessage ClassifyPlayerMessage(std::string_view line);

@@ -28,23 +28,25 @@ int causeRank(RecordingCause cause)
         return 3;
     case RecordingCause::NoData:
         return 4;
-    case RecordingCause::ServerRefused:
+    case RecordingCause::NotAStream: // says more than "no data", less than a refusal
         return 5;
+    case RecordingCause::ServerRefused:
+        return 6;
     case RecordingCause::Closed:
     case RecordingCause::NotRunning:
     case RecordingCause::PlayerBusy:
     case RecordingCause::VelnaroEnded:
     case RecordingCause::RecorderHung:
-        return 6;
+        return 7;
     case RecordingCause::CodecRefused:
     case RecordingCause::DiskFull:
-        return 7;
+        return 8;
     case RecordingCause::StartError:
     case RecordingCause::FolderMissing:
     case RecordingCause::FolderNotWritable:
     case RecordingCause::ChannelMissing:
     case RecordingCause::NoStreamAddress:
-        return 8;
+        return 9;
     }
     return 0;
 }
@@ -114,7 +116,7 @@ void AddRecorderFacts(const ActiveRecording& r, RecordingJudgement& j, bool clos
     // Its players kept failing: no full recording of anything.
     if (r.endedByFailure && j.outcome == Outcome::Done) {
         j.outcome = Outcome::Short;
-        sayCause(r.facts.cause == RecordingCause::None ? RecordingCause::StreamStopped : r.facts.cause);
+        sayCause(r.facts.cause == RecordingCause::None ? RecordingCause::StreamStopped : CauseWithData(r.facts.cause));
     }
     // Killed because it would not end: it did not finish its file.
     if (r.facts.cause == RecordingCause::RecorderHung && j.outcome == Outcome::Done) {

@@ -428,6 +428,11 @@ void onPlayerMessage(PlayerMessage message)
         theWatch().Stop();
         onStall(RecordingCause::NoData);
         return;
+    case PlayerMessage::NotAStream:
+        // Told only if this try then writes nothing (onStall).
+        if (RecordedPart* part = active->currentPart())
+            part->playerFoundNoStream = true;
+        return;
     case PlayerMessage::None:
         return;
     }
@@ -535,6 +540,8 @@ void onStall(RecordingCause cause)
 {
     if (!active)
         return;
+    if (const RecordedPart* part = active->currentPart())
+        cause = FailedTryCause(*part, FilesBytes(part->files), cause);
     // A recording that has data never reads "no data": its stream stopped.
     if (cause == RecordingCause::NoData && active->anyPartWrote())
         cause = RecordingCause::StreamStopped;

@@ -14,6 +14,7 @@ Besides the files, the HTTP server answers:
     /chunked/N          N bytes in chunked encoding, without a length
     /truncated/NAME     announces NAME's length, sends half and closes
     /trickle/NAME       NAME with its Last-Modified, 128 bytes a second
+    /garbage/N          200 and random bytes (no media stream), 400 KB a second for N seconds
 """
 import http.server
 import os
@@ -54,6 +55,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.truncated(path[len("/truncated/"):])
         if path.startswith("/trickle/"):
             return self.trickle(path[len("/trickle/"):])
+        if path.startswith("/garbage/"):
+            return self.garbage(int(path[len("/garbage/"):]))
         return super().do_GET()
 
     def redirect(self, location):
@@ -97,6 +100,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(data[start:start + 128])
                 self.wfile.flush()
                 time.sleep(1)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
+
+    def garbage(self, seconds):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        end = time.monotonic() + seconds
+        try:
+            while time.monotonic() < end:
+                self.wfile.write(os.urandom(8192))
+                self.wfile.flush()
+                time.sleep(0.02)
         except (BrokenPipeError, ConnectionResetError):
             pass
         self.close_connection = True
