@@ -97,6 +97,50 @@ bool ActiveRecording::anyPartWrote() const
     return false;
 }
 
+ActiveRecording::PlayerEnd ActiveRecording::playerEnded(uint32_t exitCode)
+{
+    const RecordedPart* part = currentPart();
+    const bool wrote = part && part->bytes > 0;
+    const int64_t ranMs = part ? part->endedMs - part->startedMs : 0;
+    if (!healing && shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
+        stopRequested = true;
+        facts.stoppedByUser = true;
+        return PlayerEnd::UserClosed;
+    }
+    // By hand there is no window to fill: players that keep failing end it.
+    if (facts.byHand) {
+        emptyEnds = wrote ? 0 : emptyEnds + 1;
+        atOnceEnds = !healing && ranMs < AtOnceEndMs ? atOnceEnds + 1 : 0;
+        if (emptyEnds >= 2 || atOnceEnds >= 3) {
+            if (!healing)
+                noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
+            stopRequested = true;
+            endedByFailure = true;
+            return PlayerEnd::GiveUp;
+        }
+    }
+    if (!healing)
+        noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
+    return PlayerEnd::TryAgain;
+}
+
+int ActiveRecording::nextTryDelayMs(int64_t nowMs)
+{
+    const RecordedPart* last = currentPart();
+    const bool quick = !last || last->endedMs - last->startedMs < 60000;
+    quickEnds = quick ? quickEnds + 1 : 0;
+    int delay = RestartDelayMs(quickEnds - 1);
+    if (last) {
+        if (last->bytes > 0)
+            outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
+        else if (outageSinceMs == 0)
+            outageSinceMs = last->startedMs;
+        if (last->bytes == 0 && nowMs - outageSinceMs < QuickRetryForMs)
+            delay = std::min(delay, QuickRetryMs);
+    }
+    return delay;
+}
+
 void ActiveRecording::noteCause(RecordingCause cause, const std::string& detail)
 {
     if (causeRank(cause) >= causeRank(facts.cause)) {

@@ -447,33 +447,10 @@ void closePart(int64_t nowMs)
 }
 
 // Starts the next part after the back-off, while the window is open.
-// A shown player's window is open this long after its start (an end before
-// it is the player's own, not the user's closing).
-constexpr int64_t ShownPlayerWindowMs = 1500;
-// A player that ends within this time of its start ended "at once".
-constexpr int64_t AtOnceEndMs = 10000;
-
-// Tries that get nothing (a channel that is away) come this often for the
-// first minute of its absence, so that a channel that comes back is recorded
-// again within seconds; then the back-off grows as for any quick end.
-constexpr int QuickRetryMs = 2000;
-constexpr int64_t QuickRetryForMs = 60000;
-
 void scheduleRestart()
 {
     ActiveRecording& r = *active;
-    const RecordedPart* last = r.currentPart();
-    const bool quick = !last || last->endedMs - last->startedMs < 60000;
-    r.quickEnds = quick ? r.quickEnds + 1 : 0;
-    int delay = RestartDelayMs(r.quickEnds - 1);
-    if (last) {
-        if (last->bytes > 0)
-            r.outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
-        else if (r.outageSinceMs == 0)
-            r.outageSinceMs = last->startedMs;
-        if (last->bytes == 0 && NowMs() - r.outageSinceMs < QuickRetryForMs)
-            delay = std::min(delay, QuickRetryMs);
-    }
+    const int delay = r.nextTryDelayMs(NowMs());
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
     QTimer::singleShot(delay, Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
@@ -1059,42 +1036,19 @@ void RecorderTerminated()
         finishRecording();
         return;
     }
-    const RecordedPart& part = *active->currentPart();
-    const bool wrote = part.bytes > 0;
-    const int64_t ranMs = part.endedMs - part.startedMs;
     const uint32_t exitCode = recorder ? recorder->ExitCode : TAppRunner::StillActive;
-    // A shown player that ends well while its window was open was closed by
-    // the user: that ends the recording, as a stop by the user.
-    if (!active->healing && active->shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
-        active->stopRequested = true;
-        active->facts.stoppedByUser = true;
+    const bool healing = active->healing;
+    if (active->playerEnded(exitCode) != ActiveRecording::PlayerEnd::TryAgain) {
         finishRecording();
         return;
     }
-    // By hand there is no window to fill: a player that ends without writing
-    // twice in a row, or right after its start three times in a row, ends it.
-    if (active->facts.byHand) {
-        active->emptyEnds = wrote ? 0 : active->emptyEnds + 1;
-        active->atOnceEnds = !active->healing && ranMs < AtOnceEndMs ? active->atOnceEnds + 1 : 0;
-        if (active->emptyEnds >= 2 || active->atOnceEnds >= 3) {
-            if (!active->healing)
-                active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-            active->stopRequested = true;
-            active->endedByFailure = true;
-            finishRecording();
-            return;
-        }
-    }
     // The player ended inside the window without being asked (or after a
     // stall): start again for the rest of it.
-    if (!active->healing) {
-        active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-        if (!active->noticeGiven && view && windowOpen(*active, now)) {
-            active->noticeGiven = true;
-            view->NotifyUser("Velnaro",
-                Text("outcome.notify.retrying",
-                    { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
-        }
+    if (!healing && !active->noticeGiven && view && windowOpen(*active, now)) {
+        active->noticeGiven = true;
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.retrying",
+                { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
     }
     active->healing = false;
     if (!windowOpen(*active, now)) {
