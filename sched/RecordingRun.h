@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class RecordingWatch;
+
 struct ActiveRecording {
     TTaskRecord task; // a copy: the row may be edited or deleted meanwhile
     int32_t fileType = 2;
@@ -45,6 +47,20 @@ struct ActiveRecording {
     PlayerEnd playerEnded(uint32_t exitCode);
     // The pause before the next try, after the current part has ended.
     int nextTryDelayMs(int64_t nowMs);
+
+    // A new part begins now: its path (never a file that holds data: the
+    // first takes a free name, a later one the next free part number).
+    std::string beginPart(int64_t nowMs);
+    // The current part has ended (its player ended, or never started): its
+    // last figures, with the watch's last look.
+    void endPart(int64_t nowMs, RecordingWatch& watch);
+    // The rest of a window whose earlier run Velnaro's end cut: that run's
+    // parts count, and new ones go beside them.
+    void resumeFrom(const JournalEntry& earlier);
+    // What the tooltip says before its figures while it records.
+    std::string tooltipNotes() const;
+    // Its note while it runs, for the finding after an end without a word.
+    JournalEntry inProgressNote(int64_t nowMs) const;
     // Whether any part (the current one included) holds data.
     bool anyPartWrote() const;
     std::vector<std::string> allFiles() const;

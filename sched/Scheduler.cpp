@@ -372,38 +372,14 @@ bool windowOpen(const ActiveRecording& r, int64_t nowMs)
     return r.facts.byHand || nowMs < r.facts.windowEndMs - 1000;
 }
 
-// What the tooltip says before its figures: a name already taken, the rest
-// of a window cut by Velnaro's end.
-std::string tooltipNotes(const ActiveRecording& r, bool running)
-{
-    std::string notes;
-    if (running && !r.resumedReason.empty())
-        notes += Text("recorder.resumed", { r.resumedReason }) + "\r\n";
-    if (!r.takenFile.empty())
-        notes += Text("recorder.renamed", { r.takenFile, r.firstFile }) + "\r\n";
-    return notes;
-}
-
 void showRecordingTooltip()
 {
     if (view && active && NextTask >= 1 && NextTask <= TaskCount)
-        view->ShowTaskTooltip(NextTask, tooltipNotes(*active, true) + RecordingTooltip(*active));
+        view->ShowTaskTooltip(NextTask, active->tooltipNotes() + RecordingTooltip(*active));
 }
 
 void onStall(RecordingCause cause);
 void startPart();
-
-// The note of the recording in progress, found after an end without a word.
-void noteInProgress()
-{
-    if (!active)
-        return;
-    JournalEntry note = RecordingJournalEntry(*active, RecordingJudgement {}, NowMs());
-    note.ended.reset();
-    note.outcome = OutcomeName(Outcome::Failed);
-    note.reason = CauseText(100, RecordingCause::VelnaroEnded, {});
-    NoteRecordingInProgress(note);
-}
 
 // What the recording player said about its stream (UI thread).
 void onPlayerMessage(PlayerMessage message)
@@ -433,17 +409,10 @@ void onPlayerMessage(PlayerMessage message)
 // figures are taken.
 void closePart(int64_t nowMs)
 {
-    RecordingWatch& w = theWatch();
-    RecordedPart* part = active ? active->currentPart() : nullptr;
-    if (!part || part->endedMs != 0) {
-        w.Stop();
-        return;
-    }
-    w.Check(nowMs);
-    w.Stop();
-    part->endedMs = nowMs;
-    part->bytes = FilesBytes(part->files);
-    part->lastGrowthMs = w.LastGrowthMs() > 0 ? w.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
+    if (active)
+        active->endPart(nowMs, theWatch());
+    else
+        theWatch().Stop();
 }
 
 // Starts the next part after the back-off, while the window is open.
@@ -473,32 +442,15 @@ void scheduleRestart()
 
 void startPart()
 {
-    ActiveRecording& r = *active;
-    int n = static_cast<int>(r.facts.parts.size()) + 1;
-    // Never into a file that holds data: a recording goes to a free name, a
-    // part to the next free part number.
-    std::string path;
-    if (n == 1) {
-        path = FreeRecordingPath(r.task, r.firstFile);
-        if (path != r.firstFile) {
-            r.takenFile = r.firstFile;
-            r.firstFile = path;
-        }
-    } else {
-        path = FreePartPath(r.task, r.firstFile, &n);
-    }
-    RecordedPart part;
-    part.files = RecordOutputFiles(r.task, path);
-    part.startedMs = NowMs();
-    r.facts.parts.push_back(part);
-    r.healing = false;
-    r.openFailed = false;
+    const std::string path = active->beginPart(NowMs());
+    const bool retry = active->facts.parts.size() > 1;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
     showRecordingStarted();
-    if (active)
-        theWatch().Start(active->currentPart()->files, NowMs(), onStall, n > 1);
-    noteInProgress();
+    if (!active)
+        return;
+    theWatch().Start(active->currentPart()->files, NowMs(), onStall, retry);
+    NoteRecordingInProgress(active->inProgressNote(NowMs()));
     showRecordingTooltip();
 }
 
@@ -886,14 +838,8 @@ void StartRecording(int32_t task)
             r.noteCause(RecordingCause::StartedLate);
         // The rest of a window that Velnaro's end cut: its parts count, and new ones go beside them.
         if (const std::optional<JournalEntry> earlier = WindowJournalEntry(r.task);
-            earlier && CutByVelnarosEnd(*earlier)) {
-            r.facts.parts = PartsOfEntry(*earlier);
-            if (!earlier->file.empty())
-                r.firstFile = earlier->file;
-            r.restarts = earlier->restarts + (r.facts.parts.empty() ? 0 : 1);
-            r.noteCause(VelnaroEndCause(*earlier));
-            r.resumedReason = LocalizedReason(earlier->reason);
-        }
+            earlier && CutByVelnarosEnd(*earlier))
+            r.resumeFrom(*earlier);
     }
     // A task without a stream address starts no player: it fails at once, with why.
     std::string detail;
