@@ -10,10 +10,12 @@
 #include "core/Texts.h"
 #include "platform/ControlSocket.h"
 #include "sched/ControlRequests.h"
+#include "sched/GuideCommands.h"
 #include "sched/TaskCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -98,6 +100,21 @@ std::vector<std::string> withAbsoluteFile(std::vector<std::string> arguments)
     return arguments;
 }
 
+bool onlyReads(const ParsedCommandLine& parsed)
+{
+    return parsed.command == CommandKind::List || parsed.command == CommandKind::Check
+        || parsed.command == CommandKind::History;
+}
+
+// Whether any socket file is there for a running copy to listen on.
+bool aSocketIsThere()
+{
+    for (const std::string& path : ControlSocketCandidates())
+        if (QFileInfo(QString::fromStdString(path)).exists())
+            return true;
+    return false;
+}
+
 } // namespace
 
 int RunCommandClient(int argc, char* argv[])
@@ -116,6 +133,11 @@ int RunCommandClient(int argc, char* argv[])
         return ExitUsage;
     }
 
+    // The guide is read and built by the command itself: the store is replaced
+    // whole, so it never waits for the running copy nor makes it wait.
+    if (RunsInCommandProcess(parsed.command))
+        return RunGuideCommandHere(parsed);
+
     const QByteArray request = CommandRequest(arguments);
     const auto deadline = Clock::now() + lockWait;
     for (;;) {
@@ -131,6 +153,13 @@ int RunCommandClient(int argc, char* argv[])
             return ExitNotDone;
         case ControlStatus::NoAnswer:
             std::fprintf(stderr, "velnaro: %s\n", Text("cli.no-answer").c_str());
+            return ExitNotDone;
+        case ControlStatus::MaybeDone:
+            // A command that only reads is safe to give again; one that may
+            // have changed the tasks is never carried out a second time.
+            if (onlyReads(parsed))
+                break;
+            std::fprintf(stderr, "velnaro: %s\n", Text("cli.maybe-done").c_str());
             return ExitNotDone;
         case ControlStatus::NoServer:
             // No copy listens: with the lock, none runs, and the files are ours.
@@ -164,6 +193,10 @@ bool AskRunningCopyToShow(const std::vector<std::string>& windowArguments)
         // The copy holding the lock may be a command that is done at once.
         if (Single())
             return false;
+        // No socket to wait for: the copy that holds the lock is starting and
+        // brings its window up by itself, or it has none.
+        if (!aSocketIsThere())
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -1,9 +1,13 @@
 #include "app/ControlService.h"
 
+#include "app/Single.h"
+#include "app/SingleWatch.h"
 #include "core/Texts.h"
 #include "platform/ControlSocket.h"
 #include "sched/ControlRequests.h"
 #include "sched/SchedulerState.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -12,6 +16,12 @@ ControlServer* StartControlService(
 {
     auto* server = new ControlServer(
         [&host, show = std::move(show), ready](const QByteArray& request) {
+            // The copy that had the files first tells this one to go: it
+            // answers, then ends.
+            if (IsStandDownRequest(request)) {
+                QTimer::singleShot(0, [] { StandDown(); });
+                return AnswerLine({});
+            }
             if (ready && !*ready)
                 return StartingAnswer(request);
             // Once the close sequence has begun the tables are being let go of.
@@ -22,9 +32,14 @@ ControlServer* StartControlService(
         [] { return RefusalAnswer(); }, parent);
     std::string error;
     if (!server->listen(error)) {
+        // Another copy still listens: its lock file went, but it runs.
+        if (server->anotherListens())
+            StandDown();
         std::fprintf(stderr, "velnaro: %s\n", Text("cli.no-socket", { error }).c_str());
         delete server;
+        new SingleWatch(nullptr, parent);
         return nullptr;
     }
+    new SingleWatch(server, parent);
     return server;
 }

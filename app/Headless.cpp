@@ -13,6 +13,7 @@
 #include "platform/ControlSocket.h"
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
+#include "sched/GuideRefresh.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 
@@ -21,22 +22,43 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// One line on standard error: the journal under systemd keeps it.
-void report(const std::string& message)
+// One line on standard error: the journal under systemd keeps it. A line
+// break within the message (our own texts have some, a server's notes or a
+// task name may bring any) is written as \n and every other control
+// character as \xNN, so outside text can neither start a line of its own
+// nor steer the terminal; a backslash is doubled so that none of these can
+// be forged either.
+std::string escapedLine(const std::string& message)
 {
     std::string line;
-    for (size_t i = 0; i < message.size(); ++i)
-        if (!(message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n'))
-            line += message[i];
-    // Texts from a server or a file stay on their line and carry no terminal controls.
-    for (char& c : line)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
-            c = '?';
-    std::fprintf(stderr, "velnaro: %s\n", line.c_str());
+    for (size_t i = 0; i < message.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+            continue;
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\\') {
+            line += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            line += "\\x";
+            line += digits[c >> 4];
+            line += digits[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
+void report(const std::string& message)
+{
+    std::fprintf(stderr, "velnaro: %s\n", escapedLine(message).c_str());
     std::fflush(stderr);
 }
 
@@ -110,11 +132,29 @@ int RunHeadless(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velnaro"));
     LoadSettings();
-    // Installed before anything can change the task list; delivered once it is loaded.
     TerminationSignals termination;
     ResetSchedulerState();
     TaskCount = 0;
     ApplyLanguageSetting();
+
+    HeadlessView view;
+    // An ending signal during start-up (a channel list update that hangs)
+    // stops the update at once; nothing has been loaded, so nothing is saved.
+    int endingSignal = 0;
+    const auto startupEnding
+        = QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
+              if (endingSignal == 0)
+                  endingSignal = signalNumber;
+              RequestChannelUpdateEnd();
+          });
+    termination.startDelivery();
+    const auto endedInStartUp = [&] {
+        if (endingSignal == 0)
+            return false;
+        report(Text("cli.headless.ending", { std::to_string(endingSignal) }));
+        return true;
+    };
+
     if (!LastSettingsWarning().empty())
         report(Text("cli.headless.settings", { SettingsFilePath(), LastSettingsWarning() }));
     // The window would open its settings dialog for these; here the user is told where to set them.
@@ -135,13 +175,17 @@ int RunHeadless(int argc, char* argv[])
             if (RunChannelUpdate({}, StartupUpdateSeconds) && !LastChannelUpdateProblem().empty())
                 report(LastChannelUpdateProblem());
         }
-        LoadChannelList(ChannelListPath);
     });
+    // A worker that still hangs in its transfer must not meet the ending process.
+    if (endedInStartUp()) {
+        std::fflush(nullptr);
+        std::_Exit(ExitDone);
+    }
+    guarded([] { LoadChannelList(ChannelListPath); });
     LoadTaskFile();
     if (!LastTaskFileWarning().empty())
         report(LastTaskFileWarning());
 
-    HeadlessView view;
     TAppRunner recorder;
     TAppRunner viewer;
     recorder.setObjectName(QStringLiteral("AppRunner1"));
@@ -160,6 +204,7 @@ int RunHeadless(int argc, char* argv[])
         ScheduleNextTask();
     });
 
+    // From here on the one-copy lock is watched too (app/SingleWatch.h).
     ControlServer* server = StartControlService(
         view,
         [] {
@@ -169,7 +214,7 @@ int RunHeadless(int argc, char* argv[])
 
     int exitCode = 0;
     // The close sequence of the window, without the window.
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
+    const auto close = [&](int signalNumber) {
         if (Closing)
             return;
         report(Text("cli.headless.ending", { std::to_string(signalNumber) }));
@@ -186,9 +231,16 @@ int RunHeadless(int argc, char* argv[])
         keepAwake.stop();
         guarded([] { ReleaseScheduler(); });
         app.quit();
-    });
-    termination.startDelivery();
+    };
+    QObject::disconnect(startupEnding);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, close);
+    // One that came while the tasks were loaded waits in the pipe until exec().
     report(Text("cli.headless.started", { std::to_string(TaskCount), std::to_string(ChannelCount) }));
+    // The programme guide kept current; its outcome on standard error.
+    GuideRefresh guide;
+    QObject::connect(
+        &guide, &GuideRefresh::finished, &app, [&guide](bool) { report(guide.statusText().toStdString()); });
+    guide.start();
     app.exec();
     DetachScheduler(&view);
     return exitCode;

@@ -5,7 +5,10 @@
 #include "core/Settings.h"
 #include "core/SystemErrorText.h"
 #include "core/Texts.h"
+#include "platform/ControlSocket.h"
 #include "platform/SingleInstanceLock.h"
+#include "sched/Scheduler.h"
+#include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
 
 #include <QApplication>
@@ -22,6 +25,10 @@ SingleInstanceLock& lock()
     return instance;
 }
 
+// Whether the copy that holds the lock has looked for a copy that still
+// answers although its lock file went.
+bool looked = false;
+
 bool displayToShowOn()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -36,7 +43,32 @@ bool displayToShowOn()
 
 bool Single()
 {
-    return lock().acquire();
+    if (!lock().acquire())
+        return false;
+    if (!looked) {
+        looked = true;
+        if (ControlSocketAnswers()) {
+            lock().release();
+            looked = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+SingleInstanceLock& SingleLock()
+{
+    return lock();
+}
+
+void StandDown()
+{
+    std::fprintf(stderr, "velnaro: %s\n", Text("cli.stand-down").c_str());
+    std::fflush(stderr);
+    Closing = true;
+    StopPlayersForClose();
+    ReleaseScheduler();
+    std::_Exit(ExitDone);
 }
 
 bool SingleLockUnavailable()

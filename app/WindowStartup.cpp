@@ -4,6 +4,7 @@
 #include "app/ControlService.h"
 #include "app/StartupReport.h"
 #include "app/WindowCommands.h"
+#include "sched/GuideRefresh.h"
 #include "ui/DialogsOnDemand.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -93,10 +94,16 @@ int RunWindow(int argc, char* argv[])
     // opens it once the main loop runs (not after a close).
     if (!Form1->HasClosed() && SettingsDialogDueAtStart())
         SettingsDialog();
+    // The wake helper is started and asked only now, once the window is drawn.
+    QTimer::singleShot(0, Form1, [] { Form1->CompleteWakeTimer(); });
 
     // A close during start-up (a session ending while a start-up message or
     // the first-run settings dialog was open) has already saved and quit the
     // nested loop; the main loop must not start after it.
+    // The programme guide kept current in the background; closing cancels it.
+    GuideRefresh guide;
+    if (!Form1->HasClosed())
+        guide.start();
     const int result = Form1->HasClosed() ? 0 : app.exec();
     delete Form3;
     delete Form2;

@@ -8,6 +8,7 @@
 //  - Velnaro with 999 tasks against 20 tasks,
 //  - Velnaro with a 50 MB channel list against a 100-channel one: peak RSS,
 //    first paint, and the bytes the process read (rchar).
+// Both start without CAP_WAKE_ALARM, as a desktop session user does.
 // Targets: PSS <= 1.3x anchor, mapped <= 1.2x, first paint <= 1.5x, 999 tasks
 // <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read; judged
 // on the ratio of the medians, with the median of each round's own ratio
@@ -28,10 +29,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -387,6 +390,12 @@ int main(int argc, char** argv)
         prepareProfile(QString::fromLocal8Bit(argv[2]), Profile { std::atoi(argv[3]), false });
         return 0;
     }
+    // Both programs start as in a desktop session, without CAP_WAKE_ALARM (no
+    // Debian 12 session has it): root would otherwise get the alarm timer in
+    // the process itself, and the start would skip the wake helper that every
+    // user's start asks.
+    if (::prctl(PR_CAPBSET_DROP, CAP_WAKE_ALARM, 0, 0, 0) == 0)
+        std::printf("(started without CAP_WAKE_ALARM, as a session user)\n");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string velnaro = argc > 2 ? argv[2] : VELNARO_BINARY_DIR "/velnaro";
     const std::string anchor = VELNARO_BINARY_DIR "/anchor-minimal-tray";

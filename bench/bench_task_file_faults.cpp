@@ -105,12 +105,15 @@ void killAttack(int rounds)
             if (numberOf(TaskTable[i]) != numberOf(TaskTable[i - 1]) + 1)
                 ++unreadable;
     }
+    // A load writes nothing; the next save (the copy that saves) removes what a killed save left.
+    LoadTaskFile();
+    SaveTaskFile();
     const int leftOver = QDir(dir.path() + QStringLiteral("/Velnaro"))
                              .entryList(QDir::Files | QDir::Hidden)
                              .filter(QStringLiteral(".tmp-"))
                              .size();
     std::printf("kill attack: %d kills during %ld completed saves after edits; tasks lost: %ld; files cut, "
-                "emptied or out of order: %d; unfinished temporary files left: %d\n",
+                "emptied or out of order: %d; unfinished temporary files left after the next save: %d\n",
         rounds, saves, lost, unreadable, leftOver);
 }
 

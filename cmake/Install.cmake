@@ -42,15 +42,34 @@ if(TARGET velnaro-wake-helper)
     install(TARGETS velnaro-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)
     # Only root may grant a file capability; a user's own install goes without
     # it and the program then tells its user once that it cannot wake the computer.
+    # With the capability the helper can wake the computer at any time: only
+    # the members of the group velnaro-wake may run it (root:velnaro-wake 0750),
+    # and the user who installs with sudo joins that group.
     install(CODE "
         # The prefix as given to the install (cmake --install --prefix), not at configure time.
         set(helper \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/velnaro/velnaro-wake-helper\")
         execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
         find_program(SETCAP setcap PATHS /usr/sbin /sbin)
-        if(uid STREQUAL \"0\" AND SETCAP AND \"\$ENV{DESTDIR}\" STREQUAL \"\")
-            execute_process(COMMAND \${SETCAP} cap_wake_alarm+ep \${helper} RESULT_VARIABLE failed)
+        find_program(GROUPADD groupadd PATHS /usr/sbin /sbin)
+        find_program(USERMOD usermod PATHS /usr/sbin /sbin)
+        if(uid STREQUAL \"0\" AND SETCAP AND GROUPADD AND \"\$ENV{DESTDIR}\" STREQUAL \"\")
+            execute_process(COMMAND getent group velnaro-wake RESULT_VARIABLE missing OUTPUT_QUIET)
+            if(missing)
+                execute_process(COMMAND \${GROUPADD} --system velnaro-wake)
+            endif()
+            execute_process(COMMAND chown root:velnaro-wake \${helper} RESULT_VARIABLE failed)
+            if(NOT failed)
+                execute_process(COMMAND chmod 0750 \${helper} RESULT_VARIABLE failed)
+            endif()
+            # After the chown: a change of owner drops a file's capabilities.
+            if(NOT failed)
+                execute_process(COMMAND \${SETCAP} cap_wake_alarm+ep \${helper} RESULT_VARIABLE failed)
+            endif()
             if(failed)
-                message(WARNING \"setcap cap_wake_alarm+ep \${helper} failed: waking from sleep will not be available\")
+                message(WARNING \"the wake helper \${helper} could not be set up: waking from sleep will not be available\")
+            elseif(NOT \"\$ENV{SUDO_USER}\" STREQUAL \"\" AND NOT \"\$ENV{SUDO_USER}\" STREQUAL \"root\" AND USERMOD)
+                execute_process(COMMAND \${USERMOD} -a -G velnaro-wake \$ENV{SUDO_USER})
+                message(STATUS \"\$ENV{SUDO_USER} joins the group velnaro-wake (log in again to wake the computer)\")
             endif()
         endif()
     ")
@@ -78,13 +97,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "vlc-bin, vlc-plugin-base, vlc-plugin-qt, vlc-plugin-video-output, libcap2-bin")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "vlc-bin, vlc-plugin-base, vlc-plugin-qt, vlc-plugin-video-output, libcap2-bin, adduser")
 # ffmpeg joins the parts of a recording that was restarted; systemd-logind
 # suspends and powers off the computer and keeps it awake; Qt's own texts (the
 # buttons of message boxes, the file dialog) come in the user's language from
 # qt6-translations-l10n.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, systemd, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/packaging/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/packaging/postinst;${CMAKE_SOURCE_DIR}/packaging/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package carries stripped programs; debugging builds are the build tree's.

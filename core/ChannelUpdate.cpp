@@ -37,6 +37,8 @@ std::mutex questionMutex;
 UpdateQuestion updateQuestion;
 std::atomic<bool> updateRunning { false };
 std::atomic<bool> cancelRequested { false };
+// The session ends: the caller stops waiting for a transfer almost at once.
+std::atomic<bool> endRequested { false };
 std::atomic<bool> questionOpen { false };
 std::mutex problemMutex;
 std::string updateProblem;
@@ -386,6 +388,7 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
     qint64 lastMs = 0;
     qint64 cancelledAtMs = -1;
     constexpr qint64 graceMs = 3000;
+    constexpr qint64 endGraceMs = 300;
     worker->start();
     // The worker may be waiting for the user's answer on this thread, so
     // keep serving events rather than block in wait(). processEvents, not a
@@ -403,7 +406,7 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
             cancelledAtMs = now;
         // A transfer that sends nothing ends only at its own time-out: the
         // caller goes on without it, and the worker changes nothing.
-        if (cancelledAtMs >= 0 && now - cancelledAtMs > graceMs)
+        if (cancelledAtMs >= 0 && now - cancelledAtMs > (endRequested ? endGraceMs : graceMs))
             return true;
     }
     // The end report is queued to this thread: deliver it now, so that the
@@ -415,6 +418,12 @@ bool RunChannelUpdate(const std::function<void()>& body, int boundSeconds)
 
 void RequestChannelUpdateCancel()
 {
+    cancelRequested = true;
+}
+
+void RequestChannelUpdateEnd()
+{
+    endRequested = true;
     cancelRequested = true;
 }
 

@@ -76,6 +76,9 @@ bool RunChannelUpdate(const std::function<void()>& body = {}, int boundSeconds =
 // question is answered No if it has not been asked, a download stops at its
 // next block, and the local copy and PlaylistDate stay as they were.
 void RequestChannelUpdateCancel();
+// The same when the program ends: RunChannelUpdate returns within a moment
+// even while a transfer hangs (its worker changes nothing afterwards).
+void RequestChannelUpdateEnd();
 bool ChannelUpdateCancelled();
 
 // True while a worker started by RunChannelUpdate runs.

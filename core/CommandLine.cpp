@@ -25,6 +25,10 @@ constexpr CommandEntry commands[] = {
     { "--stop", CommandKind::Stop },
     { "--check", CommandKind::Check },
     { "--history", CommandKind::History },
+    { "--guide-update", CommandKind::GuideUpdate },
+    { "--guide", CommandKind::Guide },
+    { "--guide-search", CommandKind::GuideSearch },
+    { "--record-programme", CommandKind::RecordProgramme },
 };
 
 // Positions in the codec lists, as the task record stores them.
@@ -134,11 +138,6 @@ private:
                 return;
             }
         switch (m_result.command) {
-        case CommandKind::List:
-        case CommandKind::Check:
-            if (m_args.size() > 1)
-                fail(Text("cli.usage.extra", { name, m_args[1] }));
-            break;
         case CommandKind::Stop:
             // --stop: every recording; --stop N: the one of row N.
             if (m_args.size() > 2)
@@ -150,12 +149,18 @@ private:
                     fail(Text("cli.usage.bad-row", { m_args[1] }));
             }
             break;
-        case CommandKind::History:
+        case CommandKind::List:
+        case CommandKind::Check:
             for (size_t i = 1; i < m_args.size(); ++i)
-                if (m_args[i] == "--json")
+                if (m_args[i] == "--json" && !m_result.json)
                     m_result.json = true;
                 else
-                    fail(Text("cli.usage.extra", { name, m_args[i] }));
+                    fail(Text(m_args[i] == "--json" ? "cli.usage.twice" : "cli.usage.extra",
+                        m_args[i] == "--json" ? std::vector<std::string> { "--json" }
+                                              : std::vector<std::string> { name, m_args[i] }));
+            break;
+        case CommandKind::History:
+            parseHistory();
             break;
         case CommandKind::Remove:
         case CommandKind::Record:
@@ -172,8 +177,65 @@ private:
         case CommandKind::Add:
             parseAdd();
             break;
+        case CommandKind::GuideUpdate:
+        case CommandKind::Guide:
+        case CommandKind::GuideSearch:
+        case CommandKind::RecordProgramme:
+            fail(ParseGuideArguments(GuideCommandByName(m_args[0]), m_args, m_result.guide));
+            break;
         case CommandKind::None:
             break;
+        }
+    }
+
+    // --json, --outcome NAME, --since TIME (--name=value too), each once.
+    void parseHistory()
+    {
+        bool outcomeGiven = false;
+        bool sinceGiven = false;
+        for (size_t i = 1; i < m_args.size(); ++i) {
+            std::string option = m_args[i];
+            std::optional<std::string> value;
+            if (const size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option = option.substr(0, equals);
+            }
+            if (option == "--json" && !value) {
+                if (m_result.json)
+                    fail(Text("cli.usage.twice", { option }));
+                m_result.json = true;
+                continue;
+            }
+            if (option != "--outcome" && option != "--since") {
+                fail(Text("cli.usage.extra", { "--history", m_args[i] }));
+                return;
+            }
+            bool& given = option == "--outcome" ? outcomeGiven : sinceGiven;
+            if (given) {
+                fail(Text("cli.usage.twice", { option }));
+                return;
+            }
+            given = true;
+            if (!value) {
+                if (i + 1 >= m_args.size()) {
+                    fail(Text("cli.usage.missing-value", { option }));
+                    return;
+                }
+                value = m_args[++i];
+            }
+            if (option == "--outcome") {
+                static const char* const outcomes[] = { "done", "short", "failed", "missed", "stopped" };
+                bool known = false;
+                for (const char* outcome : outcomes)
+                    known = known || *value == outcome;
+                if (!known)
+                    fail(Text("cli.usage.bad-outcome", { *value }));
+                m_result.historyOutcome = *value;
+            } else if (const auto since = ParseLocalDateTime(*value)) {
+                m_result.historySince = *since;
+            } else {
+                fail(Text("cli.usage.bad-date", { *value }));
+            }
         }
     }
 
@@ -373,6 +435,11 @@ std::string CommandHelpText(CommandKind command)
         return Text("cli.help.check");
     case CommandKind::History:
         return Text("cli.help.history");
+    case CommandKind::GuideUpdate:
+    case CommandKind::Guide:
+    case CommandKind::GuideSearch:
+    case CommandKind::RecordProgramme:
+        return GuideCommandHelp(GuideCommandByName(CommandName(command)));
     case CommandKind::None:
         break;
     }

@@ -6,6 +6,7 @@
 // the arguments; what needs the tables (a channel's name, a row) is checked
 // where the command runs (sched/TaskCommands.h).
 
+#include "core/GuideCommandLine.h"
 #include "core/OleDate.h"
 
 #include <cstdint>
@@ -29,7 +30,21 @@ enum class RunMode {
     Version, // --version
 };
 
-enum class CommandKind { None, List, Add, Remove, Record, Stop, Check, History };
+enum class CommandKind {
+    None,
+    List,
+    Add,
+    Remove,
+    Record,
+    Stop,
+    Check,
+    History,
+    // The guide's (core/GuideCommandLine.h)
+    GuideUpdate,
+    Guide,
+    GuideSearch,
+    RecordProgramme,
+};
 
 // What --add gives; values left empty take the task editor's defaults.
 struct AddTaskOptions {
@@ -53,9 +68,14 @@ struct ParsedCommandLine {
     RunMode mode = RunMode::Window;
     CommandKind command = CommandKind::None;
     bool commandHelp = false; // --help after a command: its help, nothing done
-    bool json = false; // --history --json
+    bool json = false; // --json of --list, --check and --history
+    // --history's filters: one outcome (done, short, failed, missed, stopped;
+    // empty for all), and recordings that began at or after a time.
+    std::string historyOutcome;
+    std::optional<TDateTime> historySince;
     int32_t row = 0; // --remove N, --record N, --stop N (0: --stop alone, every recording)
     AddTaskOptions add;
+    GuideCommandOptions guide; // the guide's commands
     std::vector<std::string> windowArguments; // what the window copy looks at ("/MIN")
     std::string error; // a usage error, in the interface language; empty when none
 };

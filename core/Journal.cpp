@@ -1,5 +1,6 @@
 #include "core/Journal.h"
 
+#include "core/JournalLine.h"
 #include "platform/DataFolder.h"
 #include "platform/RegularFile.h"
 
@@ -80,6 +81,8 @@ std::string FormatJournalEntry(const JournalEntry& e)
 
 std::optional<JournalEntry> ParseJournalEntry(const std::string& line)
 {
+    if (std::optional<JournalEntry> quick = ReadJournalLineQuickly(line))
+        return quick;
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -141,22 +144,65 @@ bool AppendJournalEntryTo(const std::string& path, const JournalEntry& entry, st
     return true;
 }
 
+namespace {
+
+// The last JournalReadBytes of the file at most, from the start of a line.
+bool readTail(int fd, std::string& bytes)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0)
+        return false;
+    const int64_t size = status.st_size;
+    const int64_t from = size > JournalReadBytes ? size - JournalReadBytes : 0;
+    bytes.resize(static_cast<size_t>(size - from));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n
+            = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    // Started inside a line: that line is not whole.
+    if (from > 0) {
+        const size_t first = bytes.find('\n');
+        bytes.erase(0, first == std::string::npos ? bytes.size() : first + 1);
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<JournalEntry> ReadJournalFrom(const std::string& path)
 {
     std::vector<JournalEntry> entries;
+    std::string bytes;
     for (const std::string& name : { path + ".1", path }) {
         // Never blocks: anything but a regular file reads as no journal.
         const RegularFile opened = OpenRegularFile(name);
         if (opened.state != RegularFile::State::Opened)
             continue;
-        QFile file;
-        if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(opened.fd);
+        const bool read = readTail(opened.fd, bytes);
+        ::close(opened.fd);
+        if (!read)
             continue;
-        }
-        while (!file.atEnd()) {
-            QByteArray line = file.readLine(1024 * 1024);
-            if (auto entry = ParseJournalEntry(line.trimmed().toStdString()))
+        const std::string_view text(bytes);
+        size_t begin = 0;
+        while (begin < text.size()) {
+            size_t end = text.find('\n', begin);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view line = text.substr(begin, end - begin);
+            begin = end + 1;
+            if (line.empty())
+                continue;
+            std::optional<JournalEntry> entry = ReadJournalLineQuickly(line);
+            if (!entry)
+                entry = ParseJournalEntry(std::string(line));
+            if (entry)
                 entries.push_back(std::move(*entry));
         }
     }

@@ -14,6 +14,10 @@
 // the older one) and a new file begins.
 
 inline constexpr int64_t JournalRotateBytes = 1024 * 1024;
+// How much of each file is read, from its end: a journal that grew far past
+// its bound (rotation refused, another writer) is never read whole; only its
+// newest lines count, and the next append rotates it aside.
+inline constexpr int64_t JournalReadBytes = 2 * JournalRotateBytes;
 
 struct JournalEntry {
     std::string task; // the grid's name of the task
@@ -47,8 +51,9 @@ std::optional<JournalEntry> ParseJournalEntry(const std::string& line);
 // has grown past the bound. False (with the error) when it cannot be written.
 bool AppendJournalEntry(const JournalEntry& entry, std::string* error = nullptr);
 
-// Every entry, oldest first: the rotated file, then the current one. Lines
-// that do not parse are skipped.
+// Every entry, oldest first: the rotated file, then the current one, each
+// read from its end up to JournalReadBytes (a line cut by that bound is left
+// out). Lines that do not parse are skipped.
 std::vector<JournalEntry> ReadJournal();
 
 // The journal at another path (tests, tools).

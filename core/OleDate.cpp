@@ -1,6 +1,7 @@
 #include "core/OleDate.h"
 
 #include "core/Clock.h"
+#include "core/Language.h"
 
 #include <QLocale>
 #include <cmath>
@@ -142,7 +143,14 @@ QString FormatShortDate(TDateTime value)
 QString FormatWeekdayDateTime(TDateTime value, const QString& timeFormat)
 {
     const QLocale locale;
-    return locale.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
+    // The day's name stands in a sentence of the interface language: in
+    // that language where the user's locale speaks another one ("Sat" in a
+    // Croatian sentence otherwise); the date and time keep the user's formats.
+    const QLocale::Language interface = LanguageBase == 200 ? QLocale::Slovenian
+        : LanguageBase == 300                               ? QLocale::Croatian
+                                                            : QLocale::English;
+    const QLocale days = locale.language() == interface ? locale : QLocale(interface);
+    return days.dayName(OleCalendarDate(value).dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')
         + FormatShortDate(value) + QLatin1Char(' ') + locale.toString(OleClockTime(value), timeFormat);
 }
 

@@ -24,6 +24,7 @@ int32_t SuspendMode = 0;
 std::string GUILng;
 int32_t StartEarly = 0;
 int32_t EndLate = 0;
+std::string GuideUrl;
 int32_t MaxRecordings = 1;
 
 namespace {
@@ -134,6 +135,7 @@ void ResetSettings()
     GUILng.clear();
     StartEarly = 0;
     EndLate = 0;
+    GuideUrl.clear();
     MaxRecordings = 1;
     settingsWarning.clear();
 }
@@ -170,6 +172,7 @@ void LoadSettings()
     GUILng = readString(store, "GUILng", GetLocaleText());
     StartEarly = readPadding(store, "StartEarly");
     EndLate = readPadding(store, "EndLate");
+    GuideUrl = readString(store, "GuideUrl", "");
     MaxRecordings = readRecordingLimit(store);
 
     if (GUILng == "HRB")
@@ -193,6 +196,7 @@ void SaveSettings()
     store.setValue(QStringLiteral("GUILng"), QString::fromStdString(GUILng));
     store.setValue(QStringLiteral("StartEarly"), StartEarly);
     store.setValue(QStringLiteral("EndLate"), EndLate);
+    store.setValue(QStringLiteral("GuideUrl"), QString::fromStdString(GuideUrl));
     store.setValue(QStringLiteral("MaxRecordings"), MaxRecordings);
     store.sync();
     // The user confirmed these settings: a file that cannot be written is an

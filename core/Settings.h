@@ -19,6 +19,9 @@ extern std::string GUILng; // "ENU", "SLV" or "HRV"
 // task's start and is asked to stop EndLate after its end.
 extern int32_t StartEarly;
 extern int32_t EndLate;
+// Where the programme guide comes from: addresses separated by commas;
+// empty means the channel list's #EXTM3U header (x-tvg-url, url-tvg).
+extern std::string GuideUrl;
 // The longest padding either way: 6 hours.
 inline constexpr int32_t MaxPaddingSeconds = 6 * 3600;
 // How many recordings may run at the same time (default 1: one at a time; a

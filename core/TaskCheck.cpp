@@ -13,6 +13,7 @@
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
+#include "platform/WakeCapability.h"
 #include "platform/WakeTimer.h"
 
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -153,10 +155,12 @@ bool WakeAvailable(const TaskCheckOptions& options)
 {
     if (options.wakeAvailable)
         return *options.wakeAvailable;
-    // Not told (the command line): try once what the scheduler would get.
+    // Not told (the command line): what the scheduler would get, asked once. The alarm timer costs
+    // nothing to try; whether the wake helper would have it is read from its file, without starting it.
     static const bool probed = [] {
-        const std::unique_ptr<WakeTimer> timer = CreateWakeTimer();
-        return timer && timer->WakesSystem();
+        if (CreateAlarmWakeTimer())
+            return true;
+        return ProgramGetsWakeAlarm(WakeHelperPath());
     }();
     return probed;
 }
@@ -342,7 +346,13 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
     }
     const QString timeFormat = LongTimeFormat();
     const bool playerFound = PlayerProgramFound();
-    const bool wakes = WakeAvailable(options);
+    // Asked only for a task still to come: the answer may start the wake helper.
+    std::optional<bool> wakes;
+    const auto wakesSystem = [&] {
+        if (!wakes)
+            wakes = WakeAvailable(options);
+        return *wakes;
+    };
     const std::string player = VLCLocation.empty() ? std::string("vlc") : StripQuotes(VLCLocation);
     std::map<std::string, FolderFacts> folders;
     std::string defaultFolder; // asked once: names without a folder record there
@@ -410,7 +420,7 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
                 pending.push_back({ w.start, i, facts.device,
                     EstimatedRecordingBytes(task, std::round((w.end - std::max(w.start, now)) * secondsPerDay)),
                     folder });
-            if (!wakes && w.start > now)
+            if (w.start > now && !wakesSystem())
                 add(i, TaskCheckKind::NoWake, text("check.no_wake"));
         }
     }
@@ -462,6 +472,7 @@ TaskListReport CheckStoredTaskList(const TaskCheckOptions& options)
             if (!finding.problem && i != next)
                 continue;
             report.lines.push_back(std::to_string(i) + ": " + finding.text);
+            report.findings.emplace_back(i, finding);
             report.anyProblem = report.anyProblem || finding.problem;
         }
     return report;

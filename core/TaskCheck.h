@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The check of a task before it records: everything that would make its
@@ -87,6 +88,8 @@ bool HasProblem(const std::vector<TaskFinding>& findings);
 // count.
 struct TaskListReport {
     std::vector<std::string> lines;
+    // The same findings, each with its row, for `velnaro --check --json`.
+    std::vector<std::pair<int32_t, TaskFinding>> findings;
     bool anyProblem = false;
 };
 TaskListReport CheckStoredTaskList(const TaskCheckOptions& options = {});

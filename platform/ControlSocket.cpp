@@ -1,13 +1,19 @@
 #include "platform/ControlSocket.h"
 
 #include "platform/DataFolder.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/TestHooks.h"
+
+#include <QDir>
 
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,9 +37,34 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+// The server's first byte: see the protocol in the header.
+constexpr char answerOpening = '{';
+
+std::string tmpFolder()
+{
+    return "/tmp/Velnaro-" + std::to_string(::geteuid());
+}
+
+// $XDG_CACHE_HOME/Velnaro/run: inside the user's own home, where no other
+// user can put anything first.
+std::string privateFolder()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string home = cache && cache[0] == '/' ? std::string(cache) : QDir::homePath().toStdString() + "/.cache";
+    return home + "/Velnaro/run";
+}
+
+bool isOwnFolder(const std::string& folder)
+{
+    struct stat info { };
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 // The folder exists as a real folder of this user with mode 0700, or is made so.
 bool settleFolder(const std::string& folder, std::string& error)
 {
+    if (folder == privateFolder())
+        QDir().mkpath(QString::fromStdString(folder.substr(0, folder.rfind('/'))));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         error = folder + ": " + std::strerror(errno);
         return false;
@@ -63,6 +94,21 @@ bool peerIsThisUser(int fd)
     return credentials.uid == ::geteuid();
 }
 
+// Whether a server of this user listens at path now (a full backlog counts).
+bool listenedOn(const std::string& path)
+{
+    sockaddr_un address {};
+    if (!fillAddress(path, address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool live = connected ? peerIsThisUser(fd) : errno == EAGAIN;
+    ::close(fd);
+    return live;
+}
+
 } // namespace
 
 std::string ControlSocketFolder()
@@ -70,12 +116,36 @@ std::string ControlSocketFolder()
     const std::string runtimeDir = RuntimeDirPath();
     if (!runtimeDir.empty())
         return runtimeDir + "/Velnaro";
-    return "/tmp/Velnaro-" + std::to_string(::geteuid());
+    return tmpFolder();
 }
 
 std::string ControlSocketPath()
 {
     return ControlSocketFolder() + "/control.sock";
+}
+
+std::vector<std::string> ControlSocketCandidates()
+{
+    std::vector<std::string> paths;
+    const auto add = [&paths](const std::string& path) {
+        if (!path.empty() && path[0] == '/' && std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    };
+    const std::string note = SingleInstanceLock::readNote();
+    add(note.substr(0, note.find('\n')));
+    // A folder in /tmp that another user made first is not where we listen.
+    if (ControlSocketFolder() != tmpFolder() || isOwnFolder(tmpFolder()))
+        add(ControlSocketPath());
+    add(privateFolder() + "/control.sock");
+    return paths;
+}
+
+bool ControlSocketAnswers()
+{
+    for (const std::string& path : ControlSocketCandidates())
+        if (listenedOn(path))
+            return true;
+    return false;
 }
 
 // One accepted connection: reads the request line (bounded in size and time),
@@ -140,11 +210,18 @@ private:
         // One request per connection: anything after its line is ignored.
         m_reader.setEnabled(false);
         m_deadline.stop();
+        // The answer's first byte goes before the request is carried out; a
+        // peer already gone gets nothing carried out.
+        if (::send(m_fd, &answerOpening, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) {
+            end();
+            return;
+        }
         const QPointer<ControlConnection> alive(this);
         QByteArray line = m_allowed ? m_server->m_handler(request) : m_server->m_refusal();
         if (!alive)
             return;
-        m_buffer = line + '\n';
+        StopHereForTests("VELNARO_TEST_END_BEFORE_ANSWER");
+        m_buffer = (line.startsWith(answerOpening) ? line.mid(1) : line) + '\n';
         m_sent = 0;
         // A peer that does not take its answer in time is dropped as well.
         m_deadline.start(requestDeadlineMs);
@@ -215,36 +292,61 @@ bool ControlServer::listen(std::string& error)
 {
     if (m_fd >= 0)
         return true;
-    const std::string folder = ControlSocketFolder();
-    if (!settleFolder(folder, error))
-        return false;
-    const std::string path = ControlSocketPath();
-    sockaddr_un address {};
-    if (!fillAddress(path, address)) {
-        error = path + ": the path is too long for a socket";
-        return false;
+    m_anotherListens = false;
+    for (const std::string& folder : { ControlSocketFolder(), privateFolder() }) {
+        if (!settleFolder(folder, error))
+            continue;
+        const std::string path = folder + "/control.sock";
+        sockaddr_un address {};
+        if (!fillAddress(path, address)) {
+            error = path + ": the path is too long for a socket";
+            continue;
+        }
+        // Never another copy's socket: that copy still runs, and this one must not.
+        if (listenedOn(path)) {
+            error = path + ": another copy of Velnaro listens here";
+            m_anotherListens = true;
+            return false;
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            error = std::string("socket: ") + std::strerror(errno);
+            return false;
+        }
+        // The caller holds the one-copy lock and nobody listens: a socket there is a dead copy's.
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            continue;
+        }
+        struct stat info { };
+        ::stat(path.c_str(), &info);
+        m_inode = static_cast<unsigned long>(info.st_ino);
+        m_path = path;
+        m_fd = fd;
+        m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ControlServer::acceptConnections);
+        return true;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return false;
-    }
-    // The caller holds the one-copy lock: a socket there is a dead copy's.
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::chmod(path.c_str(), 0600) != 0
-        || ::listen(fd, 16) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    return false;
+}
+
+bool ControlServer::intact() const
+{
     struct stat info { };
-    ::stat(path.c_str(), &info);
-    m_inode = static_cast<unsigned long>(info.st_ino);
-    m_path = path;
-    m_fd = fd;
-    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ControlServer::acceptConnections);
-    return true;
+    return m_fd < 0 || (::lstat(m_path.c_str(), &info) == 0 && static_cast<unsigned long>(info.st_ino) == m_inode);
+}
+
+bool ControlServer::listenAgain(std::string& error)
+{
+    // Only the listening socket goes; connections being served stay.
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    return listen(error);
 }
 
 void ControlServer::close()
@@ -296,7 +398,9 @@ void ControlServer::connectionEnded()
         m_acceptNotifier->setEnabled(true);
 }
 
-ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, int timeoutMs)
+namespace {
+
+ControlStatus sendTo(const std::string& path, const QByteArray& request, QByteArray& reply, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -305,7 +409,7 @@ ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, i
             0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     sockaddr_un address {};
-    if (!fillAddress(ControlSocketPath(), address))
+    if (!fillAddress(path, address))
         return ControlStatus::NoServer;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -336,6 +440,10 @@ ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, i
             sent += n;
     }
     reply.clear();
+    // Once a byte came, the request may have been carried out: from then on
+    // an answer that does not come whole is never "no server".
+    const auto cut
+        = [&reply](ControlStatus beforeAWord) { return reply.isEmpty() ? beforeAWord : ControlStatus::MaybeDone; };
     char chunk[4096];
     for (;;) {
         const qsizetype end = reply.indexOf('\n');
@@ -344,21 +452,42 @@ ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, i
             return ControlStatus::Answered;
         }
         if (reply.size() > MaxControlMessageBytes * 16)
-            return ControlStatus::NoAnswer;
+            return ControlStatus::MaybeDone;
         pollfd waiting { fd, POLLIN, 0 };
         const int ready = ::poll(&waiting, 1, remainingMs());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return ControlStatus::NoAnswer;
+            return cut(ControlStatus::NoAnswer);
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        // Closed before a word: the copy was ending, and took nothing on.
-        if (n == 0 && reply.isEmpty())
-            return ControlStatus::NoServer;
+        // Closed (or reset) before a word: the copy was ending, or was
+        // killed before it began, and carried out nothing.
         if (n <= 0)
-            return ControlStatus::NoAnswer;
+            return cut(ControlStatus::NoServer);
         reply.append(chunk, n);
     }
+}
+
+} // namespace
+
+ControlStatus SendControlRequest(
+    const QByteArray& request, QByteArray& reply, int timeoutMs, const std::string& skipPath)
+{
+    // The first path where a server of this user takes the connection is the
+    // one; a refusal counts only when no other path has a server.
+    ControlStatus result = ControlStatus::NoServer;
+    for (const std::string& path : ControlSocketCandidates()) {
+        if (path == skipPath)
+            continue;
+        const ControlStatus status = sendTo(path, request, reply, timeoutMs);
+        if (status == ControlStatus::Refused) {
+            result = status;
+            continue;
+        }
+        if (status != ControlStatus::NoServer)
+            return status;
+    }
+    return result;
 }

@@ -4,26 +4,41 @@
 // answers commands of the command line over a Unix stream socket that only
 // its user can reach: $XDG_RUNTIME_DIR/Velnaro/control.sock (mode 0600) in a
 // folder of mode 0700, or /tmp/Velnaro-<uid>/control.sock without a runtime
-// folder. A peer of another user (SO_PEERCRED) is refused.
+// folder. Where that folder is not this user's to use (another user made it
+// first), $XDG_CACHE_HOME/Velnaro/run/ serves instead; the server notes the
+// path it listens on in the data folder's lock, where clients look first. A
+// peer of another user (SO_PEERCRED) is refused.
 //
 // Protocol: one request per connection, a single line of at most 64 KiB (a
 // JSON object) ended by "\n"; the server answers with one line the same way
 // and closes. A request that is not complete within 5 seconds is dropped.
+// The answer's first byte is sent before the request is carried out, so a
+// client that got it knows that the request may have been carried out even
+// when the server ends before the rest of its line; a server that ends
+// before that byte has carried out nothing. An answer line therefore always
+// begins with "{" (a JSON object).
 
 #include <QByteArray>
 #include <QObject>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 class ControlConnection;
 
 inline constexpr int MaxControlMessageBytes = 64 * 1024;
 
-// The folder and the socket's path.
+// The folder and the socket's path as this environment names them.
 std::string ControlSocketFolder();
 std::string ControlSocketPath();
+// The paths a running copy may listen on, in the order a client tries them:
+// the one noted in the data folder's lock, this environment's, the private
+// one in the cache folder.
+std::vector<std::string> ControlSocketCandidates();
+// True when a server of this user listens on one of them.
+bool ControlSocketAnswers();
 
 class ControlServer : public QObject {
     Q_OBJECT
@@ -38,9 +53,18 @@ public:
     ~ControlServer() override;
 
     // Makes the folder (or checks that the one there is this user's own, 0700,
-    // not a link), replaces a socket left by a copy that has ended (the caller
-    // holds the one-copy lock), and listens. False with the reason otherwise.
+    // not a link; else takes the private one), replaces a socket left by a
+    // copy that has ended (the caller holds the one-copy lock), and listens.
+    // False with the reason otherwise; a socket where another copy still
+    // listens is never replaced (anotherListens() then tells).
     bool listen(std::string& error);
+    bool anotherListens() const { return m_anotherListens; }
+    // The socket listened on, once listening.
+    const std::string& path() const { return m_path; }
+    // False once the socket file is no longer the one listened on (deleted,
+    // or its folder wiped): listenAgain() then makes it anew.
+    bool intact() const;
+    bool listenAgain(std::string& error);
     // Stops listening and removes the socket.
     void close();
 
@@ -56,6 +80,7 @@ private:
     int m_connections = 0;
     std::string m_path;
     unsigned long m_inode = 0;
+    bool m_anotherListens = false;
 };
 
 // The client side, without an event loop.
@@ -63,6 +88,9 @@ enum class ControlStatus {
     Answered, // reply holds the answer line
     NoServer, // nothing listens (no socket, or one left by a copy that has ended)
     Refused, // the socket or its folder is not ours to open, or the server refused us
-    NoAnswer, // connected, but no complete answer within the time
+    NoAnswer, // connected, but not a word within the time
+    MaybeDone, // the server began to carry the request out, and its answer never came whole
 };
-ControlStatus SendControlRequest(const QByteArray& request, QByteArray& reply, int timeoutMs);
+// Tries the candidate paths in turn, all but skipPath (a server's own).
+ControlStatus SendControlRequest(
+    const QByteArray& request, QByteArray& reply, int timeoutMs, const std::string& skipPath = {});

@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <QStandardPaths>
+#include <cerrno>
 
 #include <unistd.h>
 #include <vector>
@@ -12,7 +13,7 @@ std::string FindExecutableOnPath(const std::string& name)
     return QStandardPaths::findExecutable(QString::fromStdString(name)).toStdString();
 }
 
-std::string FindHelperProgram(const std::string& name)
+std::string FindHelperProgram(const std::string& name, bool* refused)
 {
     std::vector<std::string> candidates;
     const std::string own = OwnExecutablePath();
@@ -22,8 +23,13 @@ std::string FindHelperProgram(const std::string& name)
         candidates.push_back(folder + "../libexec/velnaro/" + name);
     }
     candidates.push_back("/usr/libexec/velnaro/" + name);
-    for (const std::string& candidate : candidates)
+    if (refused)
+        *refused = false;
+    for (const std::string& candidate : candidates) {
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
+        if (refused && errno == EACCES && ::access(candidate.c_str(), F_OK) == 0)
+            *refused = true;
+    }
     return {};
 }

@@ -16,7 +16,8 @@ void openFolder(const std::string& path, const std::function<void(FileManagerWay
 {
     const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
     // Detached: the file manager lives on its own; its URL cannot be read as an option.
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), { QUrl::fromLocalFile(folder).toString() }))
+    if (QProcess::startDetached(
+            QStringLiteral("xdg-open"), { QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded) }))
         done(FileManagerWay::FolderOpened, folder.toStdString());
     else
         done(FileManagerWay::Failed, "xdg-open could not be started");
@@ -34,7 +35,7 @@ void ShowInFileManager(const std::string& path, std::function<void(FileManagerWa
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(QString::fromStdString(path)).toString() } << QString();
+    call << QStringList { QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, CallTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path, done](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -264,6 +265,123 @@ TransferResult DownloadUrl(
         return result;
     }
     result.ok = true;
+    return result;
+}
+
+namespace {
+
+struct HeaderState {
+    std::string etag, lastModified;
+};
+
+// Keeps the validators of the last response (a redirect's are dropped).
+size_t headerCallback(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<HeaderState*>(user);
+    const size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (curl_strnequal(line.c_str(), "HTTP/", 5)) {
+        *state = {};
+    } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
+        const std::string name = line.substr(0, colon);
+        if (curl_strequal(name.c_str(), "ETag"))
+            state->etag = value;
+        else if (curl_strequal(name.c_str(), "Last-Modified"))
+            state->lastModified = value;
+    }
+    return bytes;
+}
+
+int progressCallback(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
+{
+    const auto* request = static_cast<const ConditionalRequest*>(user);
+    return request->progress(static_cast<uint64_t>(done), static_cast<uint64_t>(total)) ? 0 : 1;
+}
+
+} // namespace
+
+ConditionalResult DownloadIfChanged(
+    const std::string& url, const ConditionalRequest& request, const ByteSink& sink, uint64_t maxBytes)
+{
+    ConditionalResult result;
+    WriteState state;
+    state.sink = &sink;
+    state.maxBytes = maxBytes;
+    HeaderState headers;
+    CurlHandle handle = newHandle(url, state);
+    if (!handle) {
+        noteFailure(result.transfer, TransferFailure::Unavailable, "libcurl is not available");
+        return result;
+    }
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, request.totalSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, request.stallSeconds);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);
+    // Guides are often served compressed in transit too.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.progress) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progressCallback);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request);
+    }
+    const bool ftpAddress = url.size() >= 6 && curl_strnequal(url.c_str(), "ftp://", 6);
+    curl_slist* sent = nullptr;
+    if (ftpAddress && !request.lastModified.empty()) {
+        curl_easy_setopt(h, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_IFMODSINCE));
+        curl_easy_setopt(h, CURLOPT_TIMEVALUE_LARGE, static_cast<curl_off_t>(std::atoll(request.lastModified.c_str())));
+    } else if (!ftpAddress) {
+        if (!request.etag.empty())
+            sent = curl_slist_append(sent, ("If-None-Match: " + request.etag).c_str());
+        if (!request.lastModified.empty())
+            sent = curl_slist_append(sent, ("If-Modified-Since: " + request.lastModified).c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, sent);
+    }
+    const CURLcode code = curl_easy_perform(h);
+    curl_slist_free_all(sent);
+    if (state.overLimitHit) {
+        noteFailure(result.transfer, TransferFailure::TooLarge,
+            "the file is larger than " + std::to_string(maxBytes) + " bytes");
+        return result;
+    }
+    if (state.sinkFailed) {
+        noteFailure(result.transfer, TransferFailure::WriteFailed, "the received data could not be written");
+        return result;
+    }
+    if (code != CURLE_OK) {
+        noteFailure(result.transfer, h, code);
+        return result;
+    }
+    long unmet = 0;
+    curl_easy_getinfo(h, CURLINFO_CONDITION_UNMET, &unmet);
+    if (isFtp(h)) {
+        curl_off_t filetime = -1;
+        if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
+            result.lastModified = std::to_string(static_cast<long long>(filetime));
+        result.notModified = unmet != 0;
+    } else {
+        const long status = responseCode(h);
+        result.notModified = status == 304;
+        if (status != 200 && status != 304) {
+            noteFailure(result.transfer, TransferFailure::HttpStatus, "HTTP status " + std::to_string(status));
+            result.transfer.httpStatus = status;
+            return result;
+        }
+        result.etag = headers.etag;
+        result.lastModified = headers.lastModified;
+    }
+    if (result.notModified) {
+        result.etag = request.etag;
+        result.lastModified = request.lastModified;
+    }
+    result.transfer.ok = true;
     return result;
 }
 

@@ -73,5 +73,26 @@ enum class OverLimit {
 TransferResult DownloadUrl(const std::string& url, const ByteSink& sink, uint64_t maxBytes,
     OverLimit overLimit = OverLimit::Fail, long totalSeconds = 0);
 
+// A download that is skipped when the file has not changed since the last
+// one (HTTP ETag / Last-Modified, FTP MDTM), with progress and a way to stop.
+struct ConditionalRequest {
+    std::string etag; // from the last download; empty when none
+    std::string lastModified; // HTTP: the header as sent; FTP: seconds since 1970 as text
+    long stallSeconds = StallTimeoutSeconds;
+    long totalSeconds = 0; // 0: only the stall bound
+    // Called about once a second and per block: bytes so far and in all (0
+    // when unknown); false stops the transfer as failed.
+    std::function<bool(uint64_t done, uint64_t total)> progress;
+};
+
+struct ConditionalResult {
+    TransferResult transfer;
+    bool notModified = false; // nothing was sent: the last download is current
+    std::string etag, lastModified; // to send next time
+};
+
+ConditionalResult DownloadIfChanged(
+    const std::string& url, const ConditionalRequest& request, const ByteSink& sink, uint64_t maxBytes);
+
 // "YYYY-MM-DD hh:mm:ss" of a time in seconds since 1970, in UTC.
 std::string FormatStamp(int64_t secondsSinceEpoch);

@@ -88,6 +88,18 @@ TransferResult DownloadUrl(
     return api->downloadUrl(url, sink, maxBytes, overLimit, totalSeconds);
 }
 
+ConditionalResult DownloadIfChanged(
+    const std::string& url, const ConditionalRequest& request, const ByteSink& sink, uint64_t maxBytes)
+{
+    const VelnaroNetworkApi* api = Module();
+    if (!api) {
+        ConditionalResult result;
+        result.transfer = moduleMissing();
+        return result;
+    }
+    return api->downloadIfChanged(url, request, sink, maxBytes);
+}
+
 std::string FormatStamp(int64_t secondsSinceEpoch)
 {
     const VelnaroNetworkApi* api = Module();

@@ -11,6 +11,7 @@ extern "C" __attribute__((visibility("default"))) const VelnaroNetworkApi* velna
         &FormatStamp,
         &IsSafeMemberName,
         &ExtractZipMember,
+        &DownloadIfChanged,
     };
     return &api;
 }

@@ -19,6 +19,7 @@ struct VelnaroNetworkApi {
     decltype(&FormatStamp) formatStamp;
     decltype(&IsSafeMemberName) isSafeMemberName;
     decltype(&ExtractZipMember) extractZipMember;
+    decltype(&DownloadIfChanged) downloadIfChanged;
 };
 
 // Bumped with any change of the table, so that a module of another build is refused.

@@ -12,35 +12,45 @@
 
 namespace {
 
+constexpr size_t maxNoteBytes = 4096;
+
 struct Attempt {
     SingleInstanceLock::State state = SingleInstanceLock::State::Unavailable;
     int fd = -1;
     int error = 0;
+    struct stat status { };
 };
 
-// Opens and locks one lock file. Unavailable (with the errno value) when the
-// file cannot be opened as a regular file of this user.
-Attempt tryLock(const std::string& path)
+int lockExclusive(int fd)
 {
-    Attempt attempt;
-    // O_NOFOLLOW: a link in its place (another user's, in /tmp) is never followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        attempt.error = errno;
-        return attempt;
-    }
-    struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
-        attempt.error = S_ISREG(status.st_mode) ? EPERM : EINVAL;
-        ::close(fd);
-        return attempt;
-    }
     int result;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    return result == 0 ? 0 : errno;
+}
+
+// Opens and locks one lock file, or the data folder. Unavailable (with the
+// errno value) when it cannot be opened as a regular file (a folder) of this user.
+Attempt tryLockOnce(const std::string& path, bool folder)
+{
+    Attempt attempt;
+    // O_NOFOLLOW: a link in a lock file's place (another user's, in /tmp) is
+    // never followed. The data folder is opened where a link leads.
+    const int fd = folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
         attempt.error = errno;
+        return attempt;
+    }
+    const auto kindOk = [folder](mode_t mode) { return folder ? S_ISDIR(mode) : S_ISREG(mode); };
+    if (::fstat(fd, &attempt.status) != 0 || !kindOk(attempt.status.st_mode) || attempt.status.st_uid != ::geteuid()) {
+        attempt.error = kindOk(attempt.status.st_mode) ? EPERM : EINVAL;
+        ::close(fd);
+        return attempt;
+    }
+    attempt.error = lockExclusive(fd);
+    if (attempt.error != 0) {
         ::close(fd);
         attempt.state = attempt.error == EWOULDBLOCK ? SingleInstanceLock::State::HeldByAnother
                                                      : SingleInstanceLock::State::Unavailable;
@@ -51,27 +61,57 @@ Attempt tryLock(const std::string& path)
     return attempt;
 }
 
-// Whether another process holds the lock at path now (the file is not made).
-bool heldByAnother(const std::string& path)
+bool samePlace(const struct stat& a, const struct stat& b)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int result;
-    do
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    const bool held = result != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What the path names now: the data folder through a link, a lock file not.
+int statOf(const std::string& path, bool folder, struct stat& status)
+{
+    return folder ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+}
+
+// A lock taken on a file that was deleted or replaced between the open and
+// the flock holds nothing: the file at the path is taken again.
+Attempt tryLock(const std::string& path, bool folder)
+{
+    for (int round = 0;; ++round) {
+        Attempt attempt = tryLockOnce(path, folder);
+        if (attempt.state != SingleInstanceLock::State::Held)
+            return attempt;
+        struct stat now { };
+        if ((statOf(path, folder, now) == 0 && samePlace(now, attempt.status)) || round == 8)
+            return attempt;
+        ::close(attempt.fd);
+    }
+}
+
+std::string notePath()
+{
+    return SingleInstanceLock::dataLockFilePath() + "/Velnaro.socket";
 }
 
 } // namespace
 
 SingleInstanceLock::~SingleInstanceLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    release();
+}
+
+void SingleInstanceLock::release()
+{
+    for (const HeldFile& file : m_held)
+        ::close(file.fd);
+    m_held.clear();
+}
+
+std::string SingleInstanceLock::dataLockFilePath()
+{
+    std::string folder = DataFolderPath();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::string SingleInstanceLock::fallbackLockFilePath()
@@ -95,29 +135,110 @@ std::string SingleInstanceLock::problem() const
     return text;
 }
 
+std::vector<std::string> SingleInstanceLock::heldPaths() const
+{
+    std::vector<std::string> paths;
+    for (const HeldFile& file : m_held)
+        paths.push_back(file.path);
+    return paths;
+}
+
 SingleInstanceLock::State SingleInstanceLock::take()
 {
-    if (m_fd >= 0)
+    if (!m_held.empty())
         return State::Held;
     m_failures.clear();
-    for (const std::string& path : { lockFilePath(), fallbackLockFilePath() }) {
-        const Attempt attempt = tryLock(path);
-        // A copy that started while the runtime folder was missing holds the
-        // private lock; the folder may exist by now, but it still runs.
-        if (attempt.state == State::Held && path != fallbackLockFilePath() && heldByAnother(fallbackLockFilePath())) {
-            ::close(attempt.fd);
+    std::vector<HeldFile> taken;
+    const auto letGo = [&taken] {
+        for (const HeldFile& file : taken)
+            ::close(file.fd);
+    };
+    const std::string dataFolder = dataLockFilePath();
+    for (const std::string& path : { dataFolder, lockFilePath() }) {
+        const bool folder = path == dataFolder;
+        const Attempt attempt = tryLock(path, folder);
+        if (attempt.state == State::HeldByAnother) {
+            letGo();
             return State::HeldByAnother;
         }
-        if (attempt.state == State::Held) {
-            m_fd = attempt.fd;
-            m_heldPath = path;
-            return State::Held;
+        if (attempt.state == State::Unavailable) {
+            m_failures.emplace_back(path, attempt.error);
+            continue;
         }
-        if (attempt.state == State::HeldByAnother)
-            return State::HeldByAnother;
-        m_failures.emplace_back(path, attempt.error);
-        if (path == fallbackLockFilePath())
-            break;
+        taken.push_back({ path, attempt.fd, attempt.status.st_dev, attempt.status.st_ino, folder });
     }
-    return State::Unavailable;
+    if (taken.empty())
+        return State::Unavailable;
+    m_held = std::move(taken);
+    return State::Held;
+}
+
+bool SingleInstanceLock::isCurrent(const HeldFile& file)
+{
+    struct stat now { };
+    return statOf(file.path, file.folder, now) == 0 && now.st_dev == file.device && now.st_ino == file.inode;
+}
+
+bool SingleInstanceLock::intact() const
+{
+    for (const HeldFile& file : m_held)
+        if (!isCurrent(file))
+            return false;
+    return true;
+}
+
+SingleInstanceLock::State SingleInstanceLock::restore()
+{
+    State state = State::Held;
+    for (HeldFile& file : m_held) {
+        if (isCurrent(file))
+            continue;
+        // A link of this user's own in the place of a lock file goes: the
+        // folder is this user's, and only the file itself can be the lock.
+        struct stat now { };
+        if (!file.folder && ::lstat(file.path.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_uid == ::geteuid())
+            ::unlink(file.path.c_str());
+        // A data folder moved away is made anew.
+        if (file.folder)
+            DataFolderPath();
+        const Attempt attempt = tryLock(file.path, file.folder);
+        if (attempt.state == State::HeldByAnother) {
+            state = State::HeldByAnother;
+            continue;
+        }
+        // Gone for good (its folder was removed): the old one stays held.
+        if (attempt.state != State::Held)
+            continue;
+        ::close(file.fd);
+        file.fd = attempt.fd;
+        file.device = attempt.status.st_dev;
+        file.inode = attempt.status.st_ino;
+    }
+    return state;
+}
+
+void SingleInstanceLock::writeNote(const std::string& note)
+{
+    if (m_held.empty())
+        return;
+    const int fd = ::open(notePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, note.data(), note.size());
+    ::close(fd);
+}
+
+std::string SingleInstanceLock::readNote()
+{
+    const int fd = ::open(notePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::string note(maxNoteBytes, '\0');
+    struct stat status { };
+    const ssize_t count = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        ? ::pread(fd, note.data(), note.size(), 0)
+        : -1;
+    ::close(fd);
+    note.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    return note;
 }

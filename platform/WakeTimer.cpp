@@ -55,8 +55,9 @@ std::unique_ptr<WakeTimer> CreateWakeTimer(std::string* notice)
     std::string alarmError;
     if (auto timer = CreateAlarmWakeTimer(&alarmError))
         return timer;
-    std::string helperError = WakeCauseNoHelper;
-    const std::string helper = WakeHelperPath();
+    bool refused = false;
+    const std::string helper = FindHelperProgram("velnaro-wake-helper", &refused);
+    std::string helperError = refused ? WakeCauseNotInGroup : WakeCauseNoHelper;
     if (!helper.empty())
         if (auto timer = CreateHelperWakeTimer({ helper }, &helperError))
             return timer;

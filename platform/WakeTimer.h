@@ -61,6 +61,10 @@ std::string WakeHelperPath();
 inline constexpr const char WakeCauseNoHelper[] = "no wake helper installed";
 inline constexpr const char WakeCauseHelperSilent[] = "the wake helper did not answer";
 inline constexpr const char WakeCauseNoTimer[] = "no timer at all: "; // followed by the cause
+// The installed helper may be run by the members of this group only: any
+// other user could wake the computer at will with it.
+inline constexpr const char WakeHelperGroup[] = "velnaro-wake";
+inline constexpr const char WakeCauseNotInGroup[] = "the wake helper is only for the group velnaro-wake";
 
 // The three steps. Sets *notice to the reasons when the timer cannot wake
 // the computer ("alarm timer: Operation not permitted; no wake helper installed").

@@ -13,13 +13,41 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// Text as a JSON string; bytes that are not UTF-8 (a file name as typed) as
+// {"bytes": base64}, so that they arrive exactly as they left.
+QJsonValue bytesValue(const std::string& bytes)
+{
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    const QString text = QString::fromUtf8(raw);
+    if (text.toUtf8() == raw)
+        return text;
+    return QJsonObject { { "bytes", QString::fromLatin1(raw.toBase64()) } };
+}
+
+bool readBytes(const QJsonValue& value, std::string& bytes)
+{
+    if (value.isString()) {
+        bytes = value.toString().toStdString();
+        return true;
+    }
+    const QJsonValue encoded = value.toObject().value(QLatin1String("bytes"));
+    if (!value.isObject() || !encoded.isString())
+        return false;
+    const auto decoded
+        = QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    bytes = decoded.decoded.toStdString();
+    return true;
+}
+
 } // namespace
 
 QByteArray CommandRequest(const std::vector<std::string>& arguments)
 {
     QJsonArray args;
     for (const std::string& argument : arguments)
-        args.append(QString::fromStdString(argument));
+        args.append(bytesValue(argument));
     return compact({ { "v", 1 }, { "kind", "command" }, { "args", args } });
 }
 
@@ -28,10 +56,22 @@ QByteArray ShowRequest()
     return compact({ { "v", 1 }, { "kind", "show" } });
 }
 
+QByteArray StandDownRequest()
+{
+    return compact({ { "v", 1 }, { "kind", "stand-down" } });
+}
+
+bool IsStandDownRequest(const QByteArray& line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    return object.value(QLatin1String("v")).toInt() == 1
+        && object.value(QLatin1String("kind")).toString() == QLatin1String("stand-down");
+}
+
 QByteArray AnswerLine(const CommandResult& result)
 {
-    return compact({ { "exit", result.exitCode }, { "out", QString::fromStdString(result.out) },
-        { "err", QString::fromStdString(result.err) } });
+    return compact(
+        { { "exit", result.exitCode }, { "out", bytesValue(result.out) }, { "err", bytesValue(result.err) } });
 }
 
 CommandResult ParseAnswer(const QByteArray& line)
@@ -40,9 +80,10 @@ CommandResult ParseAnswer(const QByteArray& line)
     const QJsonObject object = document.object();
     if (!document.isObject() || !object.value(QLatin1String("exit")).isDouble())
         return { ExitNotDone, {}, Text("cli.bad-answer") + "\n" };
-    return { object.value(QLatin1String("exit")).toInt(ExitNotDone),
-        object.value(QLatin1String("out")).toString().toStdString(),
-        object.value(QLatin1String("err")).toString().toStdString() };
+    CommandResult result { object.value(QLatin1String("exit")).toInt(ExitNotDone), {}, {} };
+    readBytes(object.value(QLatin1String("out")), result.out);
+    readBytes(object.value(QLatin1String("err")), result.err);
+    return result;
 }
 
 QByteArray AnswerControlRequest(
@@ -59,9 +100,10 @@ QByteArray AnswerControlRequest(
         return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
     std::vector<std::string> arguments;
     for (const QJsonValue& value : object.value(QLatin1String("args")).toArray()) {
-        if (!value.isString())
+        std::string argument;
+        if (!readBytes(value, argument))
             return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
-        arguments.push_back(value.toString().toStdString());
+        arguments.push_back(std::move(argument));
     }
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     // Only the task commands run here: never the window, the headless mode or anything else.

@@ -4,7 +4,11 @@
 // lines:
 //   request  {"v":1,"kind":"command","args":["--add","--channel",...]}
 //            {"v":1,"kind":"show"}   a second start: bring the window up
+//            {"v":1,"kind":"stand-down"}   a copy that got the one-copy lock
+//            after this one, telling it to end without recording
 //   answer   {"exit":0,"out":"...","err":"..."}
+// An argument, "out" or "err" that is not UTF-8 travels as {"bytes":"<base64>"}
+// in place of the string: a file name is carried as bytes, not as text.
 // The running copy parses the arguments itself again: a request is outside
 // input like any other.
 
@@ -18,6 +22,8 @@
 
 QByteArray CommandRequest(const std::vector<std::string>& arguments);
 QByteArray ShowRequest();
+QByteArray StandDownRequest();
+bool IsStandDownRequest(const QByteArray& line);
 
 QByteArray AnswerLine(const CommandResult& result);
 // An answer that does not parse reads as a failure.

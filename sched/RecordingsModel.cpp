@@ -2,6 +2,7 @@
 
 #include "core/ChannelSearch.h"
 #include "core/OleDate.h"
+#include "core/PlainTextTip.h"
 #include "core/Texts.h"
 #include "sched/OutcomeJudge.h"
 #include "sched/RecordingHistory.h"
@@ -284,7 +285,10 @@ QString RecordingsModel::Display(const Row& row, int column) const
         return clock(e.coveredSeconds);
     }
     case Size:
-        return e.bytes > 0 || !row.paths().empty() ? QLocale().formattedDataSize(e.bytes) : QString();
+        // Below a KiB in plain bytes: Qt's word "bytes" is English in every language.
+        if (e.bytes <= 0)
+            return row.paths().empty() ? QString() : QStringLiteral("0 B");
+        return e.bytes < 1024 ? QStringLiteral("%1 B").arg(e.bytes) : QLocale().formattedDataSize(e.bytes);
     case Files: {
         QStringList names;
         const std::vector<std::string> paths = row.paths();
@@ -338,7 +342,7 @@ QVariant RecordingsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Display(*row, index.column());
     case Qt::ToolTipRole: {
-        const QString tip = Tooltip(*row, index.column());
+        const QString tip = PlainTextTip(Tooltip(*row, index.column()));
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::TextAlignmentRole:

@@ -719,7 +719,11 @@ void CreateSchedulerWakeTimer(std::unique_ptr<WakeTimer> timer)
     std::string notice;
     if (!timer)
         timer = CreateWakeTimer(&notice);
+    // A timer replaced while a wake is armed takes that wake over.
+    const bool armed = WakePending();
     wakeWatch().SetTimer(std::move(timer));
+    if (armed)
+        ArmWake(armedFor);
     if (!notice.empty() && !wakeNoticeGiven) {
         wakeNoticeGiven = true;
         if (WakeNoticeDue(notice) && view) {

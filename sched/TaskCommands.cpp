@@ -1,6 +1,7 @@
 #include "sched/TaskCommands.h"
 
 #include "core/ChannelList.h"
+#include "core/FileNameEntry.h"
 #include "core/Journal.h"
 #include "core/Language.h"
 #include "core/TaskCheck.h"
@@ -8,6 +9,8 @@
 #include "core/TaskRowName.h"
 #include "core/TaskWindow.h"
 #include "core/Texts.h"
+#include "sched/CommandJson.h"
+#include "sched/GuideCommands.h"
 #include "sched/PlayerCommand.h"
 #include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
@@ -84,9 +87,13 @@ std::string trySave()
     return {};
 }
 
-CommandResult listTasks(TaskCommandHost& host)
+CommandResult listTasks(TaskCommandHost& host, bool json)
 {
     CommandResult result;
+    if (json) {
+        result.out = TaskListJson([&host](int row) { return host.TaskStatus(row); });
+        return result;
+    }
     for (int row = 1; row <= TaskCount; ++row)
         result.out += TaskListLine(row, host.TaskStatus(row)) + "\n";
     return result;
@@ -97,10 +104,17 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
     BuiltTask built = BuildTaskRecord(options);
     if (!built.error.empty())
         return usage(built.error);
+    return AppendTask(built.task, host);
+}
+
+} // namespace
+
+CommandResult AppendTask(const TTaskRecord& task, TaskCommandHost& host)
+{
     if (TaskCount >= MaxTasks)
         return notDone(LangText(MsgTaskListFull));
     const int row = TaskCount + 1;
-    TaskTable[static_cast<size_t>(row)] = built.task;
+    TaskTable[static_cast<size_t>(row)] = task;
     TaskCount = row;
     if (const std::string error = trySave(); !error.empty()) {
         TaskCount = row - 1;
@@ -118,6 +132,8 @@ CommandResult addTask(const AddTaskOptions& options, TaskCommandHost& host)
             result.err += Text("cli.add.warning", { std::to_string(row), finding.text }) + "\n";
     return result;
 }
+
+namespace {
 
 CommandResult removeTask(int32_t row, TaskCommandHost& host)
 {
@@ -179,11 +195,16 @@ std::string coveredText(double seconds)
 }
 
 // The journal, oldest first: readable (tab-separated, as --list), or its
-// lines as JSON for machines.
-CommandResult history(bool json)
+// lines as JSON for machines; filtered by outcome and start.
+CommandResult history(const ParsedCommandLine& command)
 {
     CommandResult result;
+    const bool json = command.json;
+    const std::optional<QDateTime> since
+        = command.historySince ? std::optional<QDateTime>(FromOleDate(*command.historySince)) : std::nullopt;
     for (const JournalEntry& entry : ReadJournal()) {
+        if (!HistoryEntryShown(entry, command.historyOutcome, since))
+            continue;
         if (json) {
             result.out += FormatJournalEntry(entry) + "\n";
             continue;
@@ -250,6 +271,10 @@ BuiltTask BuildTaskRecord(const AddTaskOptions& options)
         built.error = LangText(MsgUnrecordableName);
         return built;
     }
+    if (const std::string problem = FileNameEntryProblem(options.file); !problem.empty()) {
+        built.error = problem;
+        return built;
+    }
     TTaskRecord& task = built.task;
     task = EmptyTaskRecord();
     task.FileName.assign(options.file);
@@ -277,7 +302,7 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
         return { ExitDone, CommandHelpText(command.command), {} };
     switch (command.command) {
     case CommandKind::List:
-        return listTasks(host);
+        return listTasks(host, command.json);
     case CommandKind::Add:
         return addTask(command.add, host);
     case CommandKind::Remove:
@@ -287,15 +312,24 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
     case CommandKind::Stop:
         return stopRecording(command.row, host);
     case CommandKind::History:
-        return history(command.json);
+        return history(command);
     case CommandKind::Check: {
         // One line per problem, each beginning with its row; exit 1 when there is any.
         const TaskListReport report = CheckStoredTaskList(SchedulerTaskCheckOptions(host.SchedulerRuns()));
         CommandResult result { report.anyProblem ? ExitNotDone : ExitDone, {}, {} };
-        for (const std::string& line : report.lines)
-            result.out += line + "\n";
+        if (command.json)
+            result.out = TaskCheckJson(report);
+        else
+            for (const std::string& line : report.lines)
+                result.out += line + "\n";
         return result;
     }
+    case CommandKind::RecordProgramme:
+        return RecordProgramme(command.guide, host);
+    case CommandKind::GuideUpdate:
+    case CommandKind::Guide:
+    case CommandKind::GuideSearch:
+        return RunGuideQuery(command);
     case CommandKind::None:
         break;
     }

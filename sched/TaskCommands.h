@@ -49,3 +49,8 @@ struct BuiltTask {
     std::string error;
 };
 BuiltTask BuildTaskRecord(const AddTaskOptions& options);
+
+// Appends a built task as --add does: saved at once (undone when it cannot
+// be), scheduled, its row number as the output and its check's problems as
+// warnings.
+CommandResult AppendTask(const TTaskRecord& task, TaskCommandHost& host);

@@ -3,6 +3,7 @@
 #include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
+#include "platform/ExecutableSearch.h"
 #include "platform/WakeTimer.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,8 @@ std::string WakeCauseText(const std::string& cause)
         return Text("ui.wake_no_helper");
     if (cause == WakeCauseHelperSilent)
         return Text("ui.wake_helper_silent");
+    if (cause == WakeCauseNotInGroup)
+        return Text("wake.not-in-group", { WakeHelperGroup });
     const std::string noTimer = WakeCauseNoTimer;
     if (cause.rfind(noTimer, 0) == 0)
         return Text("ui.wake_no_timer", { WakeCauseText(cause.substr(noTimer.size())) });
@@ -70,5 +75,11 @@ std::string WakeNoticeText(const std::string& cause)
 
 std::string WakeNoticeCommand(const std::string& helperPath)
 {
+    // A helper there that this user may not run: the user joins its group.
+    bool refused = false;
+    if (FindHelperProgram("velnaro-wake-helper", &refused).empty() && refused) {
+        const passwd* user = ::getpwuid(::getuid());
+        return "sudo adduser " + std::string(user ? user->pw_name : "$USER") + " " + WakeHelperGroup;
+    }
     return "sudo setcap cap_wake_alarm+ep " + helperPath;
 }

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    libcurl4-openssl-dev libzip-dev libdbus-1-dev
+    libcurl4-openssl-dev libzip-dev libdbus-1-dev libsqlite3-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libexpat1-dev libxml2-dev
     vlc-bin vlc-plugin-base vlc-plugin-qt vlc-plugin-video-output
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
     xvfb xauth x11-utils libxcb1-dev libcap2-bin util-linux passwd procps desktop-file-utils systemd

@@ -7,5 +7,8 @@ void ShowErrorBox(QWidget* parent, const QString& message)
     QString text = message;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    QMessageBox::critical(parent, QStringLiteral("Velnaro"), text, QMessageBox::Ok);
+    // The message names files, addresses and channels: shown as it is, never as markup.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velnaro"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

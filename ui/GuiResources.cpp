@@ -23,14 +23,28 @@ QPixmap ReadPng(const QString& path)
     return QPixmap::fromImage(reader.read());
 }
 
+void registerOnce()
+{
+    static const bool registered = (registerGuiResource(), true);
+    (void)registered;
+}
+
 } // namespace
 
 QIcon VelnaroIcon()
 {
-    static const bool registered = (registerGuiResource(), true);
-    (void)registered;
+    registerOnce();
     QIcon icon;
     for (int size : { 16, 22, 32, 48, 64 })
         icon.addPixmap(ReadPng(QStringLiteral(":/velnaro/velnaro-%1.png").arg(size)));
+    return icon;
+}
+
+QIcon MarkIcon(const char* name)
+{
+    registerOnce();
+    QIcon icon;
+    for (int size : { 16, 32 })
+        icon.addPixmap(ReadPng(QStringLiteral(":/velnaro/mark-%1-%2.png").arg(QLatin1String(name)).arg(size)));
     return icon;
 }

@@ -41,6 +41,8 @@ void ShowNoticeBox(QWidget* mainWindow, const QString& message, const QString& c
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     if (command.isEmpty()) {
+        // Task and channel names in it are shown as they are, never as markup.
+        box->setTextFormat(Qt::PlainText);
         box->setText(message);
     } else {
         box->setTextFormat(Qt::RichText);

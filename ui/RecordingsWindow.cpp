@@ -58,7 +58,7 @@ protected:
 
 // Widths that show a typical row whole, in characters of the font (the
 // columns of fixed form are measured on a sample in FitColumns).
-constexpr int columnChars[RecordingsModel::ColumnCount] = { 15, 12, 19, 11, 30, 20, 9, 30 };
+constexpr int columnChars[RecordingsModel::ColumnCount] = { 14, 12, 19, 11, 30, 20, 9, 30 };
 
 } // namespace
 
@@ -216,7 +216,7 @@ void TRecordingsWindow::FitColumns()
     const std::pair<int, QStringList> samples[] = {
         { RecordingsModel::When, { FormatShortDate(ole) + QLatin1Char(' ') + FormatLongTime(ole) } },
         { RecordingsModel::OutcomeColumn, outcomes },
-        { RecordingsModel::Covered, { text("recordings.covered", { "23:58:58", "23:58:58" }) } },
+        { RecordingsModel::Covered, { text("recordings.covered", { "9:58:58", "9:58:58" }) } },
         { RecordingsModel::Size,
             { QLocale().formattedDataSize(999990000), QLocale().formattedDataSize(888880000000) } },
     };
@@ -411,6 +411,7 @@ void TRecordingsWindow::RemoveClick()
             .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
         QMessageBox::NoButton, this);
     question.setObjectName(QStringLiteral("RemoveRecordingBox"));
+    question.setTextFormat(Qt::PlainText); // the task's name is the user's
     QPushButton* listOnly = question.addButton(text("recordings.remove.list_only"), QMessageBox::AcceptRole);
     QPushButton* withFiles = nullptr;
     if (!files.empty())
@@ -431,6 +432,7 @@ void TRecordingsWindow::RemoveClick()
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
             QMessageBox::NoButton, this);
         confirm.setObjectName(QStringLiteral("DeleteFilesBox"));
+        confirm.setTextFormat(Qt::PlainText);
         QPushButton* deleteFiles = confirm.addButton(text("recordings.delete.confirm"), QMessageBox::DestructiveRole);
         QPushButton* cancel = confirm.addButton(QMessageBox::Cancel);
         confirm.setDefaultButton(cancel);

@@ -1,5 +1,7 @@
 #include "ui/StatusOutcomes.h"
 
+#include "core/PlainTextTip.h"
+
 #include <QTableWidget>
 #include <QVariant>
 
@@ -37,6 +39,6 @@ void RestateTaskOutcomes(QTableWidget* grid)
             continue;
         const TaskOutcome outcome = cell->data(outcomeRole).value<TaskOutcome>();
         cell->setText(QString::fromStdString(TaskOutcomeStatus(outcome)));
-        cell->setToolTip(tooltipText(outcome));
+        cell->setToolTip(PlainTextTip(tooltipText(outcome)));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/NextEvent.h"
 #include "core/OleDate.h"
+#include "core/PlainTextTip.h"
 #include "core/RepeatSchedule.h"
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
@@ -12,6 +13,7 @@
 #include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
 #include "sched/TaskCheckContext.h"
+#include "ui/GuiResources.h"
 #include "ui/Unit1.h"
 
 #include "ui_Unit1.h"
@@ -22,7 +24,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTimer>
@@ -30,13 +31,13 @@
 namespace {
 
 constexpr int markedColumns = 4; // name, date, start, end: the status cell's tooltip is its outcome's
-constexpr int minuteMs = 60000;
 constexpr int pendingMs = 30;
 // How long a fresh look waits at most for the window's first frame.
 constexpr int firstFrameBoundMs = 250;
 constexpr const char* objectNameOfMarks = "TaskMarks";
 
-// Lives as a child of the main window: the pending fresh look and the minute timer.
+// Lives as a child of the main window: the pending fresh look. The look that
+// follows the clock comes with the keep-awake timer's minute (RefreshTaskMarks).
 class TaskMarks : public QObject {
 public:
     explicit TaskMarks(TForm1* form)
@@ -49,9 +50,6 @@ public:
         m_pending.setSingleShot(true);
         connect(&m_pending, &QTimer::timeout, this, [this] { PendingLook(); });
         form->installEventFilter(this);
-        m_minute.setInterval(minuteMs);
-        connect(&m_minute, &QTimer::timeout, this, [this] { Request(); });
-        m_minute.start();
         QAbstractItemModel* model = form->ui->StringGrid1->model();
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { Request(); });
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Request(); });
@@ -129,7 +127,7 @@ private:
                 if (repeating)
                     lines << QString::fromStdString(Text("check.repeats", { RepeatDaysText(mask) }));
             }
-            const QString tip = lines.join(QLatin1Char('\n'));
+            const QString tip = PlainTextTip(lines.join(QLatin1Char('\n')));
             for (int column = 0; column < markedColumns; ++column) {
                 QTableWidgetItem* item = grid->item(row - 1, column);
                 if (!item) {
@@ -147,12 +145,13 @@ private:
 
     // Made when a row first needs one, then kept: the same icon (one cache
     // key) is known as unchanged, and a fresh look after a sort sets nothing
-    // again. A list without marks never loads the style's pictures.
+    // again. A list without marks never reads the pictures.
     const QIcon& MarkIcon(bool problem, bool repeating)
     {
         if (m_warning.isNull()) {
-            m_warning = qApp->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-            m_repeats = qApp->style()->standardIcon(QStyle::SP_BrowserReload);
+            // Velnaro's own pictures: the style's would read the icon theme's whole index.
+            m_warning = ::MarkIcon("warning");
+            m_repeats = ::MarkIcon("repeat");
             m_both = WithBadge(m_warning, m_repeats);
         }
         return problem && repeating ? m_both : problem ? m_warning : m_repeats;
@@ -205,8 +204,8 @@ private:
         if (!tray)
             return;
         const WakeTimer* timer = CurrentWakeTimer();
-        const QString tip
-            = QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem(), RunningRecordings()));
+        const QString tip = PlainTextTip(
+            QString::fromStdString(NextEventText(OleNow(), timer && timer->WakesSystem(), RunningRecordings())));
         if (tray->toolTip() != tip)
             tray->setToolTip(tip);
     }
@@ -216,7 +215,6 @@ private:
     QIcon m_repeats;
     QIcon m_both;
     QTimer m_pending;
-    QTimer m_minute;
     QElapsedTimer m_sinceChange; // since the last change asked for a look
     QElapsedTimer m_sinceShown; // since the window was first shown
     bool m_framed = false; // the window has been painted once

@@ -12,7 +12,7 @@
 // a moment later (after the list is painted; at start-up after the window's
 // first frame, a quarter of a second at most); so do a change of the settings
 // or the channel list (RequestTaskMarks), and the passing of time (once a
-// minute).
+// minute, with the main window's keep-awake timer: one wake-up for both).
 
 class TForm1;
 
@@ -20,5 +20,5 @@ class TForm1;
 void InstallTaskMarks(TForm1* form);
 // A fresh look a moment from now.
 void RequestTaskMarks(TForm1* form);
-// At once (tests).
+// At once (the minute's look, tests).
 void RefreshTaskMarks(TForm1* form);

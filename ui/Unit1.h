@@ -53,6 +53,10 @@ public:
     // message fills them before it opens.
     void FormCreate(const QStringList& arguments, bool rowsInViewFirst = false);
 
+    // The wake timer's last steps (the wake helper), put off from start-up to
+    // after the first frame; its notice, if any, comes then.
+    void CompleteWakeTimer();
+
     // The captions of the current language.
     Q_INVOKABLE void GUILocalize();
 
@@ -164,6 +168,7 @@ private:
     std::optional<bool> m_trayOverride;
     std::function<void(const QString&, const QString&)> m_trayMessageHandler;
     bool m_closed = false;
+    bool m_wakeTimerComplete = false;
     bool m_statusNotifierTray = false;
 };
 

@@ -5,12 +5,16 @@
 #include "ui_Unit1.h"
 
 #include "components/AppRun.h"
+#include "core/PlainTextTip.h"
 #include "core/Texts.h"
+#include "platform/WakeTimer.h"
 #include "sched/SchedulerState.h"
 #include "sched/TaskOutcome.h"
 #include "ui/ErrorBox.h"
 #include "ui/NoticeBox.h"
 #include "ui/StatusOutcomes.h"
+#include "ui/TaskMarks.h"
+#include "ui/Unit3.h"
 
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -42,11 +46,27 @@ void TForm1::CreateRecordingComponents()
 void TForm1::StartScheduler()
 {
     AttachScheduler(this, AppRunner1, AppRunner2);
-    CreateSchedulerWakeTimer();
+    // The alarm timer costs nothing to try. The wake helper, a process to
+    // start and ask, is tried only after the first frame (CompleteWakeTimer):
+    // until then a plain timer holds the next wake.
+    std::unique_ptr<WakeTimer> timer = CreateAlarmWakeTimer();
+    m_wakeTimerComplete = timer != nullptr;
+    if (!timer)
+        timer = CreatePlainWakeTimer();
+    CreateSchedulerWakeTimer(std::move(timer));
     KeepAwakeTick();
     // Outcomes from the journal and the windows missed meanwhile come first.
     ReportWindowsAtStart();
     ScheduleNextTask();
+}
+
+void TForm1::CompleteWakeTimer()
+{
+    if (m_wakeTimerComplete || HasClosed())
+        return;
+    m_wakeTimerComplete = true;
+    // All three steps now; the user is told once when none can wake the computer.
+    CreateSchedulerWakeTimer();
 }
 
 void TForm1::StopPlayersForClose()
@@ -88,6 +108,9 @@ void TForm1::AppRunner2Terminated()
 void TForm1::Timer1Timer()
 {
     KeepAwakeTick();
+    // The marks and the tray's next event follow the clock: looked at in the
+    // same wake-up, not on a minute timer of their own.
+    RefreshTaskMarks(this);
 }
 
 void TForm1::ShowTaskStatus(int row, const std::string& text)
@@ -110,7 +133,16 @@ void TForm1::TellUser(const std::string& message)
 
 void TForm1::TellUserCommand(const std::string& message, const std::string& command)
 {
-    ShowNoticeBox(this, QString::fromStdString(message), QString::fromStdString(command));
+    const QString text = QString::fromStdString(message);
+    const QString line = QString::fromStdString(command);
+    // Not under the settings dialog (the first start opens it at once): after it.
+    if (Form3 && Form3->isVisible()) {
+        connect(
+            Form3, &QDialog::finished, this, [this, text, line] { ShowNoticeBox(this, text, line); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    ShowNoticeBox(this, text, line);
 }
 
 void TForm1::ShowTaskTooltip(int row, const std::string& text)
@@ -118,7 +150,8 @@ void TForm1::ShowTaskTooltip(int row, const std::string& text)
     if (row < 1 || row >= GridRowCount())
         return;
     if (QTableWidgetItem* item = ui->StringGrid1->item(row - 1, 4))
-        item->setToolTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        item->setToolTip(
+            PlainTextTip(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
 }
 
 void TForm1::ShowTaskOutcome(int row, const TaskOutcome& outcome)

@@ -10,6 +10,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
+#include "ui/Unit3Guide.h"
 #include "ui/Unit3Padding.h"
 #include "ui/Unit3Recordings.h"
 
@@ -74,6 +75,7 @@ void TForm1::Button3Click()
     dialog->ComboBox1->setCurrentIndex(GUILng == "SLV" ? 1 : GUILng == "HRV" ? 2 : 0);
     LoadPaddingBoxes(&settings);
     LoadRecordingLimitBox(&settings);
+    LoadGuideControls(&settings);
     settings.exec();
 }
 

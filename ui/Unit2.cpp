@@ -5,6 +5,8 @@
 #include "app/VistaFuncs.h"
 #include "components/ExtComDlg.h"
 #include "core/ChannelList.h"
+#include "core/CommandLine.h"
+#include "core/FileNameEntry.h"
 #include "core/FileTypes.h"
 #include "core/Language.h"
 #include "core/OleDate.h"
@@ -210,6 +212,7 @@ void TForm2::PrepareForAdding()
     EditingTask = false;
     m_editRow = 0;
     m_keptFullType = 0;
+    m_browsedName.clear();
     SetCaption(1);
 
     const double start = DefaultStartTime(OleNow());
@@ -261,6 +264,7 @@ bool TForm2::PrepareForEditing(int row)
     LoadRepeatChoice(this, RepeatMask(task));
 
     m_keptFullType = 0;
+    m_browsedName.clear();
     if (AdvancedMode) {
         ESaveDialog1->FilterIndex = task.FileType;
     } else if (FullToSimpleType(task.FileType) > 0) {
@@ -316,6 +320,7 @@ void TForm2::Button1Click()
     const int indexBefore = ESaveDialog1->FilterIndex;
     if (ESaveDialog1->Execute()) {
         ui->Edit1->setText(ESaveDialog1->FileName());
+        m_browsedName = ui->Edit1->text();
         // A type without a simple entry stays unless the user picked another.
         if (ESaveDialog1->FilterIndex != indexBefore)
             m_keptFullType = 0;
@@ -341,6 +346,36 @@ int32_t TForm2::StoredFileType() const
     return full >= 1 && full <= FileTypeCount ? full : 1;
 }
 
+int32_t TForm2::FileTypeForName(const std::string& name) const
+{
+    const int32_t stored = StoredFileType();
+    // A raw dump is whatever the channel sends, under any name; and a name
+    // whose extension the stored type has already (".mpg" of MPEG-1 as of
+    // MPEG-PS) names no other type.
+    const std::optional<int32_t> typed = FileTypeByExtension(name);
+    if (!typed || QString::fromStdString(name) == m_browsedName || stored == FileTypeCount
+        || QString::fromStdString(name).endsWith(
+            QString::fromStdString(FileTypeExtension(stored)), Qt::CaseInsensitive))
+        return stored;
+    return *typed;
+}
+
+void TForm2::KeepFileType(int32_t fullType)
+{
+    if (fullType == StoredFileType())
+        return;
+    if (AdvancedMode) {
+        ESaveDialog1->FilterIndex = fullType;
+        m_keptFullType = 0;
+    } else if (const int32_t simple = FullToSimpleType(fullType)) {
+        ESaveDialog1->FilterIndex = simple;
+        m_keptFullType = 0;
+    } else {
+        m_keptFullType = fullType;
+    }
+    AudioOnlyType = fullType == 10 || fullType == 11; // MP3, WAV
+}
+
 TForm2::BoxNumbers TForm2::ConvertBoxNumbers() const
 {
     BoxNumbers numbers;
@@ -364,6 +399,8 @@ void TForm2::Button2Click()
         throw std::runtime_error(LangText(MsgTaskListFull));
     if (!IsRecordableFileName(name.toStdString()))
         throw std::runtime_error(LangText(MsgUnrecordableName));
+    if (const std::string problem = FileNameEntryProblem(name.toStdString()); !problem.empty())
+        throw std::runtime_error(problem);
     const int editRow = m_editRow;
     if (EditingTask && (editRow < 1 || editRow > TaskCount))
         throw std::runtime_error(LangText(MsgEditedTaskGone));
@@ -374,7 +411,9 @@ void TForm2::Button2Click()
     const int row = EditingTask ? editRow : TaskCount + 1;
     TTaskRecord task = TaskTable[static_cast<size_t>(row)];
     task.FileName.assign(name.toStdString());
-    task.FileType = StoredFileType();
+    // A known extension typed into the name chooses the type, as picking the
+    // type in the save dialog does: "x.mp4" is never written as MPEG-PS.
+    task.FileType = FileTypeForName(name.toStdString());
     task.Channel = ui->ComboBox1->currentIndex() + 1;
     task.AudioTrack = numbers.audioTrack;
     const double day = static_cast<double>(oleEpoch.daysTo(ui->DateTimePicker1->date()));
@@ -387,20 +426,31 @@ void TForm2::Button2Click()
     if (!ConfirmTaskProblems(this, task, row))
         return; // No: back to the editor, with its values
 
-    if (!EditingTask) {
+    // Saved before anything else shows the change: a save that fails (a full
+    // disk) takes the change back, and the editor stays open with its values,
+    // so that no task is listed that a kill would lose.
+    const TTaskRecord previous = TaskTable[static_cast<size_t>(row)];
+    const int32_t previousCount = TaskCount;
+    if (!EditingTask)
         TaskCount = row;
-        if (Form1)
-            Form1->SetGridRowCount(row + 1);
-    }
     TaskTable[static_cast<size_t>(row)] = task;
+    try {
+        TaskTableChanged();
+    } catch (...) {
+        TaskTable[static_cast<size_t>(row)] = previous;
+        TaskCount = previousCount;
+        throw;
+    }
+    KeepFileType(task.FileType);
     if (Form1) {
+        if (!EditingTask)
+            Form1->SetGridRowCount(row + 1);
         Form1->FillTaskRow(row);
         Form1->SetGridCell(4, row, QString());
         Form1->SetGridRow(row);
     }
     accept();
     ScheduleNextTask();
-    TaskTableChanged();
 }
 
 void TForm2::Button3Click()

@@ -84,6 +84,11 @@ public:
     // The proposed start of a new task: the first whole or half hour strictly after now (OLE date).
     static double DefaultStartTime(double now);
 
+    // The type for a task of this name: the type of a known extension typed
+    // into the name box, else the stored one (a name as the save dialog
+    // gave it back goes with the type picked there). [Unit2.cpp]
+    int32_t FileTypeForName(const std::string& name) const;
+
     std::unique_ptr<Ui::TForm2> ui;
     TESaveDialog* ESaveDialog1 = nullptr;
 
@@ -102,6 +107,8 @@ private:
     void StoreTranscoding(TTaskRecord& task, int32_t fullType, const BoxNumbers& numbers) const;
     // The file type as OK stores it: a full index 1..12.
     int32_t StoredFileType() const;
+    // Makes a full type the editor's current one, as picking it in the save dialog does.
+    void KeepFileType(int32_t fullType);
     // A filter index that names no entry of the current list is brought back into it.
     void SettleFilterIndex();
     void RefillChannelBox();
@@ -120,6 +127,8 @@ private:
     int32_t m_keptFullType = 0;
     // The mode whose list the save dialog's filter index belongs to.
     bool m_indexAdvanced = false;
+    // The name the last confirmed browse gave, until the editor is opened again.
+    QString m_browsedName;
     // The row opened for editing.
     int m_editRow = 0;
 };

@@ -13,6 +13,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit3Guide.h"
 #include "ui/Unit3Padding.h"
 #include "ui/Unit3Recordings.h"
 
@@ -39,6 +40,7 @@ TForm3::TForm3(QWidget* parent)
     ui->setupUi(this);
     InstallPaddingControls(this);
     InstallRecordingLimitControls(this);
+    InstallGuideControls(this);
     m_designSize = size();
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         m_designGeometry.insert(child, child->geometry());
@@ -89,6 +91,7 @@ void TForm3::GUILocalize()
     CaptionTagged<QCheckBox>(this);
     LocalizePaddingControls(this);
     LocalizeRecordingLimitControls(this);
+    LocalizeGuideControls(this);
     FitLayoutToCaptions();
 }
 
@@ -164,6 +167,7 @@ void TForm3::FitLayoutToCaptions()
         const QSize hint = label->sizeHint();
         label->setGeometry(d.x(), d.center().y() - hint.height() / 2, hint.width(), hint.height());
     }
+    FitGuideControls(this, shift, grow);
     setFixedSize(m_designSize.width() + grow, m_designSize.height());
 }
 
@@ -296,6 +300,7 @@ void TForm3::Button3Click()
     }
     StorePaddingBoxes(this);
     StoreRecordingLimitBox(this);
+    StoreGuideControls(this);
     SaveSettings();
 
     // The windows follow the settings now in force even when a later step

@@ -131,6 +131,30 @@ const Designed kSettings[] = {
     { "Button4", 250, 184, 75, 25 },
 };
 
+// The rows that Velnaro's own features add to a window, one line each: the window, what the row holds and
+// how many pixels it adds to the client height. A window is exactly as tall as designed plus its rows here:
+// a window grown by mistake (or by a row not listed) fails, and so does one whose added row went away.
+struct AddedRow {
+    const char* window;
+    const char* feature;
+    int height;
+};
+const AddedRow kAddedRows[] = {
+    { "TForm2", "the repeat days", 30 },
+    { "TForm3", "the padding (start early, end late)", 32 },
+    { "TForm3", "how many recordings may run at once", 32 },
+    { "TForm3", "the programme guide: its address, where it comes from, the update button", 56 },
+};
+
+int addedHeight(const QString& window)
+{
+    int height = 0;
+    for (const AddedRow& row : kAddedRows)
+        if (window == QLatin1String(row.window))
+            height += row.height;
+    return height;
+}
+
 struct Language {
     const char* name;
     const char* code;
@@ -224,9 +248,9 @@ QString controlProblem(QWidget* window, QWidget* control, const Designed& row, i
 // Checks one window against its table. A row that waits for a known mend is an expected failure of its
 // own; every other deviation is reported together in one failure.
 //
-// Velnaro's own features add rows to the dialogs (the editor's repeat days, the settings' padding): the
-// client area may then be taller than designed, by `extra`, and the designed controls below the added
-// rows move down by exactly `extra` while those above stay where they were designed. The window may be
+// Velnaro's own features add rows to the dialogs (kAddedRows): the client area is then taller than
+// designed by exactly their height, `extra`, and the designed controls below the added rows move down by
+// exactly `extra` while those above stay where they were designed. The window may be
 // wider than designed only where a caption would be cut otherwise (one that reaches past the right margin
 // from its designed place), by what that caption needs; its controls may then move by that much more.
 void checkWindow(QWidget* window, const QSize& client, const Designed* rows, size_t count, const QString& language)
@@ -250,14 +274,17 @@ void checkWindow(QWidget* window, const QSize& client, const Designed* rows, siz
             captionsNeed = std::max(captionsNeed, rows[i].x + captionWidth(control) - (client.width() - rightMargin));
     const int wider = window->width() - client.width();
     const int extra = window->height() - client.height();
-    const bool sizeFits = extra >= 0 && (wider == 0 || (wider > 0 && wider <= captionsNeed + kHorizontalSlack));
+    const int added = addedHeight(windowName);
+    const bool sizeFits = extra == added && (wider == 0 || (wider > 0 && wider <= captionsNeed + kHorizontalSlack));
     report(windowName,
         sizeFits ? QString()
-                 : QStringLiteral("client area %1x%2, designed %3x%4 (the captions need %5 px more width)")
+                 : QStringLiteral("client area %1x%2, designed %3x%4 with %5 px of added rows (the captions need "
+                                  "%6 px more width)")
                        .arg(window->width())
                        .arg(window->height())
                        .arg(client.width())
                        .arg(client.height())
+                       .arg(added)
                        .arg(std::max(0, captionsNeed)));
     const int slack = kHorizontalSlack + std::max(0, wider);
     int lowestStaying = -1; // the lowest designed top of a control that stayed

@@ -370,9 +370,9 @@ void MainWindowTest::statusWordsFitTheirColumn()
     const QFontMetrics metrics(grid->font());
     // The text's room in its cell: the column less the style's margins on both sides.
     const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 2;
-    for (const std::string& word : { std::string(StatusRecording), std::string(StatusDone),
-             OutcomeStatusText(Outcome::Short), OutcomeStatusText(Outcome::Failed),
-             OutcomeStatusText(Outcome::Missed) }) {
+    for (const std::string& word :
+        { std::string(StatusRecording), std::string(StatusDone), OutcomeStatusText(Outcome::Short),
+            OutcomeStatusText(Outcome::Failed), OutcomeStatusText(Outcome::Missed) }) {
         const QString text = QString::fromStdString(word);
         QVERIFY2(metrics.horizontalAdvance(text) + margins <= grid->columnWidth(4), qPrintable(text));
     }

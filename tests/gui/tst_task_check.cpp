@@ -19,6 +19,7 @@
 #include "platform/WakeTimer.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
+#include "ui/GuiResources.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -84,14 +85,14 @@ bool warned(int row)
 {
     if (!cell(row, 0) || cell(row, 0)->icon().isNull())
         return false;
-    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+    return !sameIcon(cell(row, 0)->icon(), MarkIcon("repeat"));
 }
 
 bool repeatMarked(int row)
 {
     if (!cell(row, 0) || cell(row, 0)->icon().isNull())
         return false;
-    return !sameIcon(cell(row, 0)->icon(), QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    return !sameIcon(cell(row, 0)->icon(), MarkIcon("warning"));
 }
 
 } // namespace

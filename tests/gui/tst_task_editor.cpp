@@ -873,7 +873,7 @@ void TestTaskEditor::carriedOverBetweenOpenings()
         QVERIFY(editorUi().CheckBox3->isChecked());
         QCOMPARE(editorUi().DateTimePicker4->time(), QTime(2, 15));
         QCOMPARE(editorUi().DateTimePicker3->time(), QTime(12, 45));
-        editorUi().Edit1->setText(QStringLiteral("/rec/next.mpg")); // typing an extension changes no type
+        editorUi().Edit1->setText(QStringLiteral("/rec/next.mp3"));
         QCOMPARE(pressOk(), QString());
     });
     QVERIFY(shown);

@@ -13,6 +13,7 @@
 #include "platform/TrayKind.h"
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
+#include "ui/DialogsOnDemand.h"
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -74,6 +75,7 @@ private slots:
     void startUpMessagesInTheLanguage();
     void wakeNoticeOncePerCause();
     void wakeNoticeShowsTheCommandWhole();
+    void wakeNoticeFollowsTheFirstRunSettings();
     void dialogsBelongToTheMainWindow();
     void dialogsAreMadeWhenFirstOpened();
     void boxesDoNotHideEachOther();
@@ -327,6 +329,40 @@ void WindowShellTest::wakeNoticeShowsTheCommandWhole()
     const QFontMetrics metrics(label->font());
     QVERIFY(label->width() >= metrics.horizontalAdvance(QString::fromStdString(command)));
     SaveScreenshot(box, QStringLiteral("wake-notice-english"));
+}
+
+// Regression test: on the first start the wake notice opened together with the settings dialog, under it.
+void WindowShellTest::wakeNoticeFollowsTheFirstRunSettings()
+{
+    // No player and no channel list set: the settings dialog opens by itself.
+    WriteTextFile(m_env->root() + QStringLiteral("/config/Velnaro/Velnaro.conf"), "[General]\n");
+    TForm1* form = createForm();
+    QVERIFY(SettingsDialogDueAtStart());
+    SettingsDialog();
+    const auto notice = [form] {
+        QMessageBox* box = form->findChild<QMessageBox*>(QStringLiteral("SchedulerMessage"));
+        return box && box->isVisible() ? box : nullptr;
+    };
+    bool noticeWhileOpen = true;
+    bool opened = false;
+    WhenModalShown([&](QWidget* modal) {
+        opened = true;
+        QCOMPARE(modal, static_cast<QWidget*>(Form3));
+        // What the wake timer's last step tells, once the settings dialog is open.
+        form->TellUserCommand(WakeNoticeText("Operation not permitted"), "setcap cap_wake_alarm+ep /x");
+        QTest::qWait(100);
+        noticeWhileOpen = notice() != nullptr;
+        static_cast<QDialog*>(Form3)->reject();
+    });
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!Form3->isVisible());
+    QVERIFY2(!noticeWhileOpen, "the notice opened under the settings dialog");
+    QTRY_VERIFY(notice());
+    // Without a dialog open the notice comes at once.
+    notice()->close();
+    QTRY_VERIFY(!notice());
+    form->TellUserCommand(WakeNoticeText("Operation not permitted"), "setcap cap_wake_alarm+ep /x");
+    QTRY_VERIFY(notice());
 }
 
 // Regression test: the dialogs had task bar entries of their own, the boxes belonged to no window.

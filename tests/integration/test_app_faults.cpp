@@ -4,8 +4,6 @@
 #include "ChannelServer.h"
 #include "TestEnvironment.h"
 
-#include "platform/SingleInstanceLock.h"
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -79,18 +77,6 @@ protected:
     QString runtimeDir;
 };
 
-// The private lock in /tmp is shared by every copy of this user that needs it.
-bool fallbackLockIsFree()
-{
-    const std::string path = SingleInstanceLock::fallbackLockFilePath();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT;
-    const bool isFree = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return isFree;
-}
-
 } // namespace
 
 // Regression test: a task file that is a FIFO hung start-up for ever (no
@@ -119,12 +105,10 @@ TEST_F(AppFaultTest, SpecialTaskFilesDoNotHangTheStart)
 }
 
 // Regression test: when the lock could not be taken or made, a second copy
-// started its own window and both recorded the same task. The private lock
-// takes over: the second copy ends, the first stays.
+// started its own window and both recorded the same task. The data folder's
+// lock still holds: the second copy ends, the first stays.
 TEST_F(AppFaultTest, AnUnusableLockStillLetsOnlyOneCopyRun)
 {
-    if (!fallbackLockIsFree())
-        GTEST_SKIP() << SingleInstanceLock::fallbackLockFilePath() << " is in use";
     const std::string lockPath = env.runtimeDir() + "/Velnaro.lock";
     const std::function<void()> spoilers[] = {
         [&] { runtimeDir = QString::fromStdString(env.runtimeDir() + "/gone"); },
@@ -156,22 +140,20 @@ TEST_F(AppFaultTest, AnUnusableLockStillLetsOnlyOneCopyRun)
 // With no lock to be had at all the program says so and does not start.
 TEST_F(AppFaultTest, NoLockAtAllStartsNoCopy)
 {
-    const std::string fallback = SingleInstanceLock::fallbackLockFilePath();
-    if (!fallbackLockIsFree())
-        GTEST_SKIP() << fallback << " is in use";
-    ::unlink(fallback.c_str());
-    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    // A file where the data folder should be: neither the folder nor the
+    // runtime folder's lock can be had.
+    QDir(QString::fromStdString(env.dataFolder())).removeRecursively();
+    const std::string dataLockFolder = env.writeFile("data/Velnaro", "not a folder");
     runtimeDir = QString::fromStdString(env.runtimeDir() + "/gone");
     auto velnaro = start();
     const bool ended = velnaro->waitForFinished(20000);
-    ::rmdir(fallback.c_str());
     if (!ended)
         velnaro->kill();
     ASSERT_TRUE(ended) << "it runs without a lock";
     EXPECT_EQ(velnaro->exitCode(), 1);
     EXPECT_EQ(shownCount(), 0);
     const QString said = QString::fromLocal8Bit(velnaro->readAllStandardError());
-    EXPECT_TRUE(said.contains(QString::fromStdString(fallback))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromStdString(dataLockFolder))) << said.toStdString();
 }
 
 // Regression test: SIGTERM while the start-up update asked its question was

@@ -261,3 +261,15 @@ TEST_F(CommandFilesTest, ALinkedTaskFileIsSavedAtItsTarget)
         QDir(env.root() + QStringLiteral("/Sync")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("velnaro.dat") });
 }
+
+// Regression test: --add took a file name with a line break, which then
+// wrote extra lines into the list that joins a recording's parts.
+TEST_F(CommandFilesTest, AddRefusesAFileNameWithALineBreak)
+{
+    for (const char* name : { "/video/a\nb.ts", "/video/a\rb.ts" }) {
+        const Outcome outcome = run(addArguments(name));
+        EXPECT_NE(outcome.exitCode, 0) << outcome.err;
+        EXPECT_NE(outcome.err.find("A file name cannot hold a line break"), std::string::npos) << outcome.err;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(taskFile())));
+}

@@ -17,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 
@@ -330,6 +333,51 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.out.rfind("{", 0), 0u) << json.out;
     EXPECT_NE(json.out.find("\"outcome\":\"stopped\""), std::string::npos);
+    // The filters, also through the running copy.
+    EXPECT_EQ(run({ "--history", "--outcome", "stopped" }).out, history.out);
+    EXPECT_EQ(run({ "--history", "--outcome=done" }).out, "");
+    const QString since = QDateTime::fromString(QStringLiteral("2031-03-04T20:15:00+00:00"), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(run({ "--history", "--since", since }).out, history.out);
+    EXPECT_EQ(run({ "--history", "--since", since, "--outcome", "stopped", "--json" }).out, json.out);
+    const QString later = QDateTime::fromString(QStringLiteral("2031-03-04T20:15:01+00:00"), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(run({ "--history", "--since", later }).out, "");
+
+    // --list --json: one array, the same tasks and status as the text form.
+    const Outcome listJson = run({ "--list", "--json" });
+    ASSERT_EQ(listJson.exitCode, 0) << listJson.err;
+    const QJsonDocument listed = QJsonDocument::fromJson(QByteArray::fromStdString(listJson.out));
+    ASSERT_TRUE(listed.isArray()) << listJson.out;
+    ASSERT_EQ(listed.array().size(), 1);
+    const QJsonObject task = listed.array().at(0).toObject();
+    EXPECT_EQ(task.value(QStringLiteral("row")).toInt(), 1);
+    EXPECT_EQ(task.value(QStringLiteral("channel")).toString(), QStringLiteral("Šport"));
+    EXPECT_EQ(task.value(QStringLiteral("channel_number")).toInt(), 2);
+    EXPECT_EQ(task.value(QStringLiteral("status")).toString().toStdString(), endedStatus);
+    const std::string row = rows[0];
+    EXPECT_NE(row.find("\t" + task.value(QStringLiteral("start")).toString().toStdString() + "\t"), std::string::npos);
+    EXPECT_NE(row.find("\t" + task.value(QStringLiteral("file")).toString().toStdString() + "\t"), std::string::npos);
+    EXPECT_NE(row.find("\t" + task.value(QStringLiteral("repeat")).toString().toStdString() + "\t"), std::string::npos);
+    for (const char* key : { "name", "end", "type" })
+        EXPECT_TRUE(task.value(QLatin1String(key)).isString()) << key;
+
+    // --check --json: one array with a finding for each line of the text form, exit status alike.
+    const Outcome check = run({ "--check" });
+    const Outcome checkJson = run({ "--check", "--json" });
+    EXPECT_EQ(checkJson.exitCode, check.exitCode);
+    const QJsonDocument found = QJsonDocument::fromJson(QByteArray::fromStdString(checkJson.out));
+    ASSERT_TRUE(found.isArray()) << checkJson.out;
+    EXPECT_EQ(found.array().size(), std::count(check.out.begin(), check.out.end(), '\n')) << check.out;
+    for (const QJsonValue& finding : found.array()) {
+        const QJsonObject o = finding.toObject();
+        EXPECT_EQ(o.value(QStringLiteral("row")).toInt(), 1);
+        EXPECT_TRUE(o.value(QStringLiteral("problem")).isBool());
+        EXPECT_FALSE(o.value(QStringLiteral("kind")).toString().isEmpty());
+        EXPECT_NE(check.out.find("1: " + o.value(QStringLiteral("text")).toString().toStdString()), std::string::npos);
+    }
 
     for (const char* command : { "--list", "--add", "--remove", "--record", "--stop", "--check", "--history" }) {
         const Outcome help = run({ command, "--help" });
@@ -401,6 +449,13 @@ TEST_P(EveryCopyTest, BadArgumentsExitTwoAndChangeNothing)
         { "remove without a row", { "--remove" }, "needs N" },
         { "unknown option", { "--frobnicate" }, "Unknown option --frobnicate" },
         { "list with an argument", { "--list", "3" }, "takes no argument 3" },
+        { "list with json twice", { "--list", "--json", "--json" }, "--json is given twice" },
+        { "check with an argument", { "--check", "--all" }, "takes no argument --all" },
+        { "history of an outcome that does not exist", { "--history", "--outcome", "good" }, "Not an outcome" },
+        { "history outcome without its value", { "--history", "--outcome" }, "--outcome needs a value" },
+        { "history since no date", { "--history", "--since", "yesterday" }, "Not a date" },
+        { "history since a day that does not exist", { "--history", "--since=2031-02-30 10:00:00" }, "Not a date" },
+        { "history outcome twice", { "--history", "--outcome", "done", "--outcome", "short" }, "given twice" },
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);

@@ -69,6 +69,19 @@ TEST(CommandLineModes, WhatTheFirstArgumentSelects)
         EXPECT_EQ(parsed.error, "") << ::testing::PrintToString(item.arguments);
     }
     EXPECT_TRUE(parse({ "--history", "--json" }).json);
+    EXPECT_TRUE(parse({ "--list", "--json" }).json);
+    EXPECT_TRUE(parse({ "--check", "--json" }).json);
+    EXPECT_FALSE(parse({ "--list" }).json);
+    // The history's filters, in any order, with "=" or apart.
+    const ParsedCommandLine history
+        = parse({ "--history", "--since=2031-03-04 20:15", "--json", "--outcome", "missed" });
+    EXPECT_EQ(history.error, "");
+    EXPECT_TRUE(history.json);
+    EXPECT_EQ(history.historyOutcome, "missed");
+    ASSERT_TRUE(history.historySince.has_value());
+    EXPECT_EQ(FormatLocalDateTime(*history.historySince), "2031-03-04 20:15:00");
+    EXPECT_FALSE(parse({ "--history" }).historySince.has_value());
+    EXPECT_EQ(parse({ "--history" }).historyOutcome, "");
     EXPECT_EQ(parse({ "--remove", "3" }).row, 3);
     // --stop alone stops every recording (row 0), --stop N the one of row N.
     EXPECT_EQ(parse({ "--stop" }).row, 0);
@@ -94,6 +107,18 @@ TEST(CommandLineModes, UsageErrors)
         { "--stop", "1", "2" },
         { "--stop", "--json" },
         { "--history", "--xml" },
+        { "--history", "--outcome", "ok" },
+        { "--history", "--outcome", "DONE" },
+        { "--history", "--outcome" },
+        { "--history", "--outcome=" },
+        { "--history", "--since", "2031-03-04" },
+        { "--history", "--since", "2031-02-30 10:00:00" },
+        { "--history", "--since" },
+        { "--history", "--since", "2031-03-04 10:00", "--since", "2031-03-05 10:00" },
+        { "--history", "--json", "--json" },
+        { "--list", "--json", "--json" },
+        { "--check", "--json", "x" },
+        { "--stop", "--json" },
         { "--add" },
         addWith({ "--channel", "" }),
         addWith({ "--start", "2031-03-04" }),

@@ -18,7 +18,8 @@
 
 namespace {
 
-const QByteArray bigAnswer(3 * 1024 * 1024, 'a');
+// An answer line is a JSON object: its "{" goes ahead of the rest.
+const QByteArray bigAnswer = '{' + QByteArray(3 * 1024 * 1024, 'a');
 
 class ControlSocketTest : public ProgramTest {
 protected:
@@ -47,7 +48,7 @@ protected:
         return ticks;
     }
 
-    ControlServer server { [](const QByteArray& request) { return request == "big" ? bigAnswer : "echo:" + request; },
+    ControlServer server { [](const QByteArray& request) { return request == "big" ? bigAnswer : "{echo:" + request; },
         [] { return QByteArray("refused"); } };
 };
 
@@ -99,7 +100,7 @@ TEST_F(ControlSocketTest, APeerThatDoesNotTakeItsAnswerIsDroppedAndOthersAreServ
     });
     serveUntil(done, 20000);
     client.join();
-    EXPECT_EQ(other, "echo:ping");
+    EXPECT_EQ(other, "{echo:ping");
     EXPECT_LT(dropped.size(), static_cast<size_t>(bigAnswer.size()));
     EXPECT_EQ(dropped.find("<still open>"), std::string::npos);
 }

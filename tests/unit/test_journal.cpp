@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace {
 
@@ -151,4 +152,89 @@ TEST(Journal, ATasksWindowIsKnownByItsJournalLine)
         ASSERT_TRUE(back);
         EXPECT_EQ(WindowKey(*back), WindowKey(task));
     }
+}
+
+namespace {
+
+// The general JSON reader's view of a line, for comparing the quick one.
+std::optional<JournalEntry> readByJsonDocument(const std::string& line)
+{
+    // A line with a key of another writer is read by the general reader
+    // only; the extra key tells nothing.
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    if (!document.isObject())
+        return std::nullopt;
+    QJsonObject o = document.object();
+    o.insert(QStringLiteral("x-extra"), 1);
+    return ParseJournalEntry(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+}
+
+} // namespace
+
+// The quick reader and the general JSON reader read every line alike: text
+// with escapes, letters beyond the basic plane, nulls, offsets of every sign.
+TEST(Journal, TheQuickReaderReadsAsTheJsonReaderDoes)
+{
+    const std::string lines[] = {
+        FormatJournalEntry(sampleEntry()),
+        R"({"bytes":0,"channel":"\u010c \"x\" \\ \/ \b\f\n\r\t \ud83d\udcfa","covered_seconds":1e1,"ended":null,)"
+        R"("file":"","files":[],"outcome":"missed","reason":"","restarts":0,"scheduled_end":"2030-01-01T10:00:00Z",)"
+        R"("scheduled_start":"2030-01-01T09:00:00-05:30","started":null,"task":"č","url":""})",
+        R"( { "task" : "a" , "outcome" : "done" , "files" : [ "x" , "y" ] , "bytes" : -5 } )",
+        R"({"task":"a","outcome":"done","started":"2030-02-03T04:05:06.250+01:00"})",
+    };
+    for (const std::string& line : lines) {
+        const auto quick = ParseJournalEntry(line);
+        const auto general = readByJsonDocument(line);
+        ASSERT_TRUE(quick) << line;
+        ASSERT_TRUE(general) << line;
+        EXPECT_EQ(*quick, *general) << line;
+        for (const auto& [mine, theirs] : { std::pair { quick->started, general->started },
+                 std::pair { quick->scheduledStart, general->scheduledStart } })
+            if (mine) {
+                EXPECT_EQ(mine->toMSecsSinceEpoch(), theirs->toMSecsSinceEpoch()) << line;
+            }
+    }
+    const auto odd = ParseJournalEntry(lines[1]);
+    EXPECT_EQ(odd->channel, "\xC4\x8C \"x\" \\ / \b\f\n\r\t \xF0\x9F\x93\xBA");
+    EXPECT_EQ(odd->scheduledStart->toMSecsSinceEpoch(),
+        QDateTime(QDate(2030, 1, 1), QTime(14, 30), Qt::UTC).toMSecsSinceEpoch());
+
+    // Lines neither reads.
+    for (const std::string& bad : { std::string(R"({"task":"a"})"), std::string(R"({"task":"a","outcome":"done")"),
+             std::string(R"({"task":"a","outcome":"done","started":"yesterday"})"),
+             std::string("{\"task\":\"\xC4\",\"outcome\":\"done\"}"),
+             std::string(R"({"task":"a","outcome":"done"} x)") })
+        EXPECT_FALSE(ParseJournalEntry(bad)) << bad;
+}
+
+// Regression test: the whole journal, the rotated file too, was read at every
+// start (1 GB: 43 s and 2.2 GB of memory). Each file is read from its end, up
+// to a bound; the line the bound cuts is left out.
+TEST(Journal, AJournalFarPastItsBoundIsReadFromItsEnd)
+{
+    TestEnvironment env;
+    const std::string path = env.root().toStdString() + "/recordings.jsonl";
+    JournalEntry entry = sampleEntry();
+    std::string text;
+    int lines = 0;
+    while (text.size() < static_cast<size_t>(3 * JournalReadBytes)) {
+        entry.task = "Task " + std::to_string(lines++);
+        text += FormatJournalEntry(entry) + "\n";
+    }
+    for (const std::string& name : { path, path + ".1" }) {
+        QFile file(QString::fromStdString(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    const auto entries = ReadJournalFrom(path);
+    // The lines that lie whole in the last JournalReadBytes of each file.
+    const std::string tail = text.substr(text.size() - static_cast<size_t>(JournalReadBytes));
+    const size_t perFile = static_cast<size_t>(std::count(tail.begin(), tail.end(), '\n')) - 1;
+    EXPECT_EQ(entries.size(), 2 * perFile);
+    // The newest lines of each file, in order; a cut line is not read.
+    EXPECT_EQ(entries.back().task, "Task " + std::to_string(lines - 1));
+    EXPECT_EQ(entries[entries.size() / 2 - 1].task, "Task " + std::to_string(lines - 1));
+    for (const JournalEntry& read : entries)
+        EXPECT_EQ(read.outcome, "short");
 }

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "MockClock.h"
+#include "core/Language.h"
 #include "core/OleDate.h"
 
 #include <QLocale>
@@ -181,4 +182,34 @@ TEST_F(OleDateTest, GridTextsInTheCLocale)
     EXPECT_EQ(FormatShortDate(45382.0 + 23.5 * hour), QStringLiteral("03/31/24"));
     EXPECT_EQ(FormatLongTime(45382.0 + 23.5 * hour + 5.0 / 86400), QStringLiteral("23:30:05"));
     EXPECT_EQ(FormatLongTime(45382.0 + 0.25 * hour), QStringLiteral("00:15:00"));
+}
+
+// Regression test: "Sat" stood in a Croatian sentence when the user's locale spoke English (the C locale).
+TEST_F(OleDateTest, TheDaysNameSpeaksTheInterfaceLanguage)
+{
+    const TDateTime saturday = ToOleDate(QDateTime(QDate(2027, 1, 2), QTime(22, 45)));
+    struct Case {
+        const char* locale;
+        int32_t languageBase;
+        const char* day;
+    };
+    const Case cases[] = {
+        { "C", 300, "sub " },
+        { "C", 200, "sob. " },
+        { "C", 100, "Sat " },
+        { "hr_HR", 300, "sub " },
+        { "en_GB", 100, "Sat " },
+        { "sl_SI", 300, "sub " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.languageBase));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        LanguageBase = c.languageBase;
+        const QString text = FormatWeekdayDateTime(saturday);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.day))) << text.toStdString();
+        // The date and the time keep the user's own formats.
+        EXPECT_TRUE(text.endsWith(QLocale().toString(QTime(22, 45), LongTimeFormat()))) << text.toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+    LanguageBase = 100;
 }

@@ -1,16 +1,20 @@
-// One copy per user: an exclusive flock on $XDG_RUNTIME_DIR/Velnaro.lock.
+// One copy per user: exclusive flocks on the data folder's lock and on
+// $XDG_RUNTIME_DIR/Velnaro.lock.
 #include "TestEnvironment.h"
 
 #include "platform/SingleInstanceLock.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 TEST(SingleInstanceLock, TheLockFileIsInTheRuntimeFolderOrElseInTmpPerUser)
 {
@@ -60,26 +64,47 @@ TEST(SingleInstanceLock, ChildProcessesDoNotInheritIt)
     EXPECT_EQ(descriptors.find("Velnaro.lock"), std::string::npos) << descriptors;
 }
 
-namespace {
-
-// The private lock in /tmp is shared by every test of this user that needs it:
-// true when nobody holds it now.
-bool fallbackIsFree()
+// Regression test: a copy with XDG_RUNTIME_DIR and one without (or with
+// another value of it) took different locks and both ran. The data folder's
+// lock is taken whatever the runtime folder.
+TEST(SingleInstanceLock, CopiesMeetOnTheDataFolderWhateverTheRuntimeFolder)
 {
-    SingleInstanceLock probe;
-    const std::string path = SingleInstanceLock::fallbackLockFilePath();
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        return false;
-    ::setenv("XDG_RUNTIME_DIR", "/nonexistent-velnaro-runtime", 1);
-    return probe.take() == SingleInstanceLock::State::Held;
+    TestEnvironment env;
+    const std::string otherRuntime = env.root().toStdString() + "/other-runtime";
+    ASSERT_EQ(::mkdir(otherRuntime.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+    };
+    const std::string own = env.runtimeDir();
+    const Case cases[] = {
+        { "set, then unset", own.c_str(), nullptr },
+        { "unset, then set", nullptr, own.c_str() },
+        { "two different values", own.c_str(), otherRuntime.c_str() },
+    };
+    const auto setRuntime = [](const char* value) {
+        if (value)
+            ::setenv("XDG_RUNTIME_DIR", value, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRuntime(c.first);
+        SingleInstanceLock first;
+        ASSERT_EQ(first.take(), SingleInstanceLock::State::Held) << first.problem();
+        EXPECT_EQ(first.heldPaths().front() + "/", env.dataFolder());
+        setRuntime(c.second);
+        SingleInstanceLock second;
+        EXPECT_EQ(second.take(), SingleInstanceLock::State::HeldByAnother);
+    }
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
 }
 
-} // namespace
-
-// Regression test: when the lock could not be taken or made, the guard let
-// every copy run. The private lock in /tmp takes over, and one copy runs.
-TEST(SingleInstanceLock, AnUnusableLockFallsBackToThePrivateLock)
+// Regression test: when the runtime folder's lock could not be taken or made,
+// the guard let every copy run. The data folder's lock still holds.
+TEST(SingleInstanceLock, AnUnusableRuntimeLockLeavesTheDataFolderLock)
 {
     struct Case {
         const char* name;
@@ -107,35 +132,121 @@ TEST(SingleInstanceLock, AnUnusableLockFallsBackToThePrivateLock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment env;
-        if (!fallbackIsFree())
-            GTEST_SKIP() << SingleInstanceLock::fallbackLockFilePath() << " is in use";
         ::setenv("XDG_RUNTIME_DIR", env.runtimeDir().c_str(), 1);
         c.spoil(env.runtimeDir());
         SingleInstanceLock first;
         SingleInstanceLock second;
         EXPECT_EQ(first.take(), SingleInstanceLock::State::Held);
-        EXPECT_EQ(first.heldPath(), SingleInstanceLock::fallbackLockFilePath());
+        EXPECT_EQ(first.heldPaths(), std::vector<std::string> { SingleInstanceLock::dataLockFilePath() });
         EXPECT_EQ(second.take(), SingleInstanceLock::State::HeldByAnother);
         EXPECT_FALSE(second.acquire());
     }
 }
 
-// With neither lock to be had the guard fails closed and says why.
+// With no lock to be had the guard fails closed and says why.
 TEST(SingleInstanceLock, NoLockAtAllIsUnavailable)
 {
     TestEnvironment env;
-    const std::string fallback = SingleInstanceLock::fallbackLockFilePath();
-    if (!fallbackIsFree())
-        GTEST_SKIP() << fallback << " is in use";
-    // Nobody holds it: a folder in its place, for the length of the test.
-    ::unlink(fallback.c_str());
-    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    const std::string dataLock = SingleInstanceLock::dataLockFilePath();
+    QDir(QString::fromStdString(dataLock)).removeRecursively();
+    env.writeFile("data/Velnaro", "not a folder");
     ::setenv("XDG_RUNTIME_DIR", (env.runtimeDir() + "/gone").c_str(), 1);
     SingleInstanceLock lock;
-    const SingleInstanceLock::State state = lock.take();
-    const bool again = lock.acquire();
-    ::rmdir(fallback.c_str());
-    EXPECT_EQ(state, SingleInstanceLock::State::Unavailable);
-    EXPECT_FALSE(again);
-    EXPECT_NE(lock.problem().find(fallback), std::string::npos) << lock.problem();
+    EXPECT_EQ(lock.take(), SingleInstanceLock::State::Unavailable);
+    EXPECT_FALSE(lock.acquire());
+    EXPECT_NE(lock.problem().find(dataLock), std::string::npos) << lock.problem();
+}
+
+// Regression test: a held lock was never checked against its path again, so
+// a lock file deleted or replaced under the running copy let a second one in.
+TEST(SingleInstanceLock, ALockDeletedOrReplacedIsTakenAgain)
+{
+    struct Case {
+        const char* name;
+        bool dataFolder;
+        std::function<void(const std::string& path)> spoil;
+    };
+    const Case cases[] = {
+        { "runtime lock deleted", false, [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); } },
+        { "runtime lock replaced by a link", false,
+            [](const std::string& path) {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+            } },
+        { "runtime lock replaced by a new file", false,
+            [](const std::string& path) {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
+            } },
+        { "data folder moved away and made anew", true,
+            [](const std::string& path) {
+                ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            } },
+        { "data folder replaced by a link to another folder", true,
+            [](const std::string& path) {
+                ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+                ASSERT_EQ(::mkdir((path + ".new").c_str(), 0700), 0);
+                ASSERT_EQ(::symlink((path + ".new").c_str(), path.c_str()), 0);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        SingleInstanceLock first;
+        ASSERT_EQ(first.take(), SingleInstanceLock::State::Held);
+        ASSERT_EQ(first.heldPaths().size(), 2u);
+        c.spoil(c.dataFolder ? SingleInstanceLock::dataLockFilePath() : SingleInstanceLock::lockFilePath());
+        EXPECT_FALSE(first.intact());
+        EXPECT_EQ(first.restore(), SingleInstanceLock::State::Held);
+        EXPECT_TRUE(first.intact());
+        // Both are the first copy's again: nobody else gets either.
+        for (const std::string& path : first.heldPaths()) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0) << path;
+            EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+            ::close(fd);
+        }
+    }
+}
+
+// When a later copy took both after they went, restoring tells so, and the
+// first copy keeps what it had.
+TEST(SingleInstanceLock, RestoringFindsALaterCopy)
+{
+    TestEnvironment env;
+    SingleInstanceLock first;
+    ASSERT_EQ(first.take(), SingleInstanceLock::State::Held);
+    const std::string data = SingleInstanceLock::dataLockFilePath();
+    ASSERT_EQ(::rename(data.c_str(), (data + ".old").c_str()), 0);
+    ASSERT_EQ(::unlink(SingleInstanceLock::lockFilePath().c_str()), 0);
+    SingleInstanceLock later;
+    ASSERT_EQ(later.take(), SingleInstanceLock::State::Held);
+    EXPECT_EQ(first.restore(), SingleInstanceLock::State::HeldByAnother);
+    later.release();
+    EXPECT_EQ(first.restore(), SingleInstanceLock::State::Held);
+    EXPECT_TRUE(first.intact());
+}
+
+// Taking the lock writes nothing into the data folder: a command that only
+// reads leaves it as it was.
+TEST(SingleInstanceLock, TakingItWritesNothingInTheDataFolder)
+{
+    TestEnvironment env;
+    const QString folder = QString::fromStdString(SingleInstanceLock::dataLockFilePath());
+    SingleInstanceLock lock;
+    ASSERT_TRUE(lock.acquire());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// The holder's note (where it listens) is read by others without the lock.
+TEST(SingleInstanceLock, TheNoteIsReadWithoutTheLock)
+{
+    TestEnvironment env;
+    SingleInstanceLock lock;
+    ASSERT_TRUE(lock.acquire());
+    lock.writeNote("/run/user/1000/Velnaro/control.sock\n");
+    EXPECT_EQ(SingleInstanceLock::readNote(), "/run/user/1000/Velnaro/control.sock\n");
+    lock.writeNote("/short");
+    EXPECT_EQ(SingleInstanceLock::readNote(), "/short");
 }

@@ -104,9 +104,46 @@ protected:
 
 } // namespace
 
-TEST_F(TaskFileTest, LivesInTheDataFolder)
+// Where a user looks for the list: $XDG_DATA_HOME/Velnaro/velnaro.dat, or ~/.local/share/Velnaro/ without
+// it (or with a relative one, which the XDG rules ignore); the folder is made when it is missing, and the
+// next run reads back what this one saved.
+TEST_F(TaskFileTest, TheListIsWhereTheUserLooksForIt)
 {
-    EXPECT_EQ(TaskFilePath(), env.dataHome() + "/Velnaro/velnaro.dat");
+    struct Case {
+        const char* name;
+        std::string dataHome; // empty: unset
+        std::string expectedFile;
+    };
+    const std::string root = env.root().toStdString();
+    const Case cases[] = {
+        { "XDG_DATA_HOME", root + "/fresh/share", root + "/fresh/share/Velnaro/velnaro.dat" },
+        { "no XDG_DATA_HOME", "", root + "/home/.local/share/Velnaro/velnaro.dat" },
+        { "a relative XDG_DATA_HOME", "relative/share", root + "/home/.local/share/Velnaro/velnaro.dat" },
+    };
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QByteArray::fromStdString(root + "/home"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(root)).removeRecursively(); // nothing there before
+        QDir().mkpath(QString::fromStdString(root + "/home"));
+        if (c.dataHome.empty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(c.dataHome));
+        TaskCount = 1;
+        TaskTable[1] = makeTask("/video/news.ts", 45000.0, 45000.125);
+        SaveTaskFile();
+        EXPECT_TRUE(exists(c.expectedFile));
+        EXPECT_EQ(ReadFileBytes(c.expectedFile).size(), 2 * sizeof(TTaskRecord));
+        TaskCount = 0;
+        TaskTable[1] = EmptyTaskRecord();
+        LoadTaskFile();
+        ASSERT_EQ(TaskCount, 1);
+        EXPECT_EQ(TaskTable[1].FileName.str(), "/video/news.ts");
+    }
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 TEST_F(TaskFileTest, NoFileGivesNoTasksAndTheFirstSaveWritesTheHeaderOnly)
