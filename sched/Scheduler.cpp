@@ -376,38 +376,14 @@ bool windowOpen(const ActiveRecording& r, int64_t nowMs)
     return r.facts.byHand || nowMs < r.facts.windowEndMs - 1000;
 }
 
-// What the tooltip says before its figures: a name already taken, the rest
-// of a window cut by Velnaro's end.
-std::string tooltipNotes(const ActiveRecording& r, bool running)
-{
-    std::string notes;
-    if (running && !r.resumedReason.empty())
-        notes += Text("recorder.resumed", { r.resumedReason }) + "\r\n";
-    if (!r.takenFile.empty())
-        notes += Text("recorder.renamed", { r.takenFile, r.firstFile }) + "\r\n";
-    return notes;
-}
-
 void showRecordingTooltip()
 {
     if (view && active && NextTask >= 1 && NextTask <= TaskCount)
-        view->ShowTaskTooltip(NextTask, tooltipNotes(*active, true) + RecordingTooltip(*active));
+        view->ShowTaskTooltip(NextTask, active->tooltipNotes() + RecordingTooltip(*active));
 }
 
 void onStall(RecordingCause cause);
 void startPart();
-
-// The note of the recording in progress, found after an end without a word.
-void noteInProgress()
-{
-    if (!active)
-        return;
-    JournalEntry note = RecordingJournalEntry(*active, RecordingJudgement {}, NowMs());
-    note.ended.reset();
-    note.outcome = OutcomeName(Outcome::Failed);
-    note.reason = CauseText(100, RecordingCause::VelnaroEnded, {});
-    NoteRecordingInProgress(note);
-}
 
 // What the recording player said about its stream (UI thread).
 void onPlayerMessage(PlayerMessage message)
@@ -442,47 +418,17 @@ void onPlayerMessage(PlayerMessage message)
 // figures are taken.
 void closePart(int64_t nowMs)
 {
-    RecordingWatch& w = theWatch();
-    RecordedPart* part = active ? active->currentPart() : nullptr;
-    if (!part || part->endedMs != 0) {
-        w.Stop();
-        return;
-    }
-    w.Check(nowMs);
-    w.Stop();
-    part->endedMs = nowMs;
-    part->bytes = FilesBytes(part->files);
-    part->lastGrowthMs = w.LastGrowthMs() > 0 ? w.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
+    if (active)
+        active->endPart(nowMs, theWatch());
+    else
+        theWatch().Stop();
 }
-
-// A shown player's window is open this long after its start (an end before
-// it is the player's own, not the user's closing).
-constexpr int64_t ShownPlayerWindowMs = 1500;
-// A player that ends within this time of its start ended "at once".
-constexpr int64_t AtOnceEndMs = 10000;
-
-// Tries that get nothing (a channel that is away) come this often for the
-// first minute of its absence, so that a channel that comes back is recorded
-// again within seconds; then the back-off grows as for any quick end.
-constexpr int QuickRetryMs = 2000;
-constexpr int64_t QuickRetryForMs = 60000;
 
 // Starts the next part after the back-off, while the window is open.
 void scheduleRestart()
 {
     ActiveRecording& r = *active;
-    const RecordedPart* last = r.currentPart();
-    const bool quick = !last || last->endedMs - last->startedMs < 60000;
-    r.quickEnds = quick ? r.quickEnds + 1 : 0;
-    int delay = RestartDelayMs(r.quickEnds - 1);
-    if (last) {
-        if (last->bytes > 0)
-            r.outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
-        else if (r.outageSinceMs == 0)
-            r.outageSinceMs = last->startedMs;
-        if (last->bytes == 0 && NowMs() - r.outageSinceMs < QuickRetryForMs)
-            delay = std::min(delay, QuickRetryMs);
-    }
+    const int delay = r.nextTryDelayMs(NowMs());
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
     QTimer::singleShot(delay, Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
@@ -505,32 +451,15 @@ void scheduleRestart()
 
 void startPart()
 {
-    ActiveRecording& r = *active;
-    int n = static_cast<int>(r.facts.parts.size()) + 1;
-    // Never into a file that holds data: a recording goes to a free name, a
-    // part to the next free part number.
-    std::string path;
-    if (n == 1) {
-        path = FreeRecordingPath(r.task, r.firstFile);
-        if (path != r.firstFile) {
-            r.takenFile = r.firstFile;
-            r.firstFile = path;
-        }
-    } else {
-        path = FreePartPath(r.task, r.firstFile, &n);
-    }
-    RecordedPart part;
-    part.files = RecordOutputFiles(r.task, path);
-    part.startedMs = NowMs();
-    r.facts.parts.push_back(part);
-    r.healing = false;
-    r.openFailed = false;
+    const std::string path = active->beginPart(NowMs());
+    const bool retry = active->facts.parts.size() > 1;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
     showRecordingStarted();
-    if (active)
-        theWatch().Start(active->currentPart()->files, NowMs(), onStall, n > 1);
-    noteInProgress();
+    if (!active)
+        return;
+    theWatch().Start(active->currentPart()->files, NowMs(), onStall, retry);
+    NoteRecordingInProgress(active->inProgressNote(NowMs()));
     showRecordingTooltip();
 }
 
@@ -999,14 +928,8 @@ void StartRecording(int32_t task)
             r.noteCause(RecordingCause::StartedLate);
         // The rest of a window that Velnaro's end cut: its parts count, and new ones go beside them.
         if (const std::optional<JournalEntry> earlier = WindowJournalEntry(r.task);
-            earlier && CutByVelnarosEnd(*earlier)) {
-            r.facts.parts = PartsOfEntry(*earlier);
-            if (!earlier->file.empty())
-                r.firstFile = earlier->file;
-            r.restarts = earlier->restarts + (r.facts.parts.empty() ? 0 : 1);
-            r.noteCause(VelnaroEndCause(*earlier));
-            r.resumedReason = LocalizedReason(earlier->reason);
-        }
+            earlier && CutByVelnarosEnd(*earlier))
+            r.resumeFrom(*earlier);
     }
     // A task without a stream address starts no player: it fails at once, with why.
     std::string detail;
@@ -1149,42 +1072,19 @@ void RecorderTerminated()
         finishRecording();
         return;
     }
-    const RecordedPart& part = *active->currentPart();
-    const bool wrote = part.bytes > 0;
-    const int64_t ranMs = part.endedMs - part.startedMs;
     const uint32_t exitCode = recorder ? recorder->ExitCode : TAppRunner::StillActive;
-    // A shown player that ends well while its window was open was closed by
-    // the user: that ends the recording, as a stop by the user.
-    if (!active->healing && active->shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
-        active->stopRequested = true;
-        active->facts.stoppedByUser = true;
+    const bool healing = active->healing;
+    if (active->playerEnded(exitCode) != ActiveRecording::PlayerEnd::TryAgain) {
         finishRecording();
         return;
     }
-    // By hand there is no window to fill: a player that ends without writing
-    // twice in a row, or right after its start three times in a row, ends it.
-    if (active->facts.byHand) {
-        active->emptyEnds = wrote ? 0 : active->emptyEnds + 1;
-        active->atOnceEnds = !active->healing && ranMs < AtOnceEndMs ? active->atOnceEnds + 1 : 0;
-        if (active->emptyEnds >= 2 || active->atOnceEnds >= 3) {
-            if (!active->healing)
-                active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-            active->stopRequested = true;
-            active->endedByFailure = true;
-            finishRecording();
-            return;
-        }
-    }
     // The player ended inside the window without being asked (or after a
     // stall): start again for the rest of it.
-    if (!active->healing) {
-        active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-        if (!active->noticeGiven && view && windowOpen(*active, now)) {
-            active->noticeGiven = true;
-            view->NotifyUser("Velnaro",
-                Text("outcome.notify.retrying",
-                    { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
-        }
+    if (!healing && !active->noticeGiven && view && windowOpen(*active, now)) {
+        active->noticeGiven = true;
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.retrying",
+                { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
     }
     active->healing = false;
     if (!windowOpen(*active, now)) {

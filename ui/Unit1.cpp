@@ -158,7 +158,9 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     const auto duringUpdate
         = connect(m_signals, &TerminationSignals::terminationRequested, this, [this, &endRequested] {
               endRequested = true;
-              RequestChannelUpdateCancel();
+              // Ended, not cancelled: the wait lets go at once (a transfer
+              // that sends nothing would keep a cancel waiting 3 s).
+              RequestChannelUpdateEnd();
               AnswerChannelUpdateQuestionNo();
           });
     m_signals->startDelivery();
