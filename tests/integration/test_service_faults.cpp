@@ -198,7 +198,7 @@ TEST_F(ServiceFaultTest, AnEndingSignalDuringTheStartUpUpdateEndsTheWindowAtOnce
     QElapsedTimer timer;
     timer.start();
     ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
-    const Outcome ended = finish(*copy, 20000);
+    const ProgramOutcome ended = FinishProgram(*copy, 20000);
     // The bound is 1 s; a loaded test machine gets some room, less than the old 3 s grace.
     EXPECT_LT(timer.elapsed(), 2500);
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
