@@ -18,8 +18,8 @@
 namespace {
 
 // The commands the running copy carries out, by their first argument.
-constexpr const char* copyCommands[]
-    = { "--list", "--add", "--remove", "--record", "--stop", "--check", "--history", "--record-programme" };
+constexpr const char* copyCommands[] = { "--list", "--add", "--remove", "--record", "--stop", "--check", "--history",
+    "--record-programme", "--rules", "--explain" };
 // As platform/ControlSocket.h: an answer line is at most this long, and
 // longer than 16 times that it is cut.
 constexpr size_t maxReplyBytes = 16 * 64 * 1024;

@@ -4,7 +4,9 @@
 // the full client reads it.
 #include "app/QuickCommand.h"
 #include "app/QuickJson.h"
+#include "core/CommandLine.h"
 #include "sched/ControlRequests.h"
+#include "sched/GuideCommands.h"
 
 #include <QJsonDocument>
 
@@ -105,6 +107,22 @@ TEST(QuickCommand, CommandsForTheRunningCopy)
              "/MIN", "--lists", "--unknown", "list" })
         EXPECT_FALSE(GoesToRunningCopy({ first })) << first;
     EXPECT_FALSE(GoesToRunningCopy({}));
+}
+
+// Every command of the command line: the quick way takes exactly those that
+// the full client gives to the running copy.
+TEST(QuickCommand, TakesEveryCommandTheRunningCopyCarriesOut)
+{
+    int commands = 0;
+    for (int kind = static_cast<int>(CommandKind::List);; ++kind) {
+        const std::string name = CommandName(static_cast<CommandKind>(kind));
+        if (name.empty())
+            break;
+        ++commands;
+        ASSERT_EQ(ParseCommandLine({ name }).mode, RunMode::Command) << name;
+        EXPECT_EQ(GoesToRunningCopy({ name }), !RunsInCommandProcess(static_cast<CommandKind>(kind))) << name;
+    }
+    EXPECT_GE(commands, 11);
 }
 
 // Regression test: a file name that is not UTF-8 lost its bytes when it was
