@@ -1,7 +1,9 @@
 #include "ui/GuideShared.h"
 
 #include "core/ChannelList.h"
+#include "core/Language.h"
 #include "core/Texts.h"
+#include "ui/QtTranslations.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -48,7 +50,8 @@ QString ProgrammeTimes(const GuideEntry& programme, int64_t reference)
     const QDateTime start = QDateTime::fromSecsSinceEpoch(programme.start);
     QString times = clock(programme.start) + QStringLiteral("–") + clock(programme.stop);
     if (reference != 0 && start.date() != QDateTime::fromSecsSinceEpoch(reference).date())
-        times = QLocale().toString(start.date(), QStringLiteral("ddd d. M.")) + QLatin1Char(' ') + times;
+        times = InterfaceLocale(LanguageBase).toString(start.date(), QStringLiteral("ddd d. M.")) + QLatin1Char(' ')
+            + times;
     return times;
 }
 
@@ -62,7 +65,8 @@ QString ProgrammeDetails(const GuideEntry& programme)
     QStringList lines;
     lines << QString::fromStdString(programme.title);
     const QDateTime start = QDateTime::fromSecsSinceEpoch(programme.start);
-    lines << QLocale().toString(start.date(), QLocale::LongFormat) + QStringLiteral(", ") + ProgrammeTimes(programme);
+    lines << InterfaceLocale(LanguageBase).toString(start.date(), QLocale::LongFormat) + QStringLiteral(", ")
+            + ProgrammeTimes(programme);
     lines << text("guidewin.details.channel", { programme.channel });
     if (!programme.subTitle.empty())
         lines << text("guidewin.details.subtitle", { programme.subTitle });

@@ -222,6 +222,7 @@ void TGuideWindow::Open()
     if (!isVisible()) {
         m_atNow = true;
         m_search->clear();
+        m_outcome.clear();
     }
     show();
     raise();
@@ -331,8 +332,8 @@ void TGuideWindow::ShowStoreState()
         if (refresh && refresh->running())
             state += QLatin1Char('\n') + refresh->statusText();
         m_status->setText(state);
-    } else if (m_status->property("outcome").toString().isEmpty()) {
-        m_status->clear();
+    } else {
+        m_status->setText(m_outcome);
     }
 }
 
@@ -436,7 +437,7 @@ void TGuideWindow::RecordClick(bool editFirst)
     } else if (!outcome.error.isEmpty()) {
         said = text("guidewin.not-recorded", { outcome.error.toStdString() });
     }
-    m_status->setProperty("outcome", said);
+    m_outcome = said;
     m_status->setText(said);
     TaskTableChanged();
 }

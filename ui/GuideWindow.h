@@ -102,8 +102,7 @@ private:
     bool m_atNow = true;
     int m_channelShown = 0; // the list channel of the day list
     std::optional<GuideEntry> m_selected;
-    QString m_outcome; // the last recording's outcome, for the details pane
-    std::string m_outcomeId; // ... of this programme
+    QString m_outcome; // the last recording's outcome, until the window is opened again
 };
 
 // The program's guide window, made on first use; its entries in the main
