@@ -446,7 +446,6 @@ void closePart(int64_t nowMs)
     part->lastGrowthMs = w.LastGrowthMs() > 0 ? w.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
 }
 
-// Starts the next part after the back-off, while the window is open.
 // A shown player's window is open this long after its start (an end before
 // it is the player's own, not the user's closing).
 constexpr int64_t ShownPlayerWindowMs = 1500;
@@ -459,6 +458,7 @@ constexpr int64_t AtOnceEndMs = 10000;
 constexpr int QuickRetryMs = 2000;
 constexpr int64_t QuickRetryForMs = 60000;
 
+// Starts the next part after the back-off, while the window is open.
 void scheduleRestart()
 {
     ActiveRecording& r = *active;

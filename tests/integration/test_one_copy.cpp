@@ -327,3 +327,30 @@ TEST_F(OneCopyTest, AnotherUsersFilesInTmpBlockNothing)
     const Outcome ended = finish(*first);
     EXPECT_NE(ended.err.find("tmp-taken"), std::string::npos) << ended.err;
 }
+
+// The same with one runtime folder: the later copy gets fresh lock files (the
+// first, held up, cannot take them back in time) but finds the first copy
+// still listening on the control socket, and ends at once without replacing it.
+TEST_F(OneCopyTest, ALaterCopyThatFindsTheFirstListeningEndsAtOnce)
+{
+    first = startCopy("a");
+    const pid_t firstPid = static_cast<pid_t>(first->processId());
+    const std::string socket = root() + "/a/Velnaro/control.sock";
+    struct stat before { };
+    ASSERT_EQ(::stat(socket.c_str(), &before), 0);
+    ::kill(firstPid, SIGSTOP);
+    moveAway(dataFolder());
+    ASSERT_EQ(::unlink((root() + "/a/Velnaro.lock").c_str()), 0);
+    second = launch({ QStringLiteral("--headless") }, "a");
+    const Outcome later = finish(*second, 10000);
+    ::kill(firstPid, SIGCONT);
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    struct stat after { };
+    ASSERT_EQ(::stat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the later copy replaced the first copy's socket";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    auto command = launch({ QStringLiteral("--list") }, "a");
+    EXPECT_EQ(finish(*command).exitCode, 0);
+    ::kill(firstPid, SIGTERM);
+    EXPECT_EQ(finish(*first).exitCode, 0);
+}
