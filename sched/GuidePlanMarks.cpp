@@ -57,11 +57,9 @@ GuideMark GuidePlanMarks::markOf(const GuideEntry& programme) const
 {
     if (plannedBy(programme) != 0)
         return GuideMark::Planned;
-    TTaskRecord candidate {};
-    candidate.StartTime = ToOleDate(QDateTime::fromSecsSinceEpoch(programme.start));
-    candidate.EndTime = ToOleDate(QDateTime::fromSecsSinceEpoch(programme.stop));
-    const int64_t from = seconds(RecordingWindowStart(candidate));
-    const int64_t to = seconds(RecordingWindowEnd(candidate));
+    // The padding as the scheduler adds it (a task's window in core/TaskWindow.h).
+    const int64_t from = programme.start - StartEarly;
+    const int64_t to = programme.stop + EndLate;
     std::vector<PlanWindow> windows { { static_cast<TDateTime>(from), static_cast<TDateTime>(to), {} } };
     for (const Window& window : m_windows) {
         // Only what overlaps the programme's own window counts: clipped to it.

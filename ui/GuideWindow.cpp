@@ -39,7 +39,7 @@ QString text(const char* key, const std::vector<std::string>& arguments = {})
 
 constexpr int daysShown = 8; // today and the next seven
 constexpr int searchDelayMs = 150; // a pause in typing
-constexpr size_t shownResults = 500;
+constexpr size_t shownResults = 300;
 
 int64_t nowSeconds()
 {
@@ -78,6 +78,7 @@ TGuideWindow::TGuideWindow(QWidget* parent)
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     m_searchLabel->setBuddy(m_search);
+    m_search->installEventFilter(this);
 
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("GuideTable"));
@@ -500,6 +501,11 @@ void TGuideWindow::keyPressEvent(QKeyEvent* event)
 
 bool TGuideWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The store reads its title index on the first search: while the user
+    // is about to type, not after the first letter.
+    if (watched == m_search && event->type() == QEvent::FocusIn)
+        if (GuideStore* store = SharedGuideStore())
+            store->searchTitles("\x01", nowSeconds(), 1);
     if ((watched == m_table || watched == m_list) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
