@@ -14,6 +14,7 @@
 #include "platform/DataFolder.h"
 #include "platform/TerminationSignals.h"
 #include "sched/GuideRefresh.h"
+#include "sched/GuideRuleTasks.h"
 #include "sched/Scheduler.h"
 #include "sched/SchedulerState.h"
 
@@ -238,6 +239,7 @@ int RunHeadless(int argc, char* argv[])
     report(Text("cli.headless.started", { std::to_string(TaskCount), std::to_string(ChannelCount) }));
     // The programme guide kept current; its outcome on standard error.
     GuideRefresh guide;
+    SetGuideRuleHost(&view);
     QObject::connect(
         &guide, &GuideRefresh::finished, &app, [&guide](bool) { report(guide.statusText().toStdString()); });
     guide.start();

@@ -5,6 +5,7 @@
 #include "app/StartupReport.h"
 #include "app/WindowCommands.h"
 #include "sched/GuideRefresh.h"
+#include "sched/GuideRuleTasks.h"
 #include "ui/DialogsOnDemand.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -82,6 +83,10 @@ int RunWindow(int argc, char* argv[])
     WindowCommandHost commandHost;
     bool startedUp = false;
     StartControlService(commandHost, ShowWindowForSecondStart, Form1, &startedUp);
+    SetGuideRuleHost(&commandHost, [](int row) {
+        if (Form1)
+            Form1->FillTaskRow(row);
+    });
     QObject::connect(Form1, &TForm1::startedUp, Form1, [&startedUp] { startedUp = true; });
     Form1->FormCreate(app.arguments().mid(1), true);
     if (!Form1->HasClosed()) {

@@ -29,6 +29,8 @@ constexpr CommandEntry commands[] = {
     { "--guide", CommandKind::Guide },
     { "--guide-search", CommandKind::GuideSearch },
     { "--record-programme", CommandKind::RecordProgramme },
+    { "--rules", CommandKind::Rules },
+    { "--explain", CommandKind::Explain },
 };
 
 // Positions in the codec lists, as the task record stores them.
@@ -151,6 +153,7 @@ private:
             break;
         case CommandKind::List:
         case CommandKind::Check:
+        case CommandKind::Rules:
             for (size_t i = 1; i < m_args.size(); ++i)
                 if (m_args[i] == "--json" && !m_result.json)
                     m_result.json = true;
@@ -182,6 +185,13 @@ private:
         case CommandKind::GuideSearch:
         case CommandKind::RecordProgramme:
             fail(ParseGuideArguments(GuideCommandByName(m_args[0]), m_args, m_result.guide));
+            break;
+        case CommandKind::Explain:
+            if (m_args.size() != 2)
+                fail(m_args.size() < 2 ? Text("cli.usage.missing", { name, "ID" })
+                                       : Text("cli.usage.extra", { name, m_args[2] }));
+            else
+                m_result.programmeId = m_args[1];
             break;
         case CommandKind::None:
             break;
@@ -440,6 +450,10 @@ std::string CommandHelpText(CommandKind command)
     case CommandKind::GuideSearch:
     case CommandKind::RecordProgramme:
         return GuideCommandHelp(GuideCommandByName(CommandName(command)));
+    case CommandKind::Rules:
+        return Text("rules.help.rules");
+    case CommandKind::Explain:
+        return Text("rules.help.explain");
     case CommandKind::None:
         break;
     }

@@ -44,6 +44,9 @@ enum class CommandKind {
     Guide,
     GuideSearch,
     RecordProgramme,
+    // The rules' (core/GuideRule.h)
+    Rules,
+    Explain,
 };
 
 // What --add gives; values left empty take the task editor's defaults.
@@ -76,6 +79,7 @@ struct ParsedCommandLine {
     int32_t row = 0; // --remove N, --record N, --stop N (0: --stop alone, every recording)
     AddTaskOptions add;
     GuideCommandOptions guide; // the guide's commands
+    std::string programmeId; // --explain ID
     std::vector<std::string> windowArguments; // what the window copy looks at ("/MIN")
     std::string error; // a usage error, in the interface language; empty when none
 };

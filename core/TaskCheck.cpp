@@ -1,6 +1,7 @@
 #include "core/TaskCheck.h"
 
 #include "core/ChannelList.h"
+#include "core/GuideTaskLinks.h"
 #include "core/FileTypes.h"
 #include "core/Language.h"
 #include "core/RecordFolder.h"
@@ -396,6 +397,11 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
         // A window that had its recording is done with, whatever became of it.
         if (ended && !IsRepeating(task) && !(options.hadRecording && options.hadRecording(task)))
             add(i, TaskCheckKind::WindowPassed, text("check.window_passed", { MomentText(w.end, timeFormat) }));
+
+        // A task made for a guide programme that a later guide no longer has.
+        if (!ended)
+            if (std::string gone = GuideTaskProblem(task, base); !gone.empty())
+                add(i, TaskCheckKind::GuideProgrammeGone, std::move(gone));
 
         // The folder, and the space in it, for what is still to be recorded.
         if (!ended) {

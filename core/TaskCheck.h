@@ -44,6 +44,7 @@ enum class TaskCheckKind {
     ChannelAddressUnplayable, // empty, or would read as a player option
     PlayerNotFound,
     WindowPassed, // a once task whose window has ended
+    GuideProgrammeGone, // made for a guide programme that the guide no longer has
     NoWake, // information only: the computer cannot be woken for it
 };
 

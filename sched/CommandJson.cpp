@@ -81,6 +81,8 @@ std::string TaskCheckKindName(TaskCheckKind kind)
         return "player-not-found";
     case TaskCheckKind::WindowPassed:
         return "window-passed";
+    case TaskCheckKind::GuideProgrammeGone:
+        return "guide-programme-gone";
     case TaskCheckKind::AddressConflict:
         return "address-conflict";
     case TaskCheckKind::AddressConflictOther:

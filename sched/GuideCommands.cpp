@@ -10,6 +10,7 @@
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
+#include "sched/GuideRuleTasks.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -225,7 +226,7 @@ int RunGuideCommandHere(const ParsedCommandLine& command)
     return ExitDone;
 }
 
-CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host)
+CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host, int ruleId)
 {
     std::string error;
     const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error);
@@ -256,5 +257,9 @@ CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHos
     if (!built.error.empty())
         return failed(ExitUsage, built.error);
     built.task.Channel = row;
-    return AppendTask(built.task, host);
+    const CommandResult result = AppendTask(built.task, host);
+    // The task follows its programme when a refresh moves it.
+    if (result.exitCode == ExitDone)
+        LinkTaskToProgramme(TaskCount, *entry, ruleId);
+    return result;
 }

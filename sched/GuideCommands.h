@@ -21,7 +21,7 @@ CommandResult RunGuideQuery(const ParsedCommandLine& command);
 // progress on standard error. The exit code.
 int RunGuideCommandHere(const ParsedCommandLine& command);
 
-CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host);
+CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host, int ruleId = 0);
 
 // One output line of --guide (without its newline), and the JSON array.
 std::string GuideLine(const GuideEntry& entry);

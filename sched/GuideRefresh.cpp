@@ -5,6 +5,7 @@
 #include "core/GuideStore.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
+#include "sched/GuideRuleTasks.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -90,6 +91,16 @@ std::string GuideRefresh::listIdentity() const
         + std::to_string(info.st_mtim.tv_nsec);
 }
 
+// The store file as built: a build renames a new file over it.
+std::string GuideRefresh::storeIdentity() const
+{
+    struct stat info { };
+    if (::stat(GuideStorePath().c_str(), &info) != 0)
+        return {};
+    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "."
+        + std::to_string(info.st_mtim.tv_nsec);
+}
+
 void GuideRefresh::start()
 {
     m_listSeen = listIdentity();
@@ -108,6 +119,12 @@ void GuideRefresh::check()
     options.storePath = GuideStorePath();
     options.now = now();
     const std::string list = listIdentity();
+    // A store this copy did not build (the last run's, or one a command's
+    // --guide-update built): its tasks follow it and the rules make theirs.
+    if (const std::string store = storeIdentity(); !store.empty() && store != m_storeSeen) {
+        m_storeSeen = store;
+        ApplyGuideRulesAfterRefresh();
+    }
     if (StoreIsStale(options.storePath, options.now) && options.now >= m_retryAfter) {
         // Nothing to read from: no guide is asked for.
         if (GuideUrl.empty() && LoadGuideListInfo(options.listPath).guideAddresses.empty())
@@ -200,5 +217,10 @@ void GuideRefresh::done(const GuideUpdateResult& result)
     m_status
         = QString::fromStdString(result.ok ? GuideSummaryLine(result) : Text("guide.update.failed", { result.error }));
     emit statusChanged(m_status);
+    // The guide's tasks follow it, and the rules make theirs.
+    if (result.ok) {
+        m_storeSeen = storeIdentity();
+        ApplyGuideRulesAfterRefresh();
+    }
     emit finished(result.ok);
 }

@@ -50,12 +50,14 @@ private:
     void run(GuideUpdateOptions options);
     void done(const GuideUpdateResult& result);
     std::string listIdentity() const;
+    std::string storeIdentity() const;
 
     QTimer m_timer;
     std::thread m_worker;
     std::atomic<bool> m_cancel { false };
     bool m_running = false;
     std::string m_listSeen; // the channel list the last update matched
+    std::string m_storeSeen; // the store the rules last ran on ("" before the first look)
     QString m_status;
     std::mutex m_progressMutex;
     int64_t m_lastProgressMs = 0;

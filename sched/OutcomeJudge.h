@@ -7,10 +7,14 @@
 //            RecordingStartupAllowanceS (its start-up time) at its start and
 //            as much in all; a window no longer than that is covered by a start
 //            in time
-//   short    something playable was written but more of the window is missing
+//   short    something playable was written but more of the window is missing,
+//            or its file has a hole (MinHoleSeconds or more), or lacks the
+//            picture or the sound the task asked for
 //   failed   nothing playable was written
 //   stopped  the user stopped it early (and something playable was written)
 //   missed   a window passed without any recording
+
+#include "sched/MediaScan.h"
 
 #include <cstdint>
 #include <optional>
@@ -63,7 +67,13 @@ struct RecordedPart {
     // With ffprobe: whether it holds a picture and sound.
     bool probedVideo = false;
     bool probedAudio = false;
+    // The scan of each of its files (SetPartScans), when they were scanned:
+    // the covered time then comes from the packets, without the holes.
+    std::vector<MediaScan> scans;
 };
+
+// Puts the scans of a part's files in place, and the probed figures with them.
+void SetPartScans(RecordedPart& part, std::vector<MediaScan> scans);
 
 struct RecordingFacts {
     bool byHand = false;
@@ -75,6 +85,10 @@ struct RecordingFacts {
     // container: without that stream (by ffprobe) the recording failed.
     bool refusedVideo = false;
     bool refusedAudio = false;
+    // The task asked for a picture, for sound (SetAskedStreams): a scanned
+    // file without it is short.
+    bool askedVideo = false;
+    bool askedAudio = false;
     RecordingCause cause = RecordingCause::None;
     std::string causeDetail;
 };
@@ -84,15 +98,27 @@ struct RecordingJudgement {
     RecordingCause cause = RecordingCause::None;
     double coveredSeconds = 0;
     int64_t bytes = 0;
+    // The holes of the scanned parts, placed from the recording's start.
+    std::vector<MediaHole> holes;
+    // The file to name as the recording's (the journal's "file") when the
+    // first part cannot be played but a later one can; else empty.
+    std::string playableFile;
     // The reason in English (the journal) and in the interface language;
     // empty for done.
     std::string reasonEnglish;
     std::string reason;
 };
 
+// What the task asks for: a picture unless its type holds sound only (MP3,
+// WAV) or its video is dropped; sound unless its audio is dropped. A raw
+// dump holds whatever the channel sends and asks for nothing.
+void SetAskedStreams(RecordingFacts& facts, int32_t fileType, int32_t videoCodec, int32_t audioCodec);
+
 RecordingJudgement JudgeRecording(const RecordingFacts& facts);
 
-// The reason text of a cause in a language base (100, 200, 300).
+// The reason text of a cause in a language base (100, 200, 300). A player
+// that "ended" with status 129 to 192 was killed by signal status - 128 (the
+// process runner's and the shell's convention), and reads so.
 std::string CauseText(int32_t languageBase, RecordingCause cause, const std::string& detail);
 // A journal's English reason in the interface language, where it is one of
 // ours (a reason with several parts, "a; b", part by part); else as it is.
@@ -111,3 +137,4 @@ struct ProbedFile {
 ProbedFile ProbeMediaFile(const std::string& path);
 // Tests that record with the fake player judge as without ffprobe.
 void SetMediaProbeEnabledForTests(bool enabled);
+bool MediaProbeEnabled();

@@ -5,7 +5,9 @@
 #include "core/OleDate.h"
 #include "core/TaskRowName.h"
 #include "core/Texts.h"
+#include "sched/OutputNames.h"
 #include "sched/PlayerCommand.h"
+#include "sched/RecordingResume.h"
 #include "sched/RecordingWatch.h"
 
 #include <QLocale>
@@ -97,6 +99,115 @@ bool ActiveRecording::anyPartWrote() const
     return false;
 }
 
+ActiveRecording::PlayerEnd ActiveRecording::playerEnded(uint32_t exitCode)
+{
+    const RecordedPart* part = currentPart();
+    const bool wrote = part && part->bytes > 0;
+    const int64_t ranMs = part ? part->endedMs - part->startedMs : 0;
+    if (!healing && shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
+        stopRequested = true;
+        facts.stoppedByUser = true;
+        return PlayerEnd::UserClosed;
+    }
+    // By hand there is no window to fill: players that keep failing end it.
+    if (facts.byHand) {
+        emptyEnds = wrote ? 0 : emptyEnds + 1;
+        atOnceEnds = !healing && ranMs < AtOnceEndMs ? atOnceEnds + 1 : 0;
+        if (emptyEnds >= 2 || atOnceEnds >= 3) {
+            if (!healing)
+                noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
+            stopRequested = true;
+            endedByFailure = true;
+            return PlayerEnd::GiveUp;
+        }
+    }
+    if (!healing)
+        noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
+    return PlayerEnd::TryAgain;
+}
+
+int ActiveRecording::nextTryDelayMs(int64_t nowMs)
+{
+    const RecordedPart* last = currentPart();
+    const bool quick = !last || last->endedMs - last->startedMs < 60000;
+    quickEnds = quick ? quickEnds + 1 : 0;
+    int delay = RestartDelayMs(quickEnds - 1);
+    if (last) {
+        if (last->bytes > 0)
+            outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
+        else if (outageSinceMs == 0)
+            outageSinceMs = last->startedMs;
+        if (last->bytes == 0 && nowMs - outageSinceMs < QuickRetryForMs)
+            delay = std::min(delay, QuickRetryMs);
+    }
+    return delay;
+}
+
+std::string ActiveRecording::beginPart(int64_t nowMs)
+{
+    int n = static_cast<int>(facts.parts.size()) + 1;
+    std::string path;
+    if (n == 1) {
+        path = FreeRecordingPath(task, firstFile);
+        if (path != firstFile) {
+            takenFile = firstFile;
+            firstFile = path;
+        }
+    } else {
+        path = FreePartPath(task, firstFile, &n);
+    }
+    RecordedPart part;
+    part.files = RecordOutputFiles(task, path);
+    part.startedMs = nowMs;
+    facts.parts.push_back(part);
+    healing = false;
+    openFailed = false;
+    return path;
+}
+
+void ActiveRecording::endPart(int64_t nowMs, RecordingWatch& watch)
+{
+    RecordedPart* part = currentPart();
+    if (!part || part->endedMs != 0) {
+        watch.Stop();
+        return;
+    }
+    watch.Check(nowMs);
+    watch.Stop();
+    part->endedMs = nowMs;
+    part->bytes = FilesBytes(part->files);
+    part->lastGrowthMs = watch.LastGrowthMs() > 0 ? watch.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
+}
+
+void ActiveRecording::resumeFrom(const JournalEntry& earlier)
+{
+    facts.parts = PartsOfEntry(earlier);
+    if (!earlier.file.empty())
+        firstFile = earlier.file;
+    restarts = earlier.restarts + (facts.parts.empty() ? 0 : 1);
+    noteCause(VelnaroEndCause(earlier));
+    resumedReason = LocalizedReason(earlier.reason);
+}
+
+std::string ActiveRecording::tooltipNotes() const
+{
+    std::string notes;
+    if (!resumedReason.empty())
+        notes += Text("recorder.resumed", { resumedReason }) + "\r\n";
+    if (!takenFile.empty())
+        notes += Text("recorder.renamed", { takenFile, firstFile }) + "\r\n";
+    return notes;
+}
+
+JournalEntry ActiveRecording::inProgressNote(int64_t nowMs) const
+{
+    JournalEntry note = RecordingJournalEntry(*this, RecordingJudgement {}, nowMs);
+    note.ended.reset();
+    note.outcome = OutcomeName(Outcome::Failed);
+    note.reason = CauseText(100, RecordingCause::VelnaroEnded, {});
+    return note;
+}
+
 void ActiveRecording::noteCause(RecordingCause cause, const std::string& detail)
 {
     if (causeRank(cause) >= causeRank(facts.cause)) {
@@ -180,7 +291,8 @@ JournalEntry RecordingJournalEntry(const ActiveRecording& r, const RecordingJudg
 {
     JournalEntry e;
     e.task = TaskRowName(r.task.FileName.str());
-    e.file = r.firstFile;
+    // A first part that cannot be played (a killed MP4 has no index): the playable one.
+    e.file = j.playableFile.empty() ? r.firstFile : j.playableFile;
     e.files = r.allFiles();
     e.channel = channelName(r.task.Channel);
     e.url = channelUrl(r.task.Channel);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class RecordingWatch;
+
 struct ActiveRecording {
     TTaskRecord task; // a copy: the row may be edited or deleted meanwhile
     int32_t fileType = 2;
@@ -34,6 +36,31 @@ struct ActiveRecording {
     std::string resumedReason; // the reason of the earlier run of this window, cut by Velnaro's end
 
     RecordedPart* currentPart() { return facts.parts.empty() ? nullptr : &facts.parts.back(); }
+
+    // What the end of the current part's player means, when nobody asked it
+    // to end (healing: it was stopped after a stall): the user closed its
+    // window (a shown player that ended well with its window open), the
+    // recording gives up (by hand: players in a row that ended without
+    // writing, or right after their start), or it tries again. Notes the
+    // cause and the end; the part's figures are taken already.
+    enum class PlayerEnd { UserClosed, GiveUp, TryAgain };
+    PlayerEnd playerEnded(uint32_t exitCode);
+    // The pause before the next try, after the current part has ended.
+    int nextTryDelayMs(int64_t nowMs);
+
+    // A new part begins now: its path (never a file that holds data: the
+    // first takes a free name, a later one the next free part number).
+    std::string beginPart(int64_t nowMs);
+    // The current part has ended (its player ended, or never started): its
+    // last figures, with the watch's last look.
+    void endPart(int64_t nowMs, RecordingWatch& watch);
+    // The rest of a window whose earlier run Velnaro's end cut: that run's
+    // parts count, and new ones go beside them.
+    void resumeFrom(const JournalEntry& earlier);
+    // What the tooltip says before its figures while it records.
+    std::string tooltipNotes() const;
+    // Its note while it runs, for the finding after an end without a word.
+    JournalEntry inProgressNote(int64_t nowMs) const;
     // Whether any part (the current one included) holds data.
     bool anyPartWrote() const;
     std::vector<std::string> allFiles() const;
@@ -47,6 +74,17 @@ struct ActiveRecording {
 // closed before anything came was closed (not "no data"). closing: Velnaro
 // is closing.
 void AddRecorderFacts(const ActiveRecording& recording, RecordingJudgement& judgement, bool closing);
+
+// A shown player's window is open this long after its start (an end before
+// it is the player's own, not the user's closing).
+inline constexpr int64_t ShownPlayerWindowMs = 1500;
+// A player that ends within this time of its start ended "at once".
+inline constexpr int64_t AtOnceEndMs = 10000;
+// Tries that get nothing (a channel that is away) come this often for the
+// first minute of its absence, so that a channel that comes back is recorded
+// again within seconds; then the back-off grows as for any quick end.
+inline constexpr int QuickRetryMs = 2000;
+inline constexpr int64_t QuickRetryForMs = 60000;
 
 // The pause before the next start: 2 s, 4 s, 8 s, 16 s, then 30 s.
 int RestartDelayMs(int32_t quickEnds);

@@ -22,6 +22,7 @@
 #include "sched/RecordingHistory.h"
 #include "sched/RecordingResume.h"
 #include "sched/RecordingRun.h"
+#include "sched/RecordingScan.h"
 #include "sched/RecordingWatch.h"
 #include "sched/RepeatAdvance.h"
 #include "sched/SchedulerState.h"
@@ -108,14 +109,17 @@ std::optional<ActiveRecording> active;
 std::unique_ptr<RecordingWatch> watch;
 uint64_t restartGenerations = 0;
 
-// Recordings whose parts are being joined: their journal line and the end
-// of their window wait for the join. task follows moved rows (0: deleted).
+// Recordings whose files are being scanned, or whose parts are being joined:
+// their journal line and the end of their window wait for that. task
+// follows moved rows (0: deleted).
 struct PendingJoin {
     int32_t task;
     JournalEntry entry;
     std::string reason;
     double windowSeconds;
     QPointer<PartJoin> join;
+    QPointer<RecordingScan> scan;
+    ActiveRecording recording; // for the scan's judgement
 };
 std::vector<std::shared_ptr<PendingJoin>> pendingJoins;
 
@@ -372,38 +376,14 @@ bool windowOpen(const ActiveRecording& r, int64_t nowMs)
     return r.facts.byHand || nowMs < r.facts.windowEndMs - 1000;
 }
 
-// What the tooltip says before its figures: a name already taken, the rest
-// of a window cut by Velnaro's end.
-std::string tooltipNotes(const ActiveRecording& r, bool running)
-{
-    std::string notes;
-    if (running && !r.resumedReason.empty())
-        notes += Text("recorder.resumed", { r.resumedReason }) + "\r\n";
-    if (!r.takenFile.empty())
-        notes += Text("recorder.renamed", { r.takenFile, r.firstFile }) + "\r\n";
-    return notes;
-}
-
 void showRecordingTooltip()
 {
     if (view && active && NextTask >= 1 && NextTask <= TaskCount)
-        view->ShowTaskTooltip(NextTask, tooltipNotes(*active, true) + RecordingTooltip(*active));
+        view->ShowTaskTooltip(NextTask, active->tooltipNotes() + RecordingTooltip(*active));
 }
 
 void onStall(RecordingCause cause);
 void startPart();
-
-// The note of the recording in progress, found after an end without a word.
-void noteInProgress()
-{
-    if (!active)
-        return;
-    JournalEntry note = RecordingJournalEntry(*active, RecordingJudgement {}, NowMs());
-    note.ended.reset();
-    note.outcome = OutcomeName(Outcome::Failed);
-    note.reason = CauseText(100, RecordingCause::VelnaroEnded, {});
-    NoteRecordingInProgress(note);
-}
 
 // What the recording player said about its stream (UI thread).
 void onPlayerMessage(PlayerMessage message)
@@ -433,47 +413,17 @@ void onPlayerMessage(PlayerMessage message)
 // figures are taken.
 void closePart(int64_t nowMs)
 {
-    RecordingWatch& w = theWatch();
-    RecordedPart* part = active ? active->currentPart() : nullptr;
-    if (!part || part->endedMs != 0) {
-        w.Stop();
-        return;
-    }
-    w.Check(nowMs);
-    w.Stop();
-    part->endedMs = nowMs;
-    part->bytes = FilesBytes(part->files);
-    part->lastGrowthMs = w.LastGrowthMs() > 0 ? w.LastGrowthMs() : (part->bytes > 0 ? nowMs : 0);
+    if (active)
+        active->endPart(nowMs, theWatch());
+    else
+        theWatch().Stop();
 }
-
-// A shown player's window is open this long after its start (an end before
-// it is the player's own, not the user's closing).
-constexpr int64_t ShownPlayerWindowMs = 1500;
-// A player that ends within this time of its start ended "at once".
-constexpr int64_t AtOnceEndMs = 10000;
-
-// Tries that get nothing (a channel that is away) come this often for the
-// first minute of its absence, so that a channel that comes back is recorded
-// again within seconds; then the back-off grows as for any quick end.
-constexpr int QuickRetryMs = 2000;
-constexpr int64_t QuickRetryForMs = 60000;
 
 // Starts the next part after the back-off, while the window is open.
 void scheduleRestart()
 {
     ActiveRecording& r = *active;
-    const RecordedPart* last = r.currentPart();
-    const bool quick = !last || last->endedMs - last->startedMs < 60000;
-    r.quickEnds = quick ? r.quickEnds + 1 : 0;
-    int delay = RestartDelayMs(r.quickEnds - 1);
-    if (last) {
-        if (last->bytes > 0)
-            r.outageSinceMs = last->lastGrowthMs > 0 ? last->lastGrowthMs : last->endedMs;
-        else if (r.outageSinceMs == 0)
-            r.outageSinceMs = last->startedMs;
-        if (last->bytes == 0 && NowMs() - r.outageSinceMs < QuickRetryForMs)
-            delay = std::min(delay, QuickRetryMs);
-    }
+    const int delay = r.nextTryDelayMs(NowMs());
     const uint64_t generation = r.restartGeneration = ++restartGenerations;
     QTimer::singleShot(delay, Qt::PreciseTimer, uiContext, [generation] {
         if (!active || active->restartGeneration != generation || active->stopRequested || Closing)
@@ -496,32 +446,15 @@ void scheduleRestart()
 
 void startPart()
 {
-    ActiveRecording& r = *active;
-    int n = static_cast<int>(r.facts.parts.size()) + 1;
-    // Never into a file that holds data: a recording goes to a free name, a
-    // part to the next free part number.
-    std::string path;
-    if (n == 1) {
-        path = FreeRecordingPath(r.task, r.firstFile);
-        if (path != r.firstFile) {
-            r.takenFile = r.firstFile;
-            r.firstFile = path;
-        }
-    } else {
-        path = FreePartPath(r.task, r.firstFile, &n);
-    }
-    RecordedPart part;
-    part.files = RecordOutputFiles(r.task, path);
-    part.startedMs = NowMs();
-    r.facts.parts.push_back(part);
-    r.healing = false;
-    r.openFailed = false;
+    const std::string path = active->beginPart(NowMs());
+    const bool retry = active->facts.parts.size() > 1;
     if (!RunRecorder(BuildRecordCommand(NextTask, path)))
         return; // the recording has ended "failed" (recorderFailedToStart)
     showRecordingStarted();
-    if (active)
-        theWatch().Start(active->currentPart()->files, NowMs(), onStall, n > 1);
-    noteInProgress();
+    if (!active)
+        return;
+    theWatch().Start(active->currentPart()->files, NowMs(), onStall, retry);
+    NoteRecordingInProgress(active->inProgressNote(NowMs()));
     showRecordingTooltip();
 }
 
@@ -631,10 +564,12 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
         parts.push_back(part.files.front());
         seconds += *part.probedSeconds;
     }
-    auto pending = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr });
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, reason, windowSeconds(r), nullptr, nullptr, {} });
     auto* join = new PartJoin(parts, seconds, [pending](bool joined, const std::string& error) {
         if (joined) {
             pending->entry.files = { pending->entry.file };
+            pending->entry.bytes = FilesBytes(pending->entry.files); // what is kept on disk
         } else {
             pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
             (void)error;
@@ -663,6 +598,76 @@ bool startJoin(ActiveRecording& r, int32_t task, const JournalEntry& entry, cons
     return true;
 }
 
+// What the scheduler knows beyond the files, said over the judgement.
+void settleJudgement(ActiveRecording& r, RecordingJudgement& j, bool closing)
+{
+    // Nothing (of what was asked) written with a pair the player is known to
+    // refuse: that is why.
+    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
+        r.noteCause(RecordingCause::CodecRefused);
+        j = JudgeRecording(r.facts);
+    }
+    AddRecorderFacts(r, j, closing);
+}
+
+void notifyOutcome(int32_t task, const RecordingJudgement& j)
+{
+    if (view && j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
+        view->NotifyUser(
+            "Velnaro", Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
+}
+
+// The scan has read the files: the outcome is shown, told, and written down
+// (after the join, where there are parts).
+void recordingScanned(const std::shared_ptr<PendingJoin>& pending, std::vector<std::vector<MediaScan>> scans)
+{
+    ActiveRecording& r = pending->recording;
+    for (size_t i = 0; i < scans.size() && i < r.facts.parts.size(); ++i)
+        if (!scans[i].empty())
+            SetPartScans(r.facts.parts[i], std::move(scans[i]));
+    RecordingJudgement j = JudgeRecording(r.facts);
+    settleJudgement(r, j, false);
+    const int32_t task = pending->task;
+    JournalEntry entry = RecordingJournalEntry(r, j, pending->entry.ended->toMSecsSinceEpoch());
+    if (!r.facts.byHand)
+        RememberWindow(WindowKey(r.task), entry);
+    showOutcome(task, entry, j.outcome, pending->windowSeconds, r.takenFile);
+    notifyOutcome(task, j);
+    std::erase(pendingJoins, pending);
+    if (pending->scan)
+        pending->scan->deleteLater();
+    if (!startJoin(r, task, entry, j.reason)) {
+        closeWindow(task, entry, !r.facts.byHand);
+        if (!Recording)
+            ClearRecordingNote();
+        if (!Recording && !Closing && view)
+            ScheduleNextTask();
+    }
+}
+
+// Whether the files of a recording are scanned (off the UI thread) before
+// its outcome is shown, told and written down.
+bool scanWanted(const ActiveRecording& r)
+{
+    return MediaScanAvailable()
+        && std::any_of(r.facts.parts.begin(), r.facts.parts.end(), [](const RecordedPart& p) { return p.bytes > 0; });
+}
+
+void startScan(const ActiveRecording& r, int32_t task, const JournalEntry& entry, const RecordingJudgement& j)
+{
+    std::vector<std::vector<std::string>> files;
+    for (const RecordedPart& part : r.facts.parts)
+        files.push_back(part.bytes > 0 ? part.files : std::vector<std::string> {});
+    auto pending
+        = std::make_shared<PendingJoin>(PendingJoin { task, entry, j.reason, windowSeconds(r), nullptr, nullptr, r });
+    auto* scan = new RecordingScan(std::move(files),
+        [pending](std::vector<std::vector<MediaScan>> scans) { recordingScanned(pending, std::move(scans)); });
+    scan->moveToThread(uiContext->thread());
+    pending->scan = scan;
+    pendingJoins.push_back(pending);
+    scan->Start();
+}
+
 // The recording has ended: judged, shown, told, written down; then the
 // scheduler goes on. closing: Velnaro is closing (nothing is joined or
 // scheduled, and ffprobe is not waited for).
@@ -679,14 +684,14 @@ void finishRecording(bool closing)
     const int64_t now = NowMs();
     r.facts.refusedVideo = PlayerRefusesVideo(r.fileType, r.task.VideoCodec);
     r.facts.refusedAudio = PlayerRefusesAudio(r.fileType, r.task.AudioCodec);
-    RecordingJudgement j = judge(r, !closing);
-    // Nothing (of what was asked) written with a pair the player is known to
-    // refuse: that is why.
-    if (j.outcome == Outcome::Failed && (r.facts.refusedVideo || r.facts.refusedAudio)) {
-        r.noteCause(RecordingCause::CodecRefused);
-        j = JudgeRecording(r.facts);
-    }
-    AddRecorderFacts(r, j, closing);
+    SetAskedStreams(r.facts, r.fileType, r.task.VideoCodec, r.task.AudioCodec);
+    RecordingJudgement j = judge(r, false);
+    // Where the files can be scanned, the scan judges them; else ffprobe's
+    // lengths do, here.
+    const bool scanning = !closing && scanWanted(r);
+    if (!closing && !scanning)
+        j = judge(r, true);
+    settleJudgement(r, j, closing);
     if (!closing)
         tidyParts(r);
     JournalEntry entry = RecordingJournalEntry(r, j, now);
@@ -694,18 +699,21 @@ void finishRecording(bool closing)
         RememberWindow(WindowKey(r.task), entry);
     if (!closing) {
         Recording = false;
-        showOutcome(task, entry, j.outcome, windowSeconds(r), r.takenFile);
-        if (view) {
+        if (!scanning)
+            showOutcome(task, entry, j.outcome, windowSeconds(r), r.takenFile);
+        if (view)
             view->ShowRecordCaption(recordCaption());
-            if (j.outcome != Outcome::Done && j.outcome != Outcome::Stopped)
-                view->NotifyUser("Velnaro",
-                    Text("outcome.notify.outcome", { taskName(task), OutcomeStatusText(j.outcome), j.reason }));
-        }
     }
-    // Its journal line stands for it now; a join's comes when the join ends.
-    if (closing || !startJoin(r, task, entry, j.reason)) {
-        closeWindow(task, entry, !r.facts.byHand);
-        ClearRecordingNote();
+    // Its journal line stands for it now; a scan's or a join's comes when that ends.
+    if (scanning) {
+        startScan(r, task, entry, j);
+    } else {
+        if (!closing)
+            notifyOutcome(task, j);
+        if (closing || !startJoin(r, task, entry, j.reason)) {
+            closeWindow(task, entry, !r.facts.byHand);
+            ClearRecordingNote();
+        }
     }
     if (closing)
         return;
@@ -913,14 +921,8 @@ void StartRecording(int32_t task)
             r.noteCause(RecordingCause::StartedLate);
         // The rest of a window that Velnaro's end cut: its parts count, and new ones go beside them.
         if (const std::optional<JournalEntry> earlier = WindowJournalEntry(r.task);
-            earlier && CutByVelnarosEnd(*earlier)) {
-            r.facts.parts = PartsOfEntry(*earlier);
-            if (!earlier->file.empty())
-                r.firstFile = earlier->file;
-            r.restarts = earlier->restarts + (r.facts.parts.empty() ? 0 : 1);
-            r.noteCause(VelnaroEndCause(*earlier));
-            r.resumedReason = LocalizedReason(earlier->reason);
-        }
+            earlier && CutByVelnarosEnd(*earlier))
+            r.resumeFrom(*earlier);
     }
     // A task without a stream address starts no player: it fails at once, with why.
     std::string detail;
@@ -1063,42 +1065,19 @@ void RecorderTerminated()
         finishRecording();
         return;
     }
-    const RecordedPart& part = *active->currentPart();
-    const bool wrote = part.bytes > 0;
-    const int64_t ranMs = part.endedMs - part.startedMs;
     const uint32_t exitCode = recorder ? recorder->ExitCode : TAppRunner::StillActive;
-    // A shown player that ends well while its window was open was closed by
-    // the user: that ends the recording, as a stop by the user.
-    if (!active->healing && active->shown && exitCode == 0 && ranMs >= ShownPlayerWindowMs) {
-        active->stopRequested = true;
-        active->facts.stoppedByUser = true;
+    const bool healing = active->healing;
+    if (active->playerEnded(exitCode) != ActiveRecording::PlayerEnd::TryAgain) {
         finishRecording();
         return;
     }
-    // By hand there is no window to fill: a player that ends without writing
-    // twice in a row, or right after its start three times in a row, ends it.
-    if (active->facts.byHand) {
-        active->emptyEnds = wrote ? 0 : active->emptyEnds + 1;
-        active->atOnceEnds = !active->healing && ranMs < AtOnceEndMs ? active->atOnceEnds + 1 : 0;
-        if (active->emptyEnds >= 2 || active->atOnceEnds >= 3) {
-            if (!active->healing)
-                active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-            active->stopRequested = true;
-            active->endedByFailure = true;
-            finishRecording();
-            return;
-        }
-    }
     // The player ended inside the window without being asked (or after a
     // stall): start again for the rest of it.
-    if (!active->healing) {
-        active->noteCause(RecordingCause::PlayerEnded, std::to_string(exitCode));
-        if (!active->noticeGiven && view && windowOpen(*active, now)) {
-            active->noticeGiven = true;
-            view->NotifyUser("Velnaro",
-                Text("outcome.notify.retrying",
-                    { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
-        }
+    if (!healing && !active->noticeGiven && view && windowOpen(*active, now)) {
+        active->noticeGiven = true;
+        view->NotifyUser("Velnaro",
+            Text("outcome.notify.retrying",
+                { taskName(NextTask), CauseText(LanguageBase, active->facts.cause, active->facts.causeDetail) }));
     }
     active->healing = false;
     if (!windowOpen(*active, now)) {
@@ -1145,8 +1124,11 @@ void StopPlayersForClose()
     const auto joins = std::move(pendingJoins);
     pendingJoins.clear();
     for (const auto& pending : joins) {
+        const bool joining = pending->join;
         delete pending->join.data();
-        pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
+        delete pending->scan.data(); // its line is the one judged before the scan
+        if (joining)
+            pending->entry.reason += (pending->entry.reason.empty() ? "" : "; ") + TextIn(100, "outcome.join_failed");
         closeWindow(pending->task, pending->entry, pending->entry.scheduledStart.has_value());
     }
     ClearRecordingNote();
@@ -1158,6 +1140,12 @@ void ReleaseScheduler()
 {
     ++schedulerEpoch;
     active.reset();
+    // Scans and joins still running are cut off: nothing of them reaches a later run.
+    for (const auto& pending : pendingJoins) {
+        delete pending->scan.data();
+        delete pending->join.data();
+    }
+    pendingJoins.clear();
     ++restartGenerations;
     if (watch)
         watch->Stop();

@@ -11,6 +11,7 @@
 #include "core/Texts.h"
 #include "sched/CommandJson.h"
 #include "sched/GuideCommands.h"
+#include "sched/GuideRuleTasks.h"
 #include "sched/PlayerCommand.h"
 #include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
@@ -326,6 +327,10 @@ CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& 
     }
     case CommandKind::RecordProgramme:
         return RecordProgramme(command.guide, host);
+    case CommandKind::Rules:
+        return ListRulesCommand(command.json);
+    case CommandKind::Explain:
+        return ExplainProgrammeCommand(command.programmeId);
     case CommandKind::GuideUpdate:
     case CommandKind::Guide:
     case CommandKind::GuideSearch:

@@ -14,6 +14,7 @@
 #include "ui/GuideRecord.h"
 #include "ui/GuideShared.h"
 #include "ui/QtTranslations.h"
+#include "ui/RulesDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,9 +121,11 @@ TGuideWindow::TGuideWindow(QWidget* parent)
     m_update->setObjectName(QStringLiteral("UpdateButton"));
     m_record = new QPushButton(this);
     m_record->setObjectName(QStringLiteral("RecordButton"));
+    m_rules = new QPushButton(this);
+    m_rules->setObjectName(QStringLiteral("RulesButton"));
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("CloseButton"));
-    for (QPushButton* button : { m_now, m_update, m_record, m_close })
+    for (QPushButton* button : { m_now, m_update, m_record, m_rules, m_close })
         button->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
@@ -153,6 +156,7 @@ TGuideWindow::TGuideWindow(QWidget* parent)
     bottom->addWidget(m_status, 1);
     bottom->addWidget(m_update);
     bottom->addWidget(m_record);
+    bottom->addWidget(m_rules);
     bottom->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
@@ -200,6 +204,7 @@ TGuideWindow::TGuideWindow(QWidget* parent)
     connect(m_list, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { ContextMenu(m_list->viewport(), at); });
     connect(m_record, &QPushButton::clicked, this, [this] { RecordClick(shiftHeld()); });
+    connect(m_rules, &QPushButton::clicked, this, [this] { OpenRulesDialog(this); });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_update, &QPushButton::clicked, this, [this] {
         if (GuideRefresh* refresh = CurrentGuideRefresh())
@@ -241,6 +246,7 @@ void TGuideWindow::Localize()
     m_update->setText(text("guidewin.update"));
     m_record->setText(text("guidewin.record"));
     m_record->setToolTip(text("guidewin.record.tip"));
+    m_rules->setText(text("guidewin.rules"));
     m_close->setText(text("guidewin.close"));
     FillDayChoice();
     emit m_model->headerDataChanged(Qt::Horizontal, 0, GuideNowModel::ColumnCount - 1);

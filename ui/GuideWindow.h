@@ -16,6 +16,7 @@
 //   StatusText       no guide yet (with UpdateButton), the outcome of a recording
 //   RecordButton     a task for the selected programme (also double click,
 //                    Enter and the context menu); with Shift the task editor first
+//   RulesButton      the recording rules (ui/RulesDialog.h)
 //   CloseButton      closes the window (Escape)
 // A planned programme carries a red dot; one that would overlap more planned
 // tasks than may record at once a warning.
@@ -96,6 +97,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_update = nullptr;
     QPushButton* m_record = nullptr;
+    QPushButton* m_rules = nullptr;
     QPushButton* m_close = nullptr;
     QTimer* m_searchDelay = nullptr;
     QTimer* m_minute = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/GuideWindow.h"
 #include "ui/QtTranslations.h"
 #include "ui/RecordingsWindow.h"
+#include "ui/RulesDialog.h"
 #include "ui/StatusOutcomes.h"
 #include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
@@ -158,7 +159,9 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     const auto duringUpdate
         = connect(m_signals, &TerminationSignals::terminationRequested, this, [this, &endRequested] {
               endRequested = true;
-              RequestChannelUpdateCancel();
+              // Ended, not cancelled: the wait lets go at once (a transfer
+              // that sends nothing would keep a cancel waiting 3 s).
+              RequestChannelUpdateEnd();
               AnswerChannelUpdateQuestionNo();
           });
     m_signals->startDelivery();
@@ -202,6 +205,7 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
     InstallRecordingsEntry(this, m_tray);
     InstallGuideEntry(this, m_tray);
+    InstallRulesEntry(this, m_tray);
     // Shown even when no tray is there yet: started with the session, Velnaro
     // often comes up before the panel, and Qt puts the icon in when it does.
     m_tray->show();

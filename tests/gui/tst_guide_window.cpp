@@ -23,6 +23,7 @@
 #include "ui/GuideShared.h"
 #include "ui/GuideTaskTips.h"
 #include "ui/GuideWindow.h"
+#include "ui/RulesDialog.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit2Guide.h"
@@ -97,6 +98,7 @@ private slots:
     void showsTheTaskCheckProblems();
     void saysWhenThereIsNoStore();
     void waysInFromTheMainWindow();
+    void rulesButtonOpensTheRules();
     void taskTooltipNamesTheProgrammes();
     void editorShowsAndTakesAProgramme();
     void screenshotsInEachLanguage_data();
@@ -483,6 +485,19 @@ void TestGuideWindow::waysInFromTheMainWindow()
         open->trigger();
         QVERIFY(window()->isVisible());
     }
+}
+
+void TestGuideWindow::rulesButtonOpensTheRules()
+{
+    OpenGuideWindow();
+    auto* button = window()->findChild<QPushButton*>(QStringLiteral("RulesButton"));
+    QVERIFY(button && button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("R&ules…"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    RulesDialog* rules = window()->findChild<RulesDialog*>();
+    QVERIFY(rules);
+    QTRY_VERIFY(rules->isVisible());
+    rules->close();
 }
 
 void TestGuideWindow::taskTooltipNamesTheProgrammes()

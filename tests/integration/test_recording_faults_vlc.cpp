@@ -76,9 +76,10 @@ TEST_F(HealingOnVlc, FullDiskIsToldAsTheReason)
     EXPECT_FALSE(view.notices.empty());
 }
 
-// A codec the container cannot take (DIVX 1 into MPEG-TS): nothing written,
-// failed, and the pair named as the reason.
-TEST_F(HealingOnVlc, RefusedCodecAndContainerPairFailsWithItsReason)
+// A codec the container cannot take (DIVX 1 into MPEG-TS): the player
+// writes the sound alone. That plays, so it is short (not failed), with the
+// missing picture and the pair named as the reason.
+TEST_F(HealingOnVlc, RefusedCodecAndContainerPairIsShortWithItsReason)
 {
     LiveStream stream(1);
     ASSERT_TRUE(stream.start()) << stream.error();
@@ -90,7 +91,7 @@ TEST_F(HealingOnVlc, RefusedCodecAndContainerPairFailsWithItsReason)
     ASSERT_TRUE(waitForOutcome(row, 30000));
     const JournalEntry e = lastEntry();
     printEntry(e);
-    EXPECT_EQ(view.rowTexts(row).back(), "Failed");
-    EXPECT_EQ(e.outcome, "failed");
-    EXPECT_EQ(e.reason, "the player refused the codec and container pair");
+    EXPECT_EQ(view.rowTexts(row).back(), "Short");
+    EXPECT_EQ(e.outcome, "short");
+    EXPECT_EQ(e.reason, "the file has no picture; the player refused the codec and container pair");
 }

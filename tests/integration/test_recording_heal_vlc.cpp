@@ -55,7 +55,7 @@ TEST_F(HealingOnVlc, PlayerKilledMidRecordingIsRestartedAndShort)
     printEntry(e);
     EXPECT_EQ(e.outcome, "short");
     EXPECT_EQ(e.restarts, 1);
-    EXPECT_NE(e.reason.find("the player ended by itself"), std::string::npos) << e.reason;
+    EXPECT_EQ(e.reason, "the player was killed (signal 9)");
     const ProbedMedia media = ProbeMedia(folder + "/killed.ts");
     ASSERT_TRUE(media.readable) << media.summary();
     std::printf("joined: %.2f s\n", media.duration);

@@ -227,6 +227,25 @@ TEST_F(ServiceFaultTest, AnEndingSignalDuringTheStartUpUpdateEndsTheServiceAtOnc
     }
 }
 
+// Regression test: the window during its start-up update took the cancel's
+// 3 s grace to end on a signal from a server that never answers.
+TEST_F(ServiceFaultTest, AnEndingSignalDuringTheStartUpUpdateEndsTheWindowAtOnce)
+{
+    SilentServer silent;
+    env.writeFile("data/Velnaro/velnaro.dat", "kept as it was");
+    writeSettings("ChannelFile=http://127.0.0.1:" + std::to_string(silent.port()) + "/list.m3u\nUpdatePlaylist=1\n");
+    copy = launch({});
+    QThread::msleep(1500);
+    ASSERT_EQ(copy->state(), QProcess::Running);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
+    const Outcome ended = finish(*copy, 20000);
+    // The bound is 1 s; a loaded test machine gets some room, less than the old 3 s grace.
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+}
+
 // Regression test: a second start whose runtime folder does not exist waited
 // 5 s for a socket that could not be there. It finds the running copy by the
 // note in the data folder's lock, brings its window up and ends at once.

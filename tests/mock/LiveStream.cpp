@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,8 @@ std::vector<std::string> LiveStream::arguments() const
         args.insert(args.end(), { "-c:v", "mpeg2video", "-b:v", "800k", "-g", "12" });
     if (m_audioTracks > 0)
         args.insert(args.end(), { "-c:a", "mp2", "-b:a", "128k", "-ac", "2" });
-    args.insert(args.end(), { "-f", "mpegts", "udp://127.0.0.1:" + std::to_string(m_port) + "?pkt_size=1316" });
+    const int target = m_relayWanted ? m_sourcePort : m_port;
+    args.insert(args.end(), { "-f", "mpegts", "udp://127.0.0.1:" + std::to_string(target) + "?pkt_size=1316" });
     return args;
 }
 
@@ -91,6 +93,10 @@ bool LiveStream::start()
     m_port = FreeUdpPort();
     if (m_port == 0) {
         m_error = "no free UDP port";
+        return false;
+    }
+    if (m_relayWanted && !startRelay()) {
+        m_error = "cannot start the relay";
         return false;
     }
     QStringList list;
@@ -115,8 +121,66 @@ bool LiveStream::running() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+bool LiveStream::startRelay()
+{
+    m_relayIn = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int out = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_relayIn < 0 || out < 0 || ::bind(m_relayIn, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || ::getsockname(m_relayIn, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (out >= 0)
+            ::close(out);
+        stopRelay();
+        return false;
+    }
+    m_sourcePort = ntohs(address.sin_port);
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    target.sin_port = htons(static_cast<uint16_t>(m_port));
+    m_relayStop = false;
+    m_relay = std::thread([this, out, target] {
+        std::vector<char> buffer(65536);
+        uint32_t noise = 0x12345678;
+        while (!m_relayStop) {
+            pollfd fd { m_relayIn, POLLIN, 0 };
+            if (::poll(&fd, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::recv(m_relayIn, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                continue;
+            const RelayMode mode = m_relayMode;
+            if (mode == RelayMode::Drop)
+                continue;
+            if (mode == RelayMode::Garbage)
+                for (ssize_t i = 0; i < n; ++i) {
+                    noise = noise * 1664525u + 1013904223u;
+                    buffer[static_cast<size_t>(i)] = static_cast<char>(noise >> 24);
+                }
+            ::sendto(out, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&target),
+                sizeof(target));
+        }
+        ::close(out);
+    });
+    return true;
+}
+
+void LiveStream::stopRelay()
+{
+    m_relayStop = true;
+    if (m_relay.joinable())
+        m_relay.join();
+    if (m_relayIn >= 0)
+        ::close(m_relayIn);
+    m_relayIn = -1;
+}
+
 void LiveStream::stop()
 {
+    stopRelay();
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {

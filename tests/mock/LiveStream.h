@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QProcess>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A live MPEG-TS test stream for tests that start the real player: ffmpeg
@@ -16,6 +18,16 @@ public:
     ~LiveStream();
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
+
+    // Before start(): the stream passes through a relay in this process, so
+    // that it can fall silent (pause) or carry garbage while ffmpeg's clock
+    // runs on, as a channel that drops out does.
+    void enableRelay() { m_relayWanted = true; }
+    // With the relay: datagrams are dropped from now on; passed again; or
+    // replaced by random bytes of the same size.
+    void pause() { m_relayMode = RelayMode::Drop; }
+    void resume() { m_relayMode = RelayMode::Pass; }
+    void sendGarbage() { m_relayMode = RelayMode::Garbage; }
 
     // Starts ffmpeg; false (with error()) when it cannot be started.
     bool start();
@@ -33,9 +45,19 @@ public:
     std::vector<std::string> arguments() const;
 
 private:
+    enum class RelayMode { Pass, Drop, Garbage };
+    bool startRelay();
+    void stopRelay();
+
     int m_audioTracks;
     bool m_video;
     int m_port = 0;
+    int m_sourcePort = 0; // where ffmpeg sends, with the relay
+    bool m_relayWanted = false;
+    std::atomic<RelayMode> m_relayMode { RelayMode::Pass };
+    std::atomic<bool> m_relayStop { false };
+    int m_relayIn = -1;
+    std::thread m_relay;
     std::string m_error;
     std::unique_ptr<QProcess> m_process;
 };

@@ -76,3 +76,41 @@ double AudioToneHz(const std::string& path)
     }
     return static_cast<double>(crossings) / 2.0 / (static_cast<double>(used) / rate);
 }
+
+DecodedMedia DecodeMedia(const std::string& path)
+{
+    DecodedMedia media;
+    QProcess frames;
+    frames.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+            QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+            QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+            QString::fromStdString(path) });
+    if (frames.waitForFinished(120000) && frames.exitCode() == 0)
+        media.videoFrames
+            = QString::fromUtf8(frames.readAllStandardOutput()).section(QLatin1Char(','), 0, 0).trimmed().toLongLong();
+    constexpr int rate = 8000;
+    QProcess sound;
+    sound.start(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+            QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0:a:0?"), QStringLiteral("-ac"),
+            QStringLiteral("1"), QStringLiteral("-ar"), QString::number(rate), QStringLiteral("-f"),
+            QStringLiteral("s16le"), QStringLiteral("-") });
+    qint64 bytes = 0;
+    while (sound.state() != QProcess::NotRunning || sound.bytesAvailable() > 0) {
+        sound.waitForReadyRead(100);
+        bytes += sound.readAllStandardOutput().size();
+        if (sound.state() == QProcess::NotRunning && sound.bytesAvailable() == 0)
+            break;
+    }
+    sound.waitForFinished(1000);
+    media.audioSeconds = static_cast<double>(bytes) / 2.0 / rate;
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
+            QString::fromStdString(path), QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-f"),
+            QStringLiteral("null"), QStringLiteral("-") });
+    if (decode.waitForFinished(120000))
+        media.errors = decode.readAllStandardError().count('\n');
+    return media;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,14 @@ ProbedMedia ProbeMedia(const std::string& path);
 // The pitch of the first audio stream (mono mix), estimated from its zero
 // crossings over the decoded samples; 0 when nothing decodes.
 double AudioToneHz(const std::string& path);
+
+// What a file holds by decoding it: its pictures and its sound, and the
+// decoder's complaints (ffmpeg at "-v error", one a line).
+struct DecodedMedia {
+    int64_t videoFrames = 0;
+    double audioSeconds = 0; // decoded samples of the first audio stream / rate
+    int64_t errors = 0;
+    // The length of the picture at a frame rate (the test streams' is 25).
+    double videoSeconds(double rate = 25.0) const { return static_cast<double>(videoFrames) / rate; }
+};
+DecodedMedia DecodeMedia(const std::string& path);

@@ -1,0 +1,149 @@
+// The recording rules over the 1 GB guide's store (2,000 channels, 7 days):
+// 50 rules (exact titles, words a title contains, regular expressions), in
+// the steps a refresh takes them: the titles read from the store, the
+// titles matched, the details of the matches read, the decisions made.
+// The store is the one bench_guide builds (bench-guide/queries.db); without
+// it one is built here from the same generated guide.
+#include "GuideGenerator.h"
+
+#include "core/GuideRuleEvaluation.h"
+#include "core/GuideRuleSource.h"
+#include "core/GuideUpdate.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString root = QStringLiteral(VELNARO_BINARY_DIR "/bench-guide");
+
+double medianMs(int runs, const std::function<void()>& body)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string storePath()
+{
+    const std::string store = (root + "/queries.db").toStdString();
+    const QFileInfo info(QString::fromStdString(store));
+    if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 2 * 86400)
+        return store;
+    QDir().mkpath(root);
+    const std::string guide = (root + "/guide-1g.xml.gz").toStdString();
+    if (!QFileInfo::exists(QString::fromStdString(guide))) {
+        std::printf("generating the 1 GB guide (2000 channels x 7 days)...\n");
+        std::fflush(stdout);
+        guidegen::writeGuide(guide, 2000, 7, (std::time(nullptr) / 3600 - 6) * 3600);
+    }
+    std::printf("building its store...\n");
+    std::fflush(stdout);
+    GuideUpdateOptions update;
+    update.storePath = store;
+    update.cacheFolder = (root + "/queries-cache").toStdString();
+    update.guideAddresses = guide;
+    update.now = std::time(nullptr);
+    update.force = true;
+    GuideListInfo everything;
+    for (int c = 1; c <= 2000; ++c)
+        everything.channels.push_back({ c, guidegen::channelName(c), guidegen::channelId(c), {}, 0 });
+    update.list = everything;
+    if (!UpdateGuide(update).ok) {
+        std::fprintf(stderr, "the store could not be built\n");
+        std::exit(1);
+    }
+    return store;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const std::string path = argc > 1 ? argv[1] : storePath();
+    std::string error;
+    auto store = GuideStore::open(path, error);
+    if (!store) {
+        std::fprintf(stderr, "no store: %s\n", error.c_str());
+        return 1;
+    }
+    const int64_t now = std::time(nullptr);
+    const GuideSpan span = store->span();
+
+    // Titles of series that the generator repeats (its first word pool), words and patterns.
+    const auto& words = guidegen::wordPools()[0];
+    std::vector<GuideRule> rules;
+    for (int i = 0; i < 50; ++i) {
+        GuideRule rule;
+        rule.id = i + 1;
+        const std::string& a = words[static_cast<size_t>(i * 7) % words.size()];
+        const std::string& b = words[static_cast<size_t>(i * 13 + 5) % words.size()];
+        if (i < 25) {
+            rule.title = a + " " + b;
+            rule.match = TitleMatch::Exact;
+        } else if (i < 40) {
+            rule.title = a + " " + b;
+            rule.match = TitleMatch::Contains;
+        } else {
+            rule.title = "^" + a + " (" + b + "|" + a + ")$";
+            rule.match = TitleMatch::Regex;
+        }
+        if (i % 5 == 0)
+            rule.days = 0b0011111;
+        if (i % 7 == 0) {
+            rule.fromMinute = 18 * 60;
+            rule.toMinute = 23 * 60;
+        }
+        rule.newOnly = i % 3 == 0;
+        rules.push_back(rule);
+    }
+    std::vector<CompiledRule> compiled;
+    for (const GuideRule& rule : rules)
+        compiled.push_back(CompileRule(rule));
+    RuleContext context;
+    context.now = now;
+    context.maxRecordings = 2;
+
+    auto source = GuideRuleSource::open(path, error);
+    if (!source) {
+        std::fprintf(stderr, "no store: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<GuideEntry> detailed;
+    const double matchMs = medianMs(5, [&] { detailed = source->matching(compiled, now); });
+    // The share of the scan alone: one rule that matches no title.
+    GuideRule none;
+    none.id = 99;
+    none.title = "no such title";
+    const std::vector<CompiledRule> nothing = { CompileRule(none) };
+    const double scanMs = medianMs(5, [&] { source->matching(nothing, now); });
+    std::vector<RuleDecision> decisions;
+    const double decideMs = medianMs(5, [&] { decisions = EvaluateRules(compiled, detailed, context); });
+    size_t made = 0;
+    for (const RuleDecision& decision : decisions)
+        made += decision.reason == RuleReason::Make;
+
+    const double evaluation = matchMs + decideMs;
+    std::printf("== 50 rules over the store %s (%.1f days ahead)\n", path.c_str(),
+        static_cast<double>(span.last - now) / 86400);
+    std::printf("titles matched, matches read    %8.1f ms  (%zu programmes match)\n", matchMs, detailed.size());
+    std::printf("  of which the titles' scan     %8.1f ms\n", scanMs);
+    std::printf("decisions with reasons          %8.1f ms  (%zu decisions, %zu tasks to make)\n", decideMs,
+        decisions.size(), made);
+    std::printf("rules evaluation                %8.1f ms  target <= 100 ms: %s\n", evaluation,
+        evaluation <= 100 ? "met" : "MISSED");
+    return 0;
+}

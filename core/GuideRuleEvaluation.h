@@ -1,0 +1,70 @@
+#pragma once
+
+// What the rules make of the guide's programmes, with a reason for every
+// programme and rule whose title matched, so that each decision can be
+// told to the user (--explain) and not only carried out.
+//
+// A programme is the same episode as another by its episode number (core/
+// EpisodeNumber.h), else by title and sub-title, else by title and
+// description; one without any of these is never taken for another.
+
+#include "core/GuideRule.h"
+#include "core/GuideStore.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class RuleReason {
+    Make, // a task is to be made
+    Planned, // a task is already made for this programme
+    RuleOff,
+    OtherChannel,
+    DayOff,
+    OutsideTime,
+    Started, // already begun (or too long to record)
+    Recorded, // the same episode is in the journal as done
+    Duplicate, // another airing of the same episode has (or gets) a task
+    NotNew, // new episodes only, and this one was shown before
+    Overlap, // more recordings at once than allowed
+};
+
+struct RuleDecision {
+    size_t programme = 0; // index into the programmes evaluated
+    int ruleId = 0;
+    RuleReason reason = RuleReason::Make;
+    std::string other; // Duplicate: the other airing's ID (empty: a task made earlier)
+};
+
+// A task's window on a list channel (rows count from 1).
+struct PlannedWindow {
+    int64_t start = 0, stop = 0;
+};
+
+struct RuleContext {
+    int64_t now = 0;
+    int maxRecordings = 1;
+    std::vector<PlannedWindow> planned; // every task's window, for the overlap limit
+    std::set<std::string> recordedKeys; // episodes in the journal as done
+    std::set<std::string> plannedKeys; // episodes that have a task
+    std::set<std::string> plannedIds; // programmes that have a task
+    std::set<std::string> shownKeys; // episodes seen before the guide's span (for new only)
+};
+
+// The programme's identity as an episode ("" when it has none to compare).
+std::string EpisodeKey(const GuideEntry& programme);
+
+// Every decision, programme by programme in the order given (start order
+// expected: the first airing of an episode is the one recorded), rule by
+// rule in rule order; programmes no rule's title matches give none. A
+// programme gets at most one Make, from its first rule that makes it.
+std::vector<RuleDecision> EvaluateRules(
+    const std::vector<CompiledRule>& rules, const std::vector<GuideEntry>& programmes, const RuleContext& context);
+
+// Only the titles: which programmes any rule's title matches (the cheap
+// first pass over a whole guide; the rest needs each one's details).
+std::vector<size_t> TitleMatches(const std::vector<CompiledRule>& rules, const std::vector<GuideEntry>& programmes);
+
+// The reason in the interface language, for --explain and the dialog.
+std::string RuleReasonText(const RuleDecision& decision, const GuideRule& rule);
