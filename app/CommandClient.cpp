@@ -1,5 +1,6 @@
 #include "app/CommandClient.h"
 
+#include "app/QuickCommand.h"
 #include "app/Single.h"
 #include "core/ChannelList.h"
 #include "core/ChannelSource.h"
@@ -14,12 +15,18 @@
 #include "sched/TaskCommands.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+// The quick way's statuses are ControlStatus by number.
+static_assert(static_cast<int>(ControlStatus::Answered) == VelnaroQuickAnswered);
+static_assert(static_cast<int>(ControlStatus::NoServer) == VelnaroQuickNoServer);
+static_assert(static_cast<int>(ControlStatus::Refused) == VelnaroQuickRefused);
+static_assert(static_cast<int>(ControlStatus::NoAnswer) == VelnaroQuickNoAnswer);
+static_assert(static_cast<int>(ControlStatus::MaybeDone) == VelnaroQuickMaybeDone);
 
 namespace {
 
@@ -77,29 +84,6 @@ int runOnFiles(const ParsedCommandLine& parsed)
     }
 }
 
-// A file named with a folder but not from the root is taken from where the
-// command was given, not from where the running copy was started. A bare
-// name stays as it is: it records into the default record folder.
-std::vector<std::string> withAbsoluteFile(std::vector<std::string> arguments)
-{
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        std::string* value = nullptr;
-        std::string prefix;
-        if (arguments[i] == "--file" && i + 1 < arguments.size()) {
-            value = &arguments[++i];
-        } else if (arguments[i].rfind("--file=", 0) == 0) {
-            value = &arguments[i];
-            prefix = "--file=";
-        }
-        if (!value)
-            continue;
-        const std::string path = value->substr(prefix.size());
-        if (path.find('/') != std::string::npos && path[0] != '/')
-            *value = prefix + QDir::current().absoluteFilePath(QString::fromStdString(path)).toStdString();
-    }
-    return arguments;
-}
-
 bool onlyReads(const ParsedCommandLine& parsed)
 {
     return parsed.command == CommandKind::List || parsed.command == CommandKind::Check
@@ -117,12 +101,16 @@ bool aSocketIsThere()
 
 } // namespace
 
-int RunCommandClient(int argc, char* argv[])
+int RunCommandClient(int argc, char* argv[], const VelnaroQuickTry* quick)
 {
     QCoreApplication app(argc, argv);
     LoadSettings();
     ApplyLanguageSetting();
-    const std::vector<std::string> arguments = withAbsoluteFile({ argv + 1, argv + argc });
+    // A file named with a folder but not from the root is taken from where the
+    // command was given, not from where the running copy was started (left as
+    // it is when the current folder is gone).
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    WithAbsoluteFile(arguments);
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (parsed.commandHelp) {
         std::fputs(CommandHelpText(parsed.command).c_str(), stdout);
@@ -142,7 +130,19 @@ int RunCommandClient(int argc, char* argv[])
     const auto deadline = Clock::now() + lockWait;
     for (;;) {
         QByteArray answer;
-        switch (SendControlRequest(request, answer, answerTimeoutMs)) {
+        ControlStatus status;
+        // What the quick way got stands for the first attempt where the
+        // request reached a copy; where it reached none, the attempt is made here.
+        if (quick
+            && (quick->status == VelnaroQuickAnswered || quick->status == VelnaroQuickNoAnswer
+                || quick->status == VelnaroQuickMaybeDone)) {
+            status = static_cast<ControlStatus>(quick->status);
+            answer = QByteArray(quick->answer, static_cast<qsizetype>(quick->answerSize));
+        } else {
+            status = SendControlRequest(request, answer, answerTimeoutMs);
+        }
+        quick = nullptr;
+        switch (status) {
         case ControlStatus::Answered: {
             const CommandResult result = ParseAnswer(answer);
             print(result);

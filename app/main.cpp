@@ -1,53 +1,46 @@
 // Velnaro: records television channels from network streams on a schedule.
+//
+// This executable links no Qt. A task command that the running copy answers
+// is given over the control socket here (app/QuickCommand.h); everything
+// else (the window, the headless copy, a command on the files, every message
+// of the program's own) is the program module's (app/ProgramEntry.h),
+// loaded only then.
 
 #include "Version.h"
-#include "app/CommandClient.h"
-#include "app/Headless.h"
-#include "app/Single.h"
-#include "app/WindowStartup.h"
-#include "core/CommandLine.h"
-#include "core/Language.h"
-#include "core/Settings.h"
-#include "core/Texts.h"
+#include "app/ProgramLoader.h"
+#include "app/QuickCommand.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// As the full client waits for an answer.
+constexpr int answerTimeoutMs = 60000;
+
+// The rest of the work, in the program module.
+int runProgram(int argc, char* argv[], const VelnaroQuickTry* quick)
+{
+    const VelnaroProgramMain program = LoadProgramModule();
+    return program ? program(argc, argv, quick) : ReportProgramModuleMissing();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    // A mistake in a command is reported in the user's language by the command itself.
-    if (!parsed.error.empty() && parsed.mode != RunMode::Command) {
-        std::fprintf(stderr, "velnaro: %s\n", parsed.error.c_str());
-        return ExitUsage;
-    }
-    switch (parsed.mode) {
-    case RunMode::Help:
-        LoadSettings();
-        ApplyLanguageSetting();
-        std::fputs(ProgramHelpText().c_str(), stdout);
-        return ExitDone;
-    case RunMode::Version:
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments.front() == "--version") {
         std::printf("velnaro %s\n", VELNARO_VERSION);
-        return ExitDone;
-    case RunMode::Command:
-        return RunCommandClient(argc, argv);
-    case RunMode::Headless:
-        // One copy per user, window or headless; no lock at all, no copy.
-        if (SingleLockUnavailable())
-            return ReportSingleLockUnavailable(argc, argv);
-        if (!Single()) {
-            std::fprintf(stderr, "velnaro: %s\n", Text("cli.already-runs").c_str());
-            return ExitDone;
-        }
-        return RunHeadless(argc, argv);
-    case RunMode::Window:
-        break;
+        return 0;
     }
-    // Before anything else: a second copy brings the first one's window up
-    // and ends, without a window of its own.
-    if (SingleLockUnavailable())
-        return ReportSingleLockUnavailable(argc, argv);
-    if (!Single() && AskRunningCopyToShow(parsed.windowArguments))
-        return ExitDone;
-    return RunWindow(argc, argv);
+    if (!GoesToRunningCopy(arguments) || !WithAbsoluteFile(arguments))
+        return runProgram(argc, argv, nullptr);
+    std::string answer;
+    const VelnaroQuickStatus status = SendQuickRequest(QuickCommandRequest(arguments), answer, answerTimeoutMs);
+    if (status == VelnaroQuickAnswered && PrintQuickAnswer(answer))
+        return 0;
+    const VelnaroQuickTry quick { status, answer.data(), answer.size() };
+    return runProgram(argc, argv, &quick);
 }

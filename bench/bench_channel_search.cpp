@@ -5,6 +5,7 @@
 // frame at 60 Hz).
 //
 // bench_channel_search [ROUNDS (default 5)]
+#include "PaintSeen.h"
 #include "core/ChannelSearch.h"
 #include "ui/ChannelPicker.h"
 #include "ui/ChannelPickerPopup.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-class PaintSeen : public QObject {
-public:
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-};
 
 ChannelSearch channels()
 {

@@ -3,6 +3,9 @@
 // the whole client process counted (start, connect, answer, exit). Beside it:
 // the socket's round trip alone (a request line and its answer, from this
 // process), and --list with no copy running (the command reads the files).
+// The anchor: a plain C client (bench/anchor/plain_command_client.c) doing
+// the same socket exchange as a process of its own, counted the same way.
+// The target is the whole command at most twice the anchor.
 //
 // bench_commands [ROUNDS (default 100)] [TASKS (default 50)]
 #include "core/TaskFile.h"
@@ -33,6 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const std::string program = VELNARO_BINARY_DIR "/velnaro";
+const std::string anchor = VELNARO_BINARY_DIR "/anchor-command-client";
 
 double msSince(Clock::time_point start)
 {
@@ -81,19 +85,29 @@ void print(const char* what, const Figures& f)
     std::printf("%-46s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what, f.median, f.p90, f.max);
 }
 
-Figures listCalls(int rounds)
+Figures calls(const std::vector<std::string>& command, int rounds)
 {
     std::vector<double> samples;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
-        const pid_t pid = spawn({ program, "--list" }, false);
+        const pid_t pid = spawn(command, false);
         if (waitExit(pid) != 0) {
-            std::fprintf(stderr, "--list failed\n");
+            std::fprintf(stderr, "%s failed\n", command.front().c_str());
             std::exit(1);
         }
         samples.push_back(msSince(start));
     }
     return figuresOf(samples);
+}
+
+Figures listCalls(int rounds)
+{
+    return calls({ program, "--list" }, rounds);
+}
+
+Figures anchorCalls(int rounds)
+{
+    return calls({ anchor, ControlSocketPath(), CommandRequest({ "--list" }).toStdString() }, rounds);
 }
 
 Figures socketRoundTrips(int rounds)
@@ -173,7 +187,11 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "the copy does not listen\n");
             return 1;
         }
-        print(window ? "window copy: whole command" : "headless copy: whole command", listCalls(rounds));
+        const Figures whole = listCalls(rounds);
+        const Figures plain = anchorCalls(rounds);
+        print(window ? "window copy: whole command" : "headless copy: whole command", whole);
+        print(window ? "window copy: plain C client (anchor)" : "headless copy: plain C client (anchor)", plain);
+        std::printf("%-46s %.2fx the anchor (target at most 2x)\n", "", whole.median / plain.median);
         print(window ? "window copy: socket round trip" : "headless copy: socket round trip", socketRoundTrips(rounds));
         ::kill(copy, SIGTERM);
         waitExit(copy);

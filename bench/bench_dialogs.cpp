@@ -4,6 +4,7 @@
 // per run), beside the second opening of the same dialog (made already).
 //
 // bench_dialogs [ROUNDS (default 7)]
+#include "PaintSeen.h"
 #include "PrivateFolders.h"
 #include "core/Settings.h"
 #include "ui/DialogsOnDemand.h"
@@ -31,18 +32,7 @@ namespace {
 // without its modal loop (the loop adds nothing to the figure).
 double openUntilPainted(QDialog& dialog, QElapsedTimer& timer)
 {
-    class PaintSeen : public QObject {
-    public:
-        bool seen = false;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                seen = true;
-            return false;
-        }
-    } watch;
+    PaintSeen watch;
     dialog.installEventFilter(&watch);
     dialog.show();
     while (!watch.seen && timer.elapsed() < 5000)

@@ -4,6 +4,7 @@
 // anew), and how many journal lines that read. The target is at most 100 ms.
 //
 // bench_recordings_window [ROUNDS (default 7)]
+#include "PaintSeen.h"
 #include "PrivateFolders.h"
 #include "core/Journal.h"
 #include "sched/RecordingsModel.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-class PaintSeen : public QObject {
-public:
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            seen = true;
-        return false;
-    }
-};
 
 // About 1 MiB of journal lines of every outcome.
 void writeJournal(const std::string& path, const QString& videos)

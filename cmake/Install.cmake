@@ -37,6 +37,9 @@ foreach(size 16 22 32 48 64)
 endforeach()
 # The network module, loaded when a remote channel list is first updated.
 install(TARGETS velnaro-net LIBRARY DESTINATION ${VELNARO_MODULE_DIR})
+# The program module, loaded by the executable for everything but a command
+# that the running copy answers.
+install(TARGETS velnaro-program LIBRARY DESTINATION ${VELNARO_MODULE_DIR})
 
 if(TARGET velnaro-wake-helper)
     install(TARGETS velnaro-wake-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velnaro)

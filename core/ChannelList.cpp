@@ -38,20 +38,6 @@ constexpr char16_t Windows1250High[128] = {
 };
 // clang-format on
 
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -171,30 +157,6 @@ private:
     bool m_skipLf = false;
 };
 
-// The channel's name from its converted tag line, the tag starting at byte tag.
-std::string ChannelName(std::string_view line, size_t tag)
-{
-    bool quoted = false;
-    for (size_t i = tag; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            return Utf8Prefix(line.substr(i + 1), MaxChannelNameLength);
-    }
-    // No title comma: the text from the tenth character after the "#", as
-    // "#EXTINF:0," is ten characters long.
-    std::string_view rest = line.substr(tag);
-    size_t skipped = 0;
-    size_t pos = 0;
-    while (pos < rest.size() && skipped < 10) {
-        ++pos;
-        while (pos < rest.size() && (static_cast<unsigned char>(rest[pos]) & 0xC0) == 0x80)
-            ++pos;
-        ++skipped;
-    }
-    return Utf8Prefix(rest.substr(pos), MaxChannelNameLength);
-}
-
 // The value of the tag's group-title="..." attribute, before the title comma.
 std::string GroupTitle(std::string_view line, size_t tag)
 {
@@ -217,64 +179,28 @@ std::string GroupTitle(std::string_view line, size_t tag)
     return {};
 }
 
-// An address line: not blank, and no "#" directive other than another tag.
+} // namespace
+
+std::string ChannelName(std::string_view line, size_t tag)
+{
+    bool quoted = false;
+    for (size_t i = tag; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            return Utf8Prefix(line.substr(i + 1), MaxChannelNameLength);
+    }
+    // No title comma: the text from the tenth character after the "#", as
+    // "#EXTINF:0," is ten characters long.
+    const std::string_view rest = line.substr(tag);
+    return Utf8Prefix(rest.substr(Utf8PrefixLength(rest, 10)), MaxChannelNameLength);
+}
+
 bool IsAddressLine(std::string_view trimmed)
 {
     if (trimmed.empty())
         return false;
     return trimmed[0] != '#' || trimmed.substr(0, 7) == "#EXTINF";
-}
-
-} // namespace
-
-bool IsValidUtf8(std::string_view text)
-{
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        char32_t code;
-        char32_t minimum;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2, code = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3, code = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4, code = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto follow = static_cast<unsigned char>(text[i + k]);
-            if ((follow & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (follow & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-std::string Utf8Prefix(std::string_view text, size_t maxCharacters)
-{
-    size_t pos = 0;
-    size_t count = 0;
-    while (pos < text.size() && count < maxCharacters) {
-        ++pos;
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-            ++pos;
-        ++count;
-    }
-    return std::string(text.substr(0, pos));
 }
 
 std::string ConvertUtf8Letters(std::string_view line)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Utf8.h"
+
 // One channel of the M3U channel list.
 struct TChannelEntry {
     std::string Name; // at most 64 characters (UTF-8)
@@ -56,9 +58,10 @@ std::string ConvertUtf8Letters(std::string_view line);
 // unchanged.
 std::string QuoteUrl(const std::string& text);
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
+// The channel's name from its tag line (in UTF-8), the tag's "#" at byte tag:
+// the rule LoadChannelList describes, at most MaxChannelNameLength characters.
+std::string ChannelName(std::string_view line, size_t tag);
 
-// At most maxCharacters UTF-8 characters of text, never cut inside one.
-std::string Utf8Prefix(std::string_view text, size_t maxCharacters);
+// Whether a line without surrounding blanks is a channel's address line: not
+// blank, and no "#" directive other than another "#EXTINF" tag.
+bool IsAddressLine(std::string_view trimmed);

@@ -17,28 +17,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// The channel list's name rule (core/ChannelList.h).
-std::string channelName(std::string_view line, size_t tag)
-{
-    bool quoted = false;
-    for (size_t i = tag; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            return Utf8Prefix(line.substr(i + 1), MaxChannelNameLength);
-    }
-    std::string_view rest = line.substr(tag);
-    size_t skipped = 0;
-    size_t pos = 0;
-    while (pos < rest.size() && skipped < 10) {
-        ++pos;
-        while (pos < rest.size() && (static_cast<unsigned char>(rest[pos]) & 0xC0) == 0x80)
-            ++pos;
-        ++skipped;
-    }
-    return Utf8Prefix(rest.substr(pos), MaxChannelNameLength);
-}
-
 // Hours as the lists write them ("+2", "-1.5"), as seconds; 0 when not a number.
 int shiftSeconds(const std::string& text)
 {
@@ -116,7 +94,7 @@ GuideListInfo ReadGuideListInfo(std::string_view text)
         bool found = false;
         while (++i < lines.size()) {
             const std::string_view address = trimmed(lines[i]);
-            if (!address.empty() && (address[0] != '#' || address.substr(0, 7) == "#EXTINF")) {
+            if (IsAddressLine(address)) {
                 found = true;
                 break;
             }
@@ -125,7 +103,7 @@ GuideListInfo ReadGuideListInfo(std::string_view text)
             break;
         GuideListChannel channel;
         channel.row = static_cast<int>(info.channels.size()) + 1;
-        channel.name = channelName(tag, tag.find("#EXTINF"));
+        channel.name = ChannelName(tag, tag.find("#EXTINF"));
         channel.tvgId = TagAttribute(tag, "tvg-id");
         channel.tvgName = TagAttribute(tag, "tvg-name");
         const std::string shift = TagAttribute(tag, "tvg-shift");

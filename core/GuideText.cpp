@@ -1,6 +1,7 @@
 #include "core/GuideText.h"
 
 #include "core/ChannelList.h"
+#include "core/Utf8.h"
 
 #include <QList>
 #include <QString>
@@ -11,57 +12,10 @@
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Windows-1252's letters at 0x80..0x9F (0 where it has none).
 constexpr std::array<char16_t, 32> western80 = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
     0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
     0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
-
-// The length of a well-formed UTF-8 sequence at text[i], or 0.
-size_t utf8Length(std::string_view text, size_t i, char32_t& code)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t length;
-    char32_t minimum;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2, code = c & 0x1F, minimum = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3, code = c & 0x0F, minimum = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4, code = c & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto follow = static_cast<unsigned char>(text[i + k]);
-        if ((follow & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (follow & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 bool isBlank(char32_t code)
 {
@@ -96,7 +50,7 @@ public:
         if (m_pendingBlank && !m_out.empty())
             m_out += m_pendingLine ? '\n' : ' ';
         m_pendingBlank = m_pendingLine = false;
-        appendUtf8(m_out, code);
+        AppendUtf8(m_out, code);
     }
     // Letters that need no look (no blank, no control), as they are.
     void putRun(const char* data, size_t size)
@@ -250,7 +204,7 @@ CleanedText CleanGuideText(std::string_view raw, GuideEncoding encoding, bool ke
         }
         char32_t code = 0;
         if (encoding == GuideEncoding::Utf8) {
-            if (const size_t length = utf8Length(raw, i, code)) {
+            if (const size_t length = Utf8SequenceLength(raw, i, code)) {
                 // Only U+0080..U+00BF (C2 ..) and the BOM and non-characters (EF ..) need a look.
                 if (byte != 0xC2 && byte != 0xEF)
                     writer.putRun(raw.data() + i, length);
@@ -265,7 +219,7 @@ CleanedText CleanGuideText(std::string_view raw, GuideEncoding encoding, bool ke
             const std::string letter = ConvertUtf8Letters(std::string_view(single, 1));
             size_t at = 0;
             while (at < letter.size()) {
-                const size_t length = utf8Length(letter, at, code);
+                const size_t length = Utf8SequenceLength(letter, at, code);
                 if (length == 0)
                     break;
                 writer.put(code);
@@ -304,6 +258,6 @@ std::string MatchKey(std::string_view name)
     key.reserve(static_cast<size_t>(folded.size()));
     for (const char32_t code : folded.toUcs4())
         if (QChar::isLetterOrNumber(code) || QChar::isMark(code))
-            appendUtf8(key, code);
+            AppendUtf8(key, code);
     return key;
 }

@@ -1,31 +1,12 @@
 #include "core/JournalLine.h"
 
-#include "core/ChannelList.h"
+#include "core/Utf8.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string>
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 class Cursor {
 public:
@@ -108,7 +89,7 @@ public:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     return false;
                 }
-                appendUtf8(out, code);
+                AppendUtf8(out, code);
                 break;
             }
             default:

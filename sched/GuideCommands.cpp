@@ -7,6 +7,7 @@
 #include "core/GuideText.h"
 #include "core/GuideTime.h"
 #include "core/GuideUpdate.h"
+#include "core/GuideUpdateSetup.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
@@ -23,24 +24,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
 
 int64_t nowSeconds()
 {
@@ -77,13 +60,6 @@ const GuideChannelRow* findChannel(const std::vector<GuideChannelRow>& channels,
     return nullptr;
 }
 
-std::string megabytes(uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
-}
-
 } // namespace
 
 bool RunsInCommandProcess(CommandKind command)
@@ -94,8 +70,8 @@ bool RunsInCommandProcess(CommandKind command)
 std::string GuideLine(const GuideEntry& entry)
 {
     std::string line = entry.id;
-    for (const std::string& field : { escaped(entry.channel), FormatLocalInstant(entry.start),
-             FormatLocalInstant(entry.stop), escaped(entry.title) })
+    for (const std::string& field : { EscapedField(entry.channel), FormatLocalInstant(entry.start),
+             FormatLocalInstant(entry.stop), EscapedField(entry.title) })
         line.append("\t").append(field);
     return line;
 }
@@ -142,13 +118,7 @@ CommandResult RunGuideQuery(const ParsedCommandLine& command)
 {
     const GuideCommandOptions& options = command.guide;
     if (command.command == CommandKind::GuideUpdate) {
-        GuideUpdateOptions update;
-        update.guideAddresses = GuideUrl;
-        update.listPath = SettledChannelListPath();
-        update.cacheFolder = GuideCacheFolder();
-        update.storePath = GuideStorePath();
-        update.now = nowSeconds();
-        const GuideUpdateResult result = UpdateGuide(update);
+        const GuideUpdateResult result = UpdateGuide(GuideUpdateFromSettings(nowSeconds()));
         if (!result.ok)
             return failed(ExitNotDone, Text("guide.update.failed", { result.error }));
         return { ExitDone, GuideSummaryLine(result) + "\n", {} };
@@ -183,12 +153,7 @@ int RunGuideCommandHere(const ParsedCommandLine& command)
     }
     // A guide update is work in the background: the recordings come first.
     setpriority(PRIO_PROCESS, 0, 10);
-    GuideUpdateOptions update;
-    update.guideAddresses = GuideUrl;
-    update.listPath = SettledChannelListPath();
-    update.cacheFolder = GuideCacheFolder();
-    update.storePath = GuideStorePath();
-    update.now = nowSeconds();
+    GuideUpdateOptions update = GuideUpdateFromSettings(nowSeconds());
     std::mutex mutex;
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
     update.progress = [&](const GuideProgress& progress) {
@@ -197,16 +162,7 @@ int RunGuideCommandHere(const ParsedCommandLine& command)
         if (progress.stage != GuideProgress::Stage::Storing && now - last < std::chrono::seconds(1))
             return;
         last = now;
-        std::string line;
-        if (progress.stage == GuideProgress::Stage::Storing)
-            line = Text("guide.progress.storing");
-        else if (progress.total > 0)
-            line = Text(
-                progress.stage == GuideProgress::Stage::Fetching ? "guide.progress.fetching" : "guide.progress.reading",
-                { progress.address, megabytes(progress.done), megabytes(progress.total) });
-        else
-            line = Text("guide.progress.fetching-unknown", { progress.address, megabytes(progress.done) });
-        std::fprintf(stderr, "velnaro: %s\n", line.c_str());
+        std::fprintf(stderr, "velnaro: %s\n", GuideProgressLine(progress).c_str());
     };
     const GuideUpdateResult result = UpdateGuide(update);
     for (const std::string& problem : result.problems)

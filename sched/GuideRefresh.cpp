@@ -3,6 +3,7 @@
 #include "core/ChannelSource.h"
 #include "core/Clock.h"
 #include "core/GuideStore.h"
+#include "core/GuideUpdateSetup.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
 #include "sched/GuideRuleTasks.h"
@@ -30,13 +31,6 @@ void lowerThisThreadsPriority()
     ::setpriority(PRIO_PROCESS, thread, 10);
     constexpr int ioprioClassIdle = 3, ioprioClassShift = 13, ioprioWhoProcess = 1;
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, static_cast<int>(thread), ioprioClassIdle << ioprioClassShift);
-}
-
-std::string megabytes(uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
 }
 
 int64_t now()
@@ -112,12 +106,7 @@ void GuideRefresh::check()
 {
     if (m_running)
         return;
-    GuideUpdateOptions options;
-    options.guideAddresses = GuideUrl;
-    options.listPath = SettledChannelListPath();
-    options.cacheFolder = GuideCacheFolder();
-    options.storePath = GuideStorePath();
-    options.now = now();
+    GuideUpdateOptions options = GuideUpdateFromSettings(now());
     const std::string list = listIdentity();
     // A store this copy did not build (the last run's, or one a command's
     // --guide-update built): its tasks follow it and the rules make theirs.
@@ -142,12 +131,7 @@ bool GuideRefresh::updateNow(const std::string& addresses)
 {
     if (m_running)
         return false;
-    GuideUpdateOptions options;
-    options.guideAddresses = addresses.empty() ? GuideUrl : addresses;
-    options.listPath = SettledChannelListPath();
-    options.cacheFolder = GuideCacheFolder();
-    options.storePath = GuideStorePath();
-    options.now = now();
+    GuideUpdateOptions options = GuideUpdateFromSettings(now(), addresses);
     options.force = true;
     run(options);
     return true;
@@ -173,16 +157,7 @@ void GuideRefresh::run(GuideUpdateOptions options)
                 return;
             m_lastProgressMs = ms;
         }
-        std::string line;
-        if (progress.stage == GuideProgress::Stage::Storing)
-            line = Text("guide.progress.storing");
-        else if (progress.total > 0)
-            line = Text(
-                progress.stage == GuideProgress::Stage::Fetching ? "guide.progress.fetching" : "guide.progress.reading",
-                { progress.address, megabytes(progress.done), megabytes(progress.total) });
-        else
-            line = Text("guide.progress.fetching-unknown", { progress.address, megabytes(progress.done) });
-        const QString text = QString::fromStdString(line);
+        const QString text = QString::fromStdString(GuideProgressLine(progress));
         QMetaObject::invokeMethod(
             this,
             [self, text] {

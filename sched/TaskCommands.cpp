@@ -26,24 +26,6 @@
 
 namespace {
 
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
 CommandResult usage(const std::string& message)
 {
     return { ExitUsage, {}, message + "\n" };
@@ -212,8 +194,8 @@ CommandResult history(const ParsedCommandLine& command)
         }
         result.out += historyTime(entry.started ? entry.started : entry.scheduledStart) + "\t"
             + historyTime(entry.ended ? entry.ended : entry.scheduledEnd) + "\t" + entry.outcome + "\t"
-            + escaped(entry.task) + "\t" + escaped(entry.channel) + "\t" + escaped(entry.file) + "\t"
-            + std::to_string(entry.bytes) + "\t" + coveredText(entry.coveredSeconds) + "\t" + escaped(entry.reason)
+            + EscapedField(entry.task) + "\t" + EscapedField(entry.channel) + "\t" + EscapedField(entry.file) + "\t"
+            + std::to_string(entry.bytes) + "\t" + coveredText(entry.coveredSeconds) + "\t" + EscapedField(entry.reason)
             + "\n";
     }
     return result;
@@ -247,8 +229,9 @@ std::string TaskListLine(int row, const std::string& status)
     else
         channel.append("#").append(std::to_string(task.Channel));
     std::string line = std::to_string(row);
-    for (const std::string& field : { FormatLocalDateTime(task.StartTime), FormatLocalDateTime(task.EndTime),
-             escaped(channel), escaped(task.FileName.str()), FormatRepeatDays(RepeatMask(task)), escaped(status) })
+    for (const std::string& field :
+        { FormatLocalDateTime(task.StartTime), FormatLocalDateTime(task.EndTime), EscapedField(channel),
+            EscapedField(task.FileName.str()), FormatRepeatDays(RepeatMask(task)), EscapedField(status) })
         line.append("\t").append(field);
     return line;
 }
@@ -293,6 +276,24 @@ BuiltTask BuildTaskRecord(const AddTaskOptions& options)
     task.Deinterlace = options.deinterlace ? 1 : 0;
     SetRepeatMask(task, options.repeatMask);
     return built;
+}
+
+std::string EscapedField(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
 }
 
 CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& host)

@@ -33,6 +33,11 @@ struct CommandResult {
     std::string err; // for standard error
 };
 
+// One field of a tab-separated output line: tabs, line breaks and
+// backslashes written as \t, \n, \r and \\, so that a line stays one line
+// and its fields stay apart.
+std::string EscapedField(const std::string& text);
+
 // Carries out a parsed command (mode Command, no usage error) on TaskTable,
 // ChannelTable and the scheduler.
 CommandResult RunTaskCommand(const ParsedCommandLine& command, TaskCommandHost& host);

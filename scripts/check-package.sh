@@ -48,8 +48,12 @@ for program in "$root"/usr/bin/* "$root"/usr/libexec/velnaro/* $(find "$root/usr
     case $description in *"dynamically linked"*) ;; *) fail "${program#"$root"} is not linked dynamically" ;; esac
 done
 
-# Modules the program loads itself (dlopen) must lie where the built program looks for them.
-strings "$root/usr/bin/velnaro" >"$work/strings.txt"
+# Modules the program loads itself (dlopen) must lie where the built program
+# looks for them: the executable loads the program module, which loads the rest.
+[ -n "$(find "$root/usr/lib" -name libvelnaro-program.so -path '*/velnaro/modules/*')" ] \
+    || fail "missing the program module libvelnaro-program.so"
+strings "$root/usr/bin/velnaro" $(find "$root/usr/lib" -name libvelnaro-program.so -path '*/velnaro/*') \
+    >"$work/strings.txt"
 while IFS= read -r module; do
     relative=${module#"$root"/usr/}
     grep -qF "$relative" "$work/strings.txt" || fail "velnaro does not look for /usr/$relative"

@@ -18,6 +18,7 @@
 #include "sched/SchedulerState.h"
 #include "ui/ErrorBox.h"
 #include "ui/GuiResources.h"
+#include "ui/GuideWindow.h"
 #include "ui/QtTranslations.h"
 #include "ui/RecordingsWindow.h"
 #include "ui/RulesDialog.h"
@@ -203,6 +204,7 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
     connect(m_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(static_cast<int>(reason)); });
     InstallRecordingsEntry(this, m_tray);
+    InstallGuideEntry(this, m_tray);
     InstallRulesEntry(this, m_tray);
     // Shown even when no tray is there yet: started with the session, Velnaro
     // often comes up before the panel, and Qt puts the icon in when it does.
@@ -262,6 +264,7 @@ void TForm1::GUILocalize()
     // The reasons in the new language, and the padding and channels the settings may have changed.
     RequestTaskMarks(this);
     LocalizeRecordingsEntry(this);
+    LocalizeGuideEntry(this);
 }
 
 QString TForm1::GridCell(int column, int row) const

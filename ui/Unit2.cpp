@@ -23,6 +23,7 @@
 #include "ui/TagCaptions.h"
 #include "ui/TimeBoxTyping.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2Guide.h"
 #include "ui/Unit2Repeat.h"
 
 #include <QKeyEvent>
@@ -93,6 +94,7 @@ TForm2::TForm2(QWidget* parent)
 
     ConnectHandlers();
     InstallRepeatChoice(this);
+    InstallEditorGuide(this);
 }
 
 TForm2::~TForm2() = default;
@@ -143,6 +145,7 @@ void TForm2::GUILocalize()
     ui->DateTimePicker1->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
     FitCaptions();
     LocalizeRepeatChoice(this);
+    LocalizeEditorGuide(this);
     // "Add" or "Edit" in the new language: the caption stays until the next opening otherwise.
     if (!windowTitle().isEmpty())
         SetCaption(m_editRow > 0 ? 2 : 1);

@@ -332,3 +332,13 @@ void TForm3::Button3Click()
         Form2->ApplyModeSwitch();
     accept();
 }
+
+int TForm3::AddRoomAboveRule(int room)
+{
+    const int top = ui->Bevel1->y();
+    for (QWidget* below :
+        { static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(ui->Button4) })
+        below->move(below->x(), below->y() + room);
+    resize(width(), height() + room);
+    return top;
+}

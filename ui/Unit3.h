@@ -49,6 +49,10 @@ public:
     // The autostart entry's path: the Startup folder + "/Velnaro.desktop".
     static QString StartupEntryPath();
 
+    // Makes room pixels of room above the rule for added controls: the rule
+    // and the buttons move down, the dialog grows. The room's top.
+    int AddRoomAboveRule(int room);
+
     std::unique_ptr<Ui::TForm3> ui;
     QFileDialog* OpenDialog1 = nullptr;
     TShortcutLink* ShortcutLink1 = nullptr;

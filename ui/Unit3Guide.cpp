@@ -54,11 +54,7 @@ void ShowNote(TForm3* form)
 void InstallGuideControls(TForm3* form)
 {
     Ui::TForm3* ui = form->ui.get();
-    const int top = ui->Bevel1->y();
-    for (QWidget* below :
-        { static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(ui->Button4) })
-        below->move(below->x(), below->y() + 2 * rowHeight);
-    form->resize(form->width(), form->height() + 2 * rowHeight);
+    const int top = form->AddRoomAboveRule(2 * rowHeight);
 
     const int left = ui->Label1->x();
     const int column = ui->Edit2->x();

@@ -38,11 +38,7 @@ void InstallPaddingControls(TForm3* form)
 {
     Ui::TForm3* ui = form->ui.get();
     // A row above the rule: the rule and the buttons move down, the dialog grows.
-    const int top = ui->Bevel1->y();
-    for (QWidget* below :
-        { static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(ui->Button4) })
-        below->move(below->x(), below->y() + rowHeight);
-    form->resize(form->width(), form->height() + rowHeight);
+    const int top = form->AddRoomAboveRule(rowHeight);
 
     struct Field {
         const char* label;

@@ -26,11 +26,7 @@ void InstallRecordingLimitControls(TForm3* form)
 {
     Ui::TForm3* ui = form->ui.get();
     // A row above the rule: the rule and the buttons move down, the dialog grows.
-    const int top = ui->Bevel1->y();
-    for (QWidget* below :
-        { static_cast<QWidget*>(ui->Bevel1), static_cast<QWidget*>(ui->Button3), static_cast<QWidget*>(ui->Button4) })
-        below->move(below->x(), below->y() + rowHeight);
-    form->resize(form->width(), form->height() + rowHeight);
+    const int top = form->AddRoomAboveRule(rowHeight);
 
     // In the columns of the rows above: the label at the left margin, the box below the lists.
     auto* label = new QLabel(form);

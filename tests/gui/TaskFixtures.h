@@ -7,6 +7,10 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,4 +50,17 @@ inline void DestroyMainWindowAndEditor()
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
+}
+
+// The file names of the tasks in the task file on disk, in file order.
+inline QStringList TaskNamesOnDisk()
+{
+    QFile file(QString::fromStdString(TaskFilePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return { QStringLiteral("(no task file)") };
+    const QByteArray bytes = file.readAll();
+    QStringList names;
+    for (qsizetype offset = 308; offset + 308 <= bytes.size(); offset += 308)
+        names << QString::fromUtf8(bytes.mid(offset + 1, static_cast<unsigned char>(bytes[offset])));
+    return names;
 }

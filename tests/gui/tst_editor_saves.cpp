@@ -66,18 +66,6 @@ OkResult addWithName(const QString& name)
     return result;
 }
 
-QStringList namesOnDisk()
-{
-    QFile file(QString::fromStdString(TaskFilePath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return { QStringLiteral("(no task file)") };
-    const QByteArray bytes = file.readAll();
-    QStringList names;
-    for (qsizetype offset = 308; offset + 308 <= bytes.size(); offset += 308)
-        names << QString::fromUtf8(bytes.mid(offset + 1, static_cast<unsigned char>(bytes[offset])));
-    return names;
-}
-
 } // namespace
 
 class TestEditorSaves : public QObject {
@@ -129,7 +117,7 @@ private slots:
         QCOMPARE(full.nameInEditor, name);
         QCOMPARE(TaskCount, 1);
         QCOMPARE(Form1->ui->StringGrid1->rowCount(), rows);
-        QCOMPARE(namesOnDisk(), QStringList({ kept }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ kept }));
 
         // With room again, the same OK saves and lists the task.
         QVERIFY(QFile::remove(QString::fromStdString(folder + "/.filler-0")));
@@ -138,7 +126,7 @@ private slots:
         QVERIFY(!roomy.editorStillOpen);
         QCOMPARE(TaskCount, 2);
         QCOMPARE(Form1->ui->StringGrid1->rowCount(), rows + 1);
-        QCOMPARE(namesOnDisk(), QStringList({ kept, name }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ kept, name }));
     }
 
     // Regression test: a name with a line break was taken, and wrote extra
@@ -157,7 +145,7 @@ private slots:
         QCOMPARE(result.errorText, QStringLiteral("A file name cannot hold a line break."));
         QVERIFY(result.editorStillOpen);
         QCOMPARE(TaskCount, 0);
-        QCOMPARE(namesOnDisk(), QStringList());
+        QCOMPARE(TaskNamesOnDisk(), QStringList());
     }
 
     // Regression test: "x.mp4" typed into the name with the dialog's type

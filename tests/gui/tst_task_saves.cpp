@@ -30,19 +30,6 @@ namespace {
 
 const QDate testDay(2031, 5, 20);
 
-// The file names of the tasks in the task file on disk, in file order.
-QStringList namesOnDisk()
-{
-    QFile file(QString::fromStdString(TaskFilePath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return { QStringLiteral("(no task file)") };
-    const QByteArray bytes = file.readAll();
-    QStringList names;
-    for (qsizetype offset = 308; offset + 308 <= bytes.size(); offset += 308)
-        names << QString::fromUtf8(bytes.mid(offset + 1, static_cast<unsigned char>(bytes[offset])));
-    return names;
-}
-
 // Opens the editor with a main-window button, types a name and presses OK.
 void editAndConfirm(void (TForm1::*open)(), const QString& name)
 {
@@ -106,11 +93,11 @@ private slots:
         const QString c = m_env.root() + QStringLiteral("/c.ts");
         editAndConfirm(&TForm1::AddClick, a);
         QCOMPARE(TaskCount, 1);
-        QCOMPARE(namesOnDisk(), QStringList({ a }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ a }));
 
         Form1->SetGridRow(1);
         editAndConfirm(&TForm1::Button4Click, c);
-        QCOMPARE(namesOnDisk(), QStringList({ c }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ c }));
     }
 
     void deleteDeleteOldAndSortSaveAtOnce()
@@ -122,18 +109,18 @@ private slots:
 
         Form1->SetGridRow(4);
         QTest::mouseClick(Form1->ui->Remove, Qt::LeftButton);
-        QCOMPARE(namesOnDisk(),
+        QCOMPARE(TaskNamesOnDisk(),
             QStringList(
                 { QStringLiteral("/video/z.ts"), QStringLiteral("/video/m.ts"), QStringLiteral("/video/a.ts") }));
 
         // Delete old: the first task started this morning.
         QTest::mouseClick(Form1->ui->Button5, Qt::LeftButton);
-        QCOMPARE(namesOnDisk(), QStringList({ QStringLiteral("/video/m.ts"), QStringLiteral("/video/a.ts") }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ QStringLiteral("/video/m.ts"), QStringLiteral("/video/a.ts") }));
 
         QHeaderView* header = Form1->ui->StringGrid1->horizontalHeader();
         const int x = header->sectionViewportPosition(0) + header->sectionSize(0) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-        QCOMPARE(namesOnDisk(), QStringList({ QStringLiteral("/video/a.ts"), QStringLiteral("/video/m.ts") }));
+        QCOMPARE(TaskNamesOnDisk(), QStringList({ QStringLiteral("/video/a.ts"), QStringLiteral("/video/m.ts") }));
     }
 
     // A save that fails before a timed power action reaches the window as

@@ -4,6 +4,7 @@
 // fake player and saving on SIGTERM; commands given at the same moment; and
 // the control socket refusing a peer of another user.
 #include "ChannelServer.h"
+#include "ProgramRun.h"
 #include "RawSocketPeer.h"
 #include "SmallTmpfs.h"
 #include "TestEnvironment.h"
@@ -41,12 +42,6 @@ const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
 const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
 constexpr size_t recordSize = 308;
 const char* testUser = "velnaro-test";
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 enum class Copy { None, Window, Headless };
 
@@ -121,25 +116,10 @@ protected:
         return process;
     }
 
-    static Outcome finish(QProcess& process)
-    {
-        Outcome outcome;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "the command did not end";
-            return outcome;
-        }
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
-    }
-
-    Outcome run(const QStringList& arguments, const QStringList& prefix = {}) const
+    ProgramOutcome run(const QStringList& arguments, const QStringList& prefix = {}) const
     {
         auto process = launch(arguments, environment(), prefix);
-        return finish(*process);
+        return FinishProgram(*process);
     }
 
     void startCopy(Copy copy)
@@ -149,44 +129,22 @@ protected:
         running = launch(copy == Copy::Window ? QStringList {} : QStringList { QStringLiteral("--headless") },
             environment(copy == Copy::Window));
         running->setProcessChannelMode(QProcess::SeparateChannels);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000)) << "the copy does not listen";
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(socketPath()); }, 20000)) << "the copy does not listen";
     }
 
-    Outcome stopCopy(int signalNumber = SIGTERM)
+    ProgramOutcome stopCopy(int signalNumber = SIGTERM)
     {
         ::kill(static_cast<pid_t>(running->processId()), signalNumber);
-        Outcome outcome = finish(*running);
+        ProgramOutcome outcome = FinishProgram(*running);
         running.reset();
         return outcome;
     }
 
-    template <typename Condition> static bool waitFor(Condition condition, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
-
-    std::vector<TTaskRecord> savedTasks() const
-    {
-        const std::string bytes = ReadFileBytes(taskFile());
-        std::vector<TTaskRecord> tasks;
-        for (size_t at = recordSize; at + recordSize <= bytes.size(); at += recordSize) {
-            TTaskRecord task {};
-            std::memcpy(&task, bytes.data() + at, recordSize);
-            tasks.push_back(task);
-        }
-        return tasks;
-    }
+    std::vector<TTaskRecord> savedTasks() const { return SavedTasks(taskFile()); }
 
     std::vector<std::string> listedRows() const
     {
-        const Outcome listed = run({ QStringLiteral("--list") });
+        const ProgramOutcome listed = run({ QStringLiteral("--list") });
         EXPECT_EQ(listed.exitCode, 0) << listed.err;
         std::vector<std::string> rows;
         size_t begin = 0;
@@ -216,12 +174,12 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 {
     const Copy copy = GetParam();
     startCopy(copy);
-    const Outcome clean = run({ "--check" });
+    const ProgramOutcome clean = run({ "--check" });
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     EXPECT_EQ(clean.out, "");
 
-    Outcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration", "1:30:00",
-        "--file", "/video/news.ts" });
+    ProgramOutcome added = run({ "--add", "--channel", "News One", "--start", "2031-03-04 20:15:00", "--duration",
+        "1:30:00", "--file", "/video/news.ts" });
     ASSERT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(added.out, "1\n");
     // The editor would ask about the folder that is not there; the command says it.
@@ -260,7 +218,7 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
 
     // Row 1 records into /video, which is not there: a problem, on a line
     // beginning with its row (as every line does).
-    const Outcome checked = run({ "--check" });
+    const ProgramOutcome checked = run({ "--check" });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
     EXPECT_EQ(checked.out.rfind("1: ", 0), 0u) << checked.out;
     EXPECT_NE(checked.out.find("/video"), std::string::npos) << checked.out;
@@ -271,43 +229,43 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     // Recording by hand needs the scheduler of a running copy (and the folder to record into).
     env.writeFile("sub/.keep", "");
     std::string endedStatus;
-    const Outcome recorded = run({ "--record", "2" });
+    const ProgramOutcome recorded = run({ "--record", "2" });
     if (copy == Copy::None) {
         EXPECT_EQ(recorded.exitCode, 1);
         EXPECT_NE(recorded.err.find("does not run"), std::string::npos) << recorded.err;
     } else {
         ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(WaitFor(
             [&] { return ReadFileBytes(playerLog().toStdString()).find("started") != std::string::npos; }, 10000));
         // Some seconds' worth written, so that stopping it is a stop and not a recording that got nothing.
         const std::string output = env.root().toStdString() + "/sub/sport 2031-03-05.mp4";
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(QString::fromStdString(output)).size() >= 8192; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(QString::fromStdString(output)).size() >= 8192; }, 10000));
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         // A second recording never starts while one runs.
         EXPECT_EQ(run({ "--record", "1" }).exitCode, 1);
         // --stop N stops row N's recording only: another row's leaves it running, a row beyond the
         // list is a usage error.
-        const Outcome otherRow = run({ "--stop", "1" });
+        const ProgramOutcome otherRow = run({ "--stop", "1" });
         EXPECT_EQ(otherRow.exitCode, 0);
         EXPECT_NE(otherRow.err.find("Row 1 is not being recorded"), std::string::npos) << otherRow.err;
         EXPECT_EQ(run({ "--stop", "3" }).exitCode, 2);
         EXPECT_EQ(listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1), "Rec");
         EXPECT_EQ(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
-        const Outcome ownRow = run({ "--stop", "2" });
+        const ProgramOutcome ownRow = run({ "--stop", "2" });
         EXPECT_EQ(ownRow.exitCode, 0) << ownRow.err;
         EXPECT_EQ(ownRow.err, "");
         // Stopped by hand after it wrote: the row reads "Done".
         EXPECT_TRUE(
-            waitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
+            WaitFor([&] { return listedRows().at(1).substr(listedRows().at(1).rfind('\t') + 1) == "Done"; }, 10000))
             << ReadFileBytes(env.dataFolder() + "recordings.jsonl");
         endedStatus = "Done";
         EXPECT_NE(ReadFileBytes(playerLog().toStdString()).find("term "), std::string::npos);
     }
-    const Outcome stopped = run({ "--stop" });
+    const ProgramOutcome stopped = run({ "--stop" });
     EXPECT_EQ(stopped.exitCode, 0);
     EXPECT_NE(stopped.err.find("Nothing is being recorded"), std::string::npos) << stopped.err;
 
-    const Outcome removed = run({ "--remove", "1" });
+    const ProgramOutcome removed = run({ "--remove", "1" });
     ASSERT_EQ(removed.exitCode, 0) << removed.err;
     tasks = savedTasks();
     ASSERT_EQ(tasks.size(), 1u);
@@ -323,13 +281,13 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         "\"url\":\"udp://@127.0.0.1:1234\",\"scheduled_start\":null,\"scheduled_end\":null,"
         "\"started\":\"2031-03-04T20:15:00+00:00\",\"ended\":\"2031-03-04T20:16:01+00:00\",\"bytes\":4096,"
         "\"covered_seconds\":61,\"restarts\":0,\"outcome\":\"stopped\",\"reason\":\"stopped by hand\"}\nnot json\n");
-    const Outcome history = run({ "--history" });
+    const ProgramOutcome history = run({ "--history" });
     EXPECT_EQ(history.exitCode, 0) << history.err;
     EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 1) << history.out;
     EXPECT_NE(history.out.find("\tstopped\tnews\tNews One\t/video/news.ts\t4096\t0:01:01\tstopped by hand\n"),
         std::string::npos)
         << history.out;
-    const Outcome json = run({ "--history", "--json" });
+    const ProgramOutcome json = run({ "--history", "--json" });
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.out.rfind("{", 0), 0u) << json.out;
     EXPECT_NE(json.out.find("\"outcome\":\"stopped\""), std::string::npos);
@@ -347,7 +305,7 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     EXPECT_EQ(run({ "--history", "--since", later }).out, "");
 
     // --list --json: one array, the same tasks and status as the text form.
-    const Outcome listJson = run({ "--list", "--json" });
+    const ProgramOutcome listJson = run({ "--list", "--json" });
     ASSERT_EQ(listJson.exitCode, 0) << listJson.err;
     const QJsonDocument listed = QJsonDocument::fromJson(QByteArray::fromStdString(listJson.out));
     ASSERT_TRUE(listed.isArray()) << listJson.out;
@@ -365,8 +323,8 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
         EXPECT_TRUE(task.value(QLatin1String(key)).isString()) << key;
 
     // --check --json: one array with a finding for each line of the text form, exit status alike.
-    const Outcome check = run({ "--check" });
-    const Outcome checkJson = run({ "--check", "--json" });
+    const ProgramOutcome check = run({ "--check" });
+    const ProgramOutcome checkJson = run({ "--check", "--json" });
     EXPECT_EQ(checkJson.exitCode, check.exitCode);
     const QJsonDocument found = QJsonDocument::fromJson(QByteArray::fromStdString(checkJson.out));
     ASSERT_TRUE(found.isArray()) << checkJson.out;
@@ -380,14 +338,14 @@ TEST_P(EveryCopyTest, EveryCommandChangesTheFileAndTheListAtOnce)
     }
 
     for (const char* command : { "--list", "--add", "--remove", "--record", "--stop", "--check", "--history" }) {
-        const Outcome help = run({ command, "--help" });
+        const ProgramOutcome help = run({ command, "--help" });
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.out.rfind(std::string("Usage: velnaro ") + command, 0), 0u) << help.out;
     }
     EXPECT_EQ(savedTasks().size(), 1u) << "--help changed the list";
 
     if (copy != Copy::None) {
-        const Outcome ended = stopCopy();
+        const ProgramOutcome ended = stopCopy();
         EXPECT_EQ(ended.exitCode, 0) << ended.err;
         EXPECT_EQ(savedTasks().size(), 1u);
     }
@@ -459,7 +417,7 @@ TEST_P(EveryCopyTest, BadArgumentsExitTwoAndChangeNothing)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const Outcome outcome = run(item.arguments);
+        const ProgramOutcome outcome = run(item.arguments);
         EXPECT_EQ(outcome.exitCode, 2) << outcome.err;
         EXPECT_TRUE(outcome.out.empty()) << outcome.out;
         EXPECT_EQ(outcome.err.rfind("velnaro: ", 0), 0u) << outcome.err;
@@ -492,7 +450,7 @@ TEST_F(CommandLineTest, CommandsAtTheSameMomentAllArrive)
                 environment()));
         std::set<std::string> rows;
         for (auto& command : commands) {
-            const Outcome outcome = finish(*command);
+            const ProgramOutcome outcome = FinishProgram(*command);
             EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
             rows.insert(outcome.out);
         }
@@ -524,7 +482,7 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
 
     startCopy(Copy::Headless);
     ASSERT_TRUE(
-        waitFor([&] { return ReadFileBytes(playerLog().toStdString()).find("exit ") != std::string::npos; }, 20000))
+        WaitFor([&] { return ReadFileBytes(playerLog().toStdString()).find("exit ") != std::string::npos; }, 20000))
         << "no recording started and ended";
     const std::string log = ReadFileBytes(playerLog().toStdString());
     EXPECT_NE(log.find("arg --intf=dummy\n"), std::string::npos) << log;
@@ -533,11 +491,11 @@ TEST_F(CommandLineTest, HeadlessRecordsWithoutADisplayAndSavesOnSigterm)
     EXPECT_EQ(log.find("env WAYLAND_DISPLAY="), std::string::npos) << log;
     EXPECT_NE(log.find("term "), std::string::npos) << "the player was not asked to stop at the end";
     // The recording is judged and written to the journal once its player has ended.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(WaitFor(
         [&] { return ReadFileBytes(env.dataFolder() + "recordings.jsonl").find("\"outcome\"") != std::string::npos; },
         10000));
 
-    const Outcome ended = stopCopy();
+    const ProgramOutcome ended = stopCopy();
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(ended.err.find("qt.qpa"), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Rec"), std::string::npos) << ended.err;
@@ -562,14 +520,14 @@ TEST_F(CommandLineTest, HeadlessNoticesSayTheirTaskOnce)
     ending.insert(QStringLiteral("VELNARO_FAKE_PLAYER_EXIT_AFTER_MS"), QStringLiteral("300"));
     running = launch({ QStringLiteral("--headless") }, ending);
     // The player ends by itself and is started again: the notice says so.
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(WaitFor(
         [&] {
             const std::string log = ReadFileBytes(playerLog().toStdString());
             return log.find("started", log.find("started") + 1) != std::string::npos;
         },
         20000))
         << "the player was not started again";
-    const Outcome ended = stopCopy();
+    const ProgramOutcome ended = stopCopy();
     EXPECT_NE(ended.err.find("velnaro: rec: "), std::string::npos) << ended.err;
     EXPECT_NE(ended.err.find("Trying again."), std::string::npos) << ended.err;
     EXPECT_EQ(ended.err.find("Velnaro: "), std::string::npos) << ended.err;
@@ -582,13 +540,13 @@ TEST_F(CommandLineTest, HeadlessAndWindowNeverRunTogether)
 {
     startCopy(Copy::Headless);
     auto window = launch({}, environment(true));
-    const Outcome second = finish(*window);
+    const ProgramOutcome second = FinishProgram(*window);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.err.find("runs headless"), std::string::npos) << second.err;
     stopCopy();
 
     startCopy(Copy::Window);
-    const Outcome headless = finish(*launch({ "--headless" }, environment()));
+    const ProgramOutcome headless = FinishProgram(*launch({ "--headless" }, environment()));
     EXPECT_EQ(headless.exitCode, 0);
     EXPECT_NE(headless.err.find("already runs"), std::string::npos) << headless.err;
     EXPECT_EQ(run({ "--list" }).exitCode, 0);
@@ -622,7 +580,7 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     ::chmod(env.root().toStdString().c_str(), 0755);
     ::chmod(env.runtimeDir().c_str(), 0755);
     const std::string before = ReadFileBytes(taskFile());
-    Outcome outcome = run({ "--remove", "1" }, asTestUser);
+    ProgramOutcome outcome = run({ "--remove", "1" }, asTestUser);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
     EXPECT_EQ(ReadFileBytes(taskFile()), before);
@@ -647,11 +605,11 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     userEnvironment.insert(QStringLiteral("HOME"), home);
     auto userCopy = launch({ "--headless" }, userEnvironment, asTestUser);
     const QString userSocket = QString::fromStdString(userEnv.runtimeDir()) + QStringLiteral("/Velnaro/control.sock");
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(userSocket); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(userSocket); }, 20000));
     auto rootClient = launch({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00",
                                  "--file", "/video/b.ts" },
         userEnvironment);
-    outcome = finish(*rootClient);
+    outcome = FinishProgram(*rootClient);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("another user"), std::string::npos) << outcome.err;
     // The client checks its peer too; the copy's own check, by a raw request.
@@ -667,7 +625,7 @@ TEST_F(CommandLineTest, APeerOfAnotherUserIsRefused)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(userEnv.dataFolder() + "velnaro.dat")))
         << "the refused command reached the files";
     ::kill(static_cast<pid_t>(userCopy->processId()), SIGTERM);
-    EXPECT_EQ(finish(*userCopy).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*userCopy).exitCode, 0);
 }
 
 // Peers that misbehave hold nothing up: one that connects and never speaks,
@@ -679,7 +637,7 @@ TEST_F(CommandLineTest, PeersThatMisbehaveHoldNothingUp)
     startCopy(Copy::Headless);
     const int silent = connectTo(socketPath());
     ASSERT_GE(silent, 0);
-    const Outcome listed = run({ "--list" });
+    const ProgramOutcome listed = run({ "--list" });
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_EQ(readUntilClosed(silent, 0), "<still open>") << "answered before the command line's --list";
 
@@ -729,7 +687,7 @@ TEST_F(CommandLineTest, HeadlessAnswersTheUpdateQuestionBySetting)
             "[General]\nVLCLocation=" + fakePlayer.toStdString() + "\nChannelFile=" + address + "\nUpdatePlaylist=1\n"
                 + item.setting);
         startCopy(Copy::Headless);
-        const Outcome ended = stopCopy();
+        const ProgramOutcome ended = stopCopy();
         EXPECT_EQ(ended.exitCode, 0);
         EXPECT_NE(ended.err.find(item.fetched ? "HeadlessUpdate=1" : "HeadlessUpdate=0"), std::string::npos)
             << ended.err;
@@ -750,7 +708,7 @@ TEST_F(CommandLineTest, HeadlessSavesOnEveryEndingSignal)
         bytes.replace(20, 4, "JUNK");
         env.writeFile("data/Velnaro/velnaro.dat", bytes);
         startCopy(Copy::Headless);
-        const Outcome ended = stopCopy(signalNumber);
+        const ProgramOutcome ended = stopCopy(signalNumber);
         EXPECT_EQ(ended.exitCode, 0) << ended.err;
         const std::string saved = ReadFileBytes(taskFile());
         ASSERT_EQ(saved.size(), 2 * recordSize);
@@ -777,7 +735,7 @@ TEST_F(CommandLineTest, AChangeThatCannotBeSavedIsNotMade)
         const std::string before = ReadFileBytes(taskFile());
         disk.fillLeaving(0);
         for (const QStringList& change : { add, QStringList { "--remove", "1" } }) {
-            const Outcome outcome = run(change);
+            const ProgramOutcome outcome = run(change);
             EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
             EXPECT_NE(outcome.err.find("cannot be saved"), std::string::npos) << outcome.err;
             EXPECT_EQ(ReadFileBytes(taskFile()), before);
@@ -803,7 +761,7 @@ TEST_F(CommandLineTest, AFullListTakesNoMoreTasks)
     for (int i = 0; i < MaxTasks; ++i)
         bytes.append(reinterpret_cast<const char*>(&task), recordSize);
     env.writeFile("data/Velnaro/velnaro.dat", bytes);
-    const Outcome outcome
+    const ProgramOutcome outcome
         = run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "b.ts" });
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_EQ(ReadFileBytes(taskFile()), bytes);
@@ -821,10 +779,10 @@ TEST_F(CommandLineTest, ACommandDuringTheWindowsStartUpIsToldToWait)
         "[General]\nVLCLocation=" + fakePlayer.toStdString()
             + "\nChannelFile=http://127.0.0.1:" + std::to_string(server.port()) + "/list.m3u\nUpdatePlaylist=1\n");
     running = launch({}, environment(true));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(socketPath()); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(socketPath()); }, 20000));
     QElapsedTimer timer;
     timer.start();
-    const Outcome outcome = run(
+    const ProgramOutcome outcome = run(
         { "--add", "--channel", "1", "--start", "2031-03-04 20:15", "--duration", "1:00", "--file", "/video/a.ts" });
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("still starting"), std::string::npos) << outcome.err;
@@ -865,7 +823,7 @@ TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
     const TTaskRecord missing = TestTaskLasting(folder + "/gone/missing.ts", start.addSecs(7200), 1800, 2, 1);
     SaveTasksToFile({ refused, overlap, missing });
 
-    const Outcome checked = run({ QStringLiteral("--check") });
+    const ProgramOutcome checked = run({ QStringLiteral("--check") });
     EXPECT_EQ(checked.exitCode, 1) << checked.err;
     const std::vector<std::string> expected = { "1: The player cannot write FLAC audio into MPEG-TS files",
         "1: Overlaps \"overlap\" (row 2), which will start late",
@@ -881,7 +839,7 @@ TEST_F(CommandLineTest, CheckPrintsEachProblemWithItsRow)
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
 
     SaveTasksToFile({ TestTaskLasting(folder + "/sound.ts", start, 1800, 2, 1) });
-    const Outcome sound = run({ QStringLiteral("--check") });
+    const ProgramOutcome sound = run({ QStringLiteral("--check") });
     EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
     for (const std::string& line : outputLines(sound.out))
         EXPECT_NE(line.find("1: Note:"), std::string::npos) << line;

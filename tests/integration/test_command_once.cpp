@@ -4,6 +4,7 @@
 // carry the command out again on the files. It says that the command may
 // have been carried out and exits 1. A command that only reads is given
 // again instead, on the files.
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
 const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
-constexpr size_t recordSize = 308;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class CommandOnceTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -68,22 +62,12 @@ protected:
         return environment;
     }
 
-    Outcome run(const QStringList& arguments) const
+    ProgramOutcome run(const QStringList& arguments) const
     {
         QProcess process;
         process.setProcessEnvironment(environment(false));
         process.start(program, arguments);
-        Outcome outcome;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "the command did not end";
-            return outcome;
-        }
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
+        return FinishProgram(process);
     }
 
     // The copy under test (window when the parameter says so), which ends
@@ -95,26 +79,12 @@ protected:
         copy->start(program, GetParam() ? QStringList {} : QStringList { QStringLiteral("--headless") });
         ASSERT_TRUE(copy->waitForStarted(10000));
         const QString socket = QString::fromStdString(env.runtimeDir() + "/Velnaro/control.sock");
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(socket) && timer.elapsed() < 20000)
-            QThread::msleep(20);
-        ASSERT_TRUE(QFile::exists(socket)) << "the copy does not listen";
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(socket); }, 20000)) << "the copy does not listen";
         // The window answers "still starting" until its tasks are loaded.
         QThread::msleep(GetParam() ? 1500 : 200);
     }
 
-    std::vector<std::string> savedNames() const
-    {
-        const std::string bytes = ReadFileBytes(env.dataFolder() + "velnaro.dat");
-        std::vector<std::string> names;
-        for (size_t at = recordSize; at + recordSize <= bytes.size(); at += recordSize) {
-            TTaskRecord task {};
-            std::memcpy(&task, bytes.data() + at, recordSize);
-            names.push_back(task.FileName.str());
-        }
-        return names;
-    }
+    std::vector<std::string> savedNames() const { return SavedTaskNames(env.dataFolder() + "velnaro.dat"); }
 
     std::unique_ptr<QProcess> copy;
 };
@@ -128,15 +98,15 @@ using Names = std::vector<std::string>;
 TEST_P(CommandOnceTest, ACommandTheCopyMayHaveCarriedOutIsNotCarriedOutAgain)
 {
     startCopy();
-    const Outcome removed = run({ "--remove", "1" });
+    const ProgramOutcome removed = run({ "--remove", "1" });
     EXPECT_EQ(removed.exitCode, 1) << removed.err;
     EXPECT_NE(removed.err.find("may have been carried out"), std::string::npos) << removed.err;
     ASSERT_TRUE(copy->waitForFinished(10000));
     EXPECT_EQ(savedNames(), (Names { "/video/B.ts", "/video/C.ts", "/video/D.ts" }));
 
     startCopy();
-    const Outcome added = run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00",
-        "--file", "/video/E.ts" });
+    const ProgramOutcome added = run({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration",
+        "1:00:00", "--file", "/video/E.ts" });
     EXPECT_EQ(added.exitCode, 1) << added.err;
     EXPECT_NE(added.err.find("may have been carried out"), std::string::npos) << added.err;
     ASSERT_TRUE(copy->waitForFinished(10000));
@@ -144,7 +114,7 @@ TEST_P(CommandOnceTest, ACommandTheCopyMayHaveCarriedOutIsNotCarriedOutAgain)
 
     // Reading twice does no harm: --list is given again, to the files.
     startCopy();
-    const Outcome listed = run({ "--list" });
+    const ProgramOutcome listed = run({ "--list" });
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("E.ts"), std::string::npos) << listed.out;
 }

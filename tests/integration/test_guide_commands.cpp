@@ -1,6 +1,8 @@
 // The guide's commands on the real program: --guide-update, --guide,
 // --guide-search and --record-programme, without a running copy and with a
 // running headless one.
+#include "GuideFixture.h"
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 
 #include "core/GuideTime.h"
@@ -21,21 +23,6 @@
 #include <ctime>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string xmltv(int64_t seconds)
-{
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", &parts);
-    return text;
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -73,7 +60,7 @@ protected:
         base = (std::time(nullptr) / 3600 + 1) * 3600;
         auto programme = [](const std::string& channel, int64_t start, int64_t stop, const std::string& title,
                              const std::string& extra = {}) {
-            return "<programme start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) + "\" channel=\"" + channel
+            return "<programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(stop) + "\" channel=\"" + channel
                 + "\"><title>" + title + "</title>" + extra + "</programme>\n";
         };
         const std::string guide = "<?xml version=\"1.0\"?>\n<tv>\n"
@@ -116,22 +103,12 @@ protected:
         return environment;
     }
 
-    Outcome run(const QStringList& arguments) const
+    ProgramOutcome run(const QStringList& arguments) const
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(VELNARO_BINARY_DIR "/velnaro"), arguments);
-        Outcome outcome;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the command did not end";
-            return outcome;
-        }
-        outcome.exitCode = process.exitCode();
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
+        return FinishProgram(process, 60000);
     }
 
     std::string local(int64_t seconds) const
@@ -148,12 +125,12 @@ protected:
 
 TEST_F(GuideCommandsTest, UpdateShowSearchAndRecordWithoutARunningCopy)
 {
-    const Outcome updated = run({ "--guide-update" });
+    const ProgramOutcome updated = run({ "--guide-update" });
     ASSERT_EQ(updated.exitCode, 0) << updated.err;
     EXPECT_EQ(updated.out, "2 of 3 channels matched, 3 programmes stored\n");
     EXPECT_NE(updated.err.find("Nowhere"), std::string::npos) << updated.err;
 
-    const Outcome shown = run({ "--guide" });
+    const ProgramOutcome shown = run({ "--guide" });
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const std::vector<std::string> rows = lines(shown.out);
     ASSERT_EQ(rows.size(), 3u) << shown.out;
@@ -167,7 +144,7 @@ TEST_F(GuideCommandsTest, UpdateShowSearchAndRecordWithoutARunningCopy)
     EXPECT_EQ(fields(rows[1])[4], "Football: Final"); // start order
     EXPECT_EQ(fields(rows[2])[4], "Weather / Today");
 
-    const Outcome one
+    const ProgramOutcome one
         = run({ "--guide", "--channel", "šport", "--from", QString::fromStdString(local(base)), "--hours", "1" });
     ASSERT_EQ(one.exitCode, 0) << one.err;
     ASSERT_EQ(lines(one.out).size(), 1u);
@@ -176,7 +153,7 @@ TEST_F(GuideCommandsTest, UpdateShowSearchAndRecordWithoutARunningCopy)
     EXPECT_EQ(run({ "--guide", "--channel", "No such" }).exitCode, 2);
     EXPECT_EQ(run({ "--guide", "--hours", "x" }).exitCode, 2);
 
-    const Outcome json = run({ "--guide-search", "WEATHER", "--json" });
+    const ProgramOutcome json = run({ "--guide-search", "WEATHER", "--json" });
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const QJsonArray found = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
     ASSERT_EQ(found.size(), 1);
@@ -190,10 +167,10 @@ TEST_F(GuideCommandsTest, UpdateShowSearchAndRecordWithoutARunningCopy)
     EXPECT_EQ(weather["start"].toString().toStdString(), local(base + 1800));
     EXPECT_EQ(lines(run({ "--guide-search", "sun" }).out).size(), 1u); // the sub-title counts
 
-    const Outcome recorded = run({ "--record-programme", weather["id"].toString() });
+    const ProgramOutcome recorded = run({ "--record-programme", weather["id"].toString() });
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     EXPECT_EQ(recorded.out.substr(0, 2), "1\n");
-    const Outcome listed = run({ "--list" });
+    const ProgramOutcome listed = run({ "--list" });
     const std::vector<std::string> task = fields(lines(listed.out).at(0));
     ASSERT_GE(task.size(), 5u) << listed.out;
     EXPECT_EQ(task[1], local(base + 1800));
@@ -225,10 +202,10 @@ TEST_F(GuideCommandsTest, RecordThroughARunningCopy)
         QThread::msleep(20);
     ASSERT_TRUE(QFileInfo::exists(socket));
     const std::string id = fields(lines(run({ "--guide-search", "Football" }).out).at(0))[0];
-    const Outcome recorded = run({ "--record-programme", QString::fromStdString(id), "--file", "final.ts" });
+    const ProgramOutcome recorded = run({ "--record-programme", QString::fromStdString(id), "--file", "final.ts" });
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     EXPECT_EQ(recorded.out.substr(0, 2), "1\n");
-    const Outcome listed = run({ "--list" });
+    const ProgramOutcome listed = run({ "--list" });
     EXPECT_NE(listed.out.find("\tŠport\tfinal.ts"), std::string::npos) << listed.out;
     // The update also runs while the copy does.
     EXPECT_EQ(run({ "--guide-update" }).exitCode, 0);
@@ -238,7 +215,7 @@ TEST_F(GuideCommandsTest, NoGuideIsReported)
 {
     EXPECT_EQ(run({ "--guide" }).exitCode, 1);
     env.writeFile("list.m3u", "#EXTM3U\n#EXTINF:0,News One\nudp://@127.0.0.1:1234\n");
-    const Outcome updated = run({ "--guide-update" });
+    const ProgramOutcome updated = run({ "--guide-update" });
     EXPECT_EQ(updated.exitCode, 1);
     EXPECT_NE(updated.err.find("no guide address"), std::string::npos) << updated.err;
 }

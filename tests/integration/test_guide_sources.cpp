@@ -38,16 +38,6 @@ std::vector<std::string> titlesOf(GuideWorld& world)
     return out;
 }
 
-std::string xmltvTime(int64_t seconds)
-{
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", &parts);
-    return text;
-}
-
 // A guide of some megabytes, so that an update takes a while.
 std::string bigGuide(int programmes)
 {
@@ -55,7 +45,7 @@ std::string bigGuide(int programmes)
     const std::string description(2000, 'd');
     for (int i = 0; i < programmes; ++i) {
         const int64_t start = *ParseXmltvTime("20270101000000") + i * 60;
-        body += "<programme start=\"" + xmltvTime(start) + "\" channel=\"a\"><title>P" + std::to_string(i)
+        body += "<programme start=\"" + XmltvTime(start) + "\" channel=\"a\"><title>P" + std::to_string(i)
             + "</title><desc>" + description + "</desc></programme>\n";
     }
     return GuideXml(body);

@@ -4,6 +4,7 @@
 // another environment. The second must end at once (exit 0) or stand down
 // soon after, the first runs on, and a command given in the second's
 // environment reaches the first copy instead of the files.
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -24,24 +25,6 @@ namespace {
 
 const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
 const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class OneCopyTest : public ProgramTest {
 public:
@@ -101,20 +84,6 @@ protected:
         return process;
     }
 
-    static Outcome finish(QProcess& process, int timeoutMs = 30000)
-    {
-        Outcome outcome;
-        if (!process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "the process did not end";
-        }
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
-    }
-
     // A headless copy that runs and listens: on the socket its environment
     // names, or on the one its note in the data folder names.
     std::unique_ptr<QProcess> startCopy(const char* runtime) const
@@ -123,7 +92,7 @@ protected:
         const std::string socket = runtime ? root() + "/" + runtime + "/Velnaro/control.sock"
                                            : "/tmp/Velnaro-" + std::to_string(::geteuid()) + "/control.sock";
         auto copy = launch({ QStringLiteral("--headless") }, runtime);
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(WaitFor(
             [&] {
                 const std::string noted = ReadFileBytes(note());
                 return (!noted.empty() && noted != before && QFile::exists(QString::fromStdString(noted)))
@@ -221,7 +190,7 @@ TEST_F(OneCopyTest, OneCopyWhateverTheEnvironmentAndTheFiles)
         QThread::msleep(300);
 
         second = launch({ QStringLiteral("--headless") }, c.secondRuntime);
-        const Outcome secondEnded = finish(*second, 15000);
+        const ProgramOutcome secondEnded = FinishProgram(*second, 15000);
         EXPECT_EQ(secondEnded.exitCode, 0) << secondEnded.err;
         EXPECT_EQ(secondEnded.err.find("started"), std::string::npos) << secondEnded.err;
         EXPECT_EQ(first->state(), QProcess::Running);
@@ -230,11 +199,11 @@ TEST_F(OneCopyTest, OneCopyWhateverTheEnvironmentAndTheFiles)
         auto command = launch({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00",
                                   "--file", "/video/one-copy.ts" },
             c.secondRuntime);
-        const Outcome added = finish(*command);
+        const ProgramOutcome added = FinishProgram(*command);
         EXPECT_EQ(added.exitCode, 0) << added.err;
 
         ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-        const Outcome firstEnded = finish(*first);
+        const ProgramOutcome firstEnded = FinishProgram(*first);
         EXPECT_EQ(firstEnded.exitCode, 0) << firstEnded.err;
         EXPECT_NE(firstEnded.err.find("one-copy"), std::string::npos)
             << "the command did not reach the running copy: " << firstEnded.err;
@@ -265,15 +234,15 @@ TEST_F(OneCopyTest, ALaterCopyOnFreshLockFilesStandsDown)
     second = startCopy("b");
     ASSERT_EQ(second->state(), QProcess::Running) << "the later copy did not start at all";
     ::kill(firstPid, SIGCONT);
-    const Outcome later = finish(*second, 10000);
+    const ProgramOutcome later = FinishProgram(*second, 10000);
     EXPECT_EQ(later.exitCode, 0) << later.err;
     EXPECT_NE(later.err.find("ends without recording"), std::string::npos) << later.err;
     EXPECT_EQ(first->state(), QProcess::Running);
     // The first copy holds both files again: a new start ends at once.
     second = launch({ QStringLiteral("--headless") }, "b");
-    EXPECT_EQ(finish(*second, 15000).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*second, 15000).exitCode, 0);
     ::kill(firstPid, SIGTERM);
-    EXPECT_EQ(finish(*first).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*first).exitCode, 0);
 }
 
 // Regression test: with XDG_RUNTIME_DIR unset, another user who made
@@ -305,17 +274,17 @@ TEST_F(OneCopyTest, AnotherUsersFilesInTmpBlockNothing)
     QElapsedTimer timer;
     timer.start();
     auto command = launch({ QStringLiteral("--list") }, nullptr);
-    Outcome listed = finish(*command);
+    ProgramOutcome listed = FinishProgram(*command);
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_LT(timer.elapsed(), 5000);
 
     first = startCopy(nullptr);
     second = launch({ QStringLiteral("--headless") }, nullptr);
-    EXPECT_EQ(finish(*second, 15000).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*second, 15000).exitCode, 0);
     command = launch({ "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration", "1:00:00", "--file",
                          "/video/tmp-taken.ts" },
         nullptr);
-    const Outcome added = finish(*command);
+    const ProgramOutcome added = FinishProgram(*command);
     EXPECT_EQ(added.exitCode, 0) << added.err;
     // The socket lives in the private folder, this user's own and 0700.
     const std::string noted = ReadFileBytes(note());
@@ -324,7 +293,7 @@ TEST_F(OneCopyTest, AnotherUsersFilesInTmpBlockNothing)
     ASSERT_EQ(::stat((root() + "/cache/Velnaro/run").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    const Outcome ended = finish(*first);
+    const ProgramOutcome ended = FinishProgram(*first);
     EXPECT_NE(ended.err.find("tmp-taken"), std::string::npos) << ended.err;
 }
 
@@ -342,7 +311,7 @@ TEST_F(OneCopyTest, ALaterCopyThatFindsTheFirstListeningEndsAtOnce)
     moveAway(dataFolder());
     ASSERT_EQ(::unlink((root() + "/a/Velnaro.lock").c_str()), 0);
     second = launch({ QStringLiteral("--headless") }, "a");
-    const Outcome later = finish(*second, 10000);
+    const ProgramOutcome later = FinishProgram(*second, 10000);
     ::kill(firstPid, SIGCONT);
     EXPECT_EQ(later.exitCode, 0) << later.err;
     struct stat after { };
@@ -350,7 +319,7 @@ TEST_F(OneCopyTest, ALaterCopyThatFindsTheFirstListeningEndsAtOnce)
     EXPECT_EQ(after.st_ino, before.st_ino) << "the later copy replaced the first copy's socket";
     EXPECT_EQ(first->state(), QProcess::Running);
     auto command = launch({ QStringLiteral("--list") }, "a");
-    EXPECT_EQ(finish(*command).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*command).exitCode, 0);
     ::kill(firstPid, SIGTERM);
-    EXPECT_EQ(finish(*first).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*first).exitCode, 0);
 }

@@ -4,6 +4,7 @@
 // the start-up update waits on a server that never answers or trickles, and
 // a second start whose runtime folder does not exist.
 #include "ChannelServer.h"
+#include "ProgramRun.h"
 #include "SilentServer.h"
 #include "TestEnvironment.h"
 
@@ -24,25 +25,6 @@ namespace {
 
 const QString program = QStringLiteral(VELNARO_BINARY_DIR "/velnaro");
 const QString fakePlayer = QStringLiteral(VELNARO_BINARY_DIR "/fake-player");
-constexpr size_t recordSize = 308;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-template <typename Condition> bool waitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class ServiceFaultTest : public ProgramTest {
 protected:
@@ -95,38 +77,14 @@ protected:
         return process;
     }
 
-    static Outcome finish(QProcess& process, int timeoutMs = 30000)
-    {
-        Outcome outcome;
-        if (!process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "the process did not end";
-        }
-        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
-    }
-
     void startCopy(const QStringList& arguments = { QStringLiteral("--headless") })
     {
         copy = launch(arguments);
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(QString::fromStdString(socketPath())); }, 20000))
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(socketPath())); }, 20000))
             << "the copy does not listen";
     }
 
-    std::vector<std::string> savedNames() const
-    {
-        const std::string bytes = ReadFileBytes(env.dataFolder() + "velnaro.dat");
-        std::vector<std::string> names;
-        for (size_t at = recordSize; at + recordSize <= bytes.size(); at += recordSize) {
-            TTaskRecord task {};
-            std::memcpy(&task, bytes.data() + at, recordSize);
-            names.push_back(task.FileName.str());
-        }
-        return names;
-    }
+    std::vector<std::string> savedNames() const { return SavedTaskNames(env.dataFolder() + "velnaro.dat"); }
 
     std::unique_ptr<QProcess> copy;
 };
@@ -153,13 +111,13 @@ TEST_F(ServiceFaultTest, ANameThatIsNotUtf8IsStoredAsTypedThroughARunningCopy)
                                "--file \"$(/bin/cat '%1')\"")
                     .arg(QString::fromStdString(nameFile)),
                 program });
-        const Outcome added = finish(command);
+        const ProgramOutcome added = FinishProgram(command);
         EXPECT_EQ(added.exitCode, 0) << added.err;
-        const Outcome listed = finish(*launch({ QStringLiteral("--list") }));
+        const ProgramOutcome listed = FinishProgram(*launch({ QStringLiteral("--list") }));
         EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
         if (running) {
             ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
-            EXPECT_EQ(finish(*copy).exitCode, 0);
+            EXPECT_EQ(FinishProgram(*copy).exitCode, 0);
         }
         EXPECT_EQ(savedNames(), std::vector<std::string> { name });
     }
@@ -177,7 +135,7 @@ TEST_F(ServiceFaultTest, AServersNotesCannotForgeLinesInTheLog)
         + "/list.m3u|notes.txt\nUpdatePlaylist=1\nHeadlessUpdate=0\n");
     startCopy();
     ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
-    const Outcome ended = finish(*copy);
+    const ProgramOutcome ended = FinishProgram(*copy);
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_NE(ended.err.find("New channels"), std::string::npos) << ended.err;
     std::istringstream lines(ended.err);
@@ -217,7 +175,7 @@ TEST_F(ServiceFaultTest, AnEndingSignalDuringTheStartUpUpdateEndsTheServiceAtOnc
             QElapsedTimer timer;
             timer.start();
             ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
-            const Outcome ended = finish(*copy, 20000);
+            const ProgramOutcome ended = FinishProgram(*copy, 20000);
             // The bound is 1 s; a loaded test machine gets some room.
             EXPECT_LT(timer.elapsed(), 3000);
             EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -240,7 +198,7 @@ TEST_F(ServiceFaultTest, AnEndingSignalDuringTheStartUpUpdateEndsTheWindowAtOnce
     QElapsedTimer timer;
     timer.start();
     ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
-    const Outcome ended = finish(*copy, 20000);
+    const ProgramOutcome ended = FinishProgram(*copy, 20000);
     // The bound is 1 s; a loaded test machine gets some room, less than the old 3 s grace.
     EXPECT_LT(timer.elapsed(), 2500);
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
@@ -256,12 +214,12 @@ TEST_F(ServiceFaultTest, ASecondStartWithoutItsRuntimeFolderEndsAtOnce)
     QElapsedTimer timer;
     timer.start();
     auto second = launch({}, root() + "/no-such-runtime");
-    const Outcome ended = finish(*second, 20000);
+    const ProgramOutcome ended = FinishProgram(*second, 20000);
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(copy->state(), QProcess::Running);
     ::kill(static_cast<pid_t>(copy->processId()), SIGTERM);
-    EXPECT_EQ(finish(*copy).exitCode, 0);
+    EXPECT_EQ(FinishProgram(*copy).exitCode, 0);
 }
 
 // Regression test: the window whose task file cannot be written (a folder in
@@ -279,7 +237,7 @@ TEST_F(ServiceFaultTest, TheWindowEndsOnASignalWhenItsTaskFileCannotBeWritten)
         QElapsedTimer timer;
         timer.start();
         ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
-        const Outcome ended = finish(*copy, 20000);
+        const ProgramOutcome ended = FinishProgram(*copy, 20000);
         // The bound is 1 s; a loaded test machine gets some room.
         EXPECT_LT(timer.elapsed(), 3000);
         EXPECT_EQ(ended.exitCode, 1) << ended.err;

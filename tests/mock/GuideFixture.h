@@ -13,6 +13,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 class GuideWorld {
@@ -63,6 +65,17 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A time as XMLTV writes it, in UTC: "YYYYMMDDhhmmss +0000".
+inline std::string XmltvTime(int64_t seconds)
+{
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", &parts);
+    return text;
+}
 
 // "<tv>...</tv>" with channels (id and display names) and programmes.
 inline std::string GuideChannelXml(const std::string& id, const std::string& name)

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the tests that run the real program (build/velnaro) as a process
+// share: its outcome, waiting for a condition, and the tasks it saved.
+
+#include "TestEnvironment.h"
+
+#include "core/TaskFile.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// How one run of the program ended: its exit code (-1 when it crashed or had
+// to be killed) and what it wrote.
+struct ProgramOutcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Waits for the process to end; one that has not ended after timeoutMs is
+// killed and fails the test.
+inline ProgramOutcome FinishProgram(QProcess& process, int timeoutMs = 30000)
+{
+    ProgramOutcome outcome;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "the process did not end";
+    }
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
+// Whether condition() came true within timeoutMs, asked every 20 ms.
+template <typename Condition> bool WaitFor(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The task records of the task file at path, in row order (after the
+// header record).
+inline std::vector<TTaskRecord> SavedTasks(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<TTaskRecord> tasks;
+    for (size_t at = sizeof(TTaskRecord); at + sizeof(TTaskRecord) <= bytes.size(); at += sizeof(TTaskRecord)) {
+        TTaskRecord task {};
+        std::memcpy(&task, bytes.data() + at, sizeof(TTaskRecord));
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
+// The output file names of those tasks.
+inline std::vector<std::string> SavedTaskNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const TTaskRecord& task : SavedTasks(path))
+        names.push_back(task.FileName.str());
+    return names;
+}
