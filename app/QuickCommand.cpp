@@ -1,6 +1,7 @@
 #include "app/QuickCommand.h"
 
 #include "app/QuickJson.h"
+#include "platform/OwnNote.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +24,6 @@ constexpr const char* copyCommands[] = { "--list", "--add", "--remove", "--recor
 // As platform/ControlSocket.h: an answer line is at most this long, and
 // longer than 16 times that it is cut.
 constexpr size_t maxReplyBytes = 16 * 64 * 1024;
-constexpr size_t maxNoteBytes = 4096;
 
 bool absolute(const char* path)
 {
@@ -60,16 +60,7 @@ bool dataFolder(std::string& folder)
 // The first line of the lock's note: where the running copy listens.
 std::string notedPath(const std::string& folder)
 {
-    const int fd = ::open((folder + "/Velnaro.socket").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    std::string note(maxNoteBytes, '\0');
-    struct stat status { };
-    const ssize_t count = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
-        ? ::pread(fd, note.data(), note.size(), 0)
-        : -1;
-    ::close(fd);
-    note.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    const std::string note = ReadOwnNote(folder + "/Velnaro.socket");
     return note.substr(0, note.find('\n'));
 }
 

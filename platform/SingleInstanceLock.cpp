@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "platform/OwnNote.h"
+
 #include "core/SystemErrorText.h"
 #include "platform/DataFolder.h"
 
@@ -11,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr size_t maxNoteBytes = 4096;
 
 struct Attempt {
     SingleInstanceLock::State state = SingleInstanceLock::State::Unavailable;
@@ -230,15 +230,5 @@ void SingleInstanceLock::writeNote(const std::string& note)
 
 std::string SingleInstanceLock::readNote()
 {
-    const int fd = ::open(notePath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    std::string note(maxNoteBytes, '\0');
-    struct stat status { };
-    const ssize_t count = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
-        ? ::pread(fd, note.data(), note.size(), 0)
-        : -1;
-    ::close(fd);
-    note.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    return note;
+    return ReadOwnNote(notePath());
 }
