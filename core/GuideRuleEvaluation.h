@@ -54,6 +54,8 @@ struct RuleContext {
 
 // The programme's identity as an episode ("" when it has none to compare).
 std::string EpisodeKey(const GuideEntry& programme);
+// The same with the title already folded.
+std::string EpisodeKey(const GuideEntry& programme, const std::string& foldedTitle);
 
 // Every decision, programme by programme in the order given (start order
 // expected: the first airing of an episode is the one recorded), rule by

@@ -65,10 +65,12 @@ private:
     bool flushSearch();
     bool repair(const std::vector<ChannelMatch>& matches, int64_t now, GuideBuildSummary& summary);
     void addToSearch(int64_t id, const StoredProgramme& programme);
+    int64_t titleId(const std::string& title); // 0 when it could not be written
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_insertSearch = nullptr;
+    sqlite3_stmt* m_insertTitle = nullptr;
     std::string m_path, m_temporary, m_error;
     struct Maps;
     std::unique_ptr<Maps> m_maps;
