@@ -95,6 +95,16 @@ bool anyTitleMatches(const std::vector<CompiledRule>& rules, const std::string& 
     return false;
 }
 
+// New for "new episodes only": as the guide marks it (<new/>, or
+// <previously-shown>); unmarked, an episode that was not seen before (one
+// that cannot be told apart from others never is).
+bool isNew(const GuideEntry& programme, const std::string& key, const std::set<std::string>& shown)
+{
+    if (programme.airing != GuideAiring::Unknown)
+        return programme.airing == GuideAiring::New;
+    return !key.empty() && !shown.count(key);
+}
+
 } // namespace
 
 std::string EpisodeKey(const GuideEntry& programme)
@@ -170,8 +180,9 @@ std::vector<RuleDecision> EvaluateRules(
                 decision.other = firstAiring[key];
             } else if (!key.empty() && plannedKeys.count(key))
                 decision.reason = RuleReason::Duplicate;
-            else if (rule.newOnly && (key.empty() || shown.count(key)))
-                decision.reason = RuleReason::NotNew;
+            else if (rule.newOnly && !isNew(programme, key, shown))
+                decision.reason
+                    = programme.airing == GuideAiring::Repeat ? RuleReason::MarkedRepeat : RuleReason::NotNew;
             else if (atOnce(planned, programme.start, programme.stop) > context.maxRecordings)
                 decision.reason = RuleReason::Overlap;
             if (decision.reason == RuleReason::Make) {
@@ -217,6 +228,8 @@ std::string RuleReasonText(const RuleDecision& decision, const GuideRule& rule)
                                       : Text("rules.reason.duplicate", { id, decision.other });
     case RuleReason::NotNew:
         return Text("rules.reason.not-new", { id });
+    case RuleReason::MarkedRepeat:
+        return Text("rules.reason.marked-repeat", { id });
     case RuleReason::Overlap:
         return Text("rules.reason.overlap", { id });
     }

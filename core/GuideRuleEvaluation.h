@@ -27,6 +27,7 @@ enum class RuleReason {
     Recorded, // the same episode is in the journal as done
     Duplicate, // another airing of the same episode has (or gets) a task
     NotNew, // new episodes only, and this one was shown before
+    MarkedRepeat, // new episodes only, and the guide says this one was shown before
     Overlap, // more recordings at once than allowed
 };
 

@@ -37,7 +37,7 @@ std::vector<std::string> splitLines(const std::string& text)
 
 // The columns every programme query selects, in this order.
 constexpr const char* entryColumns = "p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, p.description,"
-                                     " p.categories, p.episode, p.episode_numbers";
+                                     " p.categories, p.episode, p.episode_numbers, p.airing";
 
 GuideEntry readEntry(sqlite3_stmt* s, bool withDetails)
 {
@@ -54,6 +54,8 @@ GuideEntry readEntry(sqlite3_stmt* s, bool withDetails)
         entry.categories = splitLines(column(s, 8));
         entry.episode = column(s, 9);
         entry.episodeNumbers = column(s, 10);
+        if (sqlite3_column_type(s, 11) != SQLITE_NULL)
+            entry.airing = sqlite3_column_int(s, 11) ? GuideAiring::New : GuideAiring::Repeat;
     }
     return entry;
 }
@@ -221,7 +223,7 @@ bool GuideStore::load(std::string& error)
         { s->byTitle,
             "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
             " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
-            " p.categories, p.episode, p.episode_numbers"
+            " p.categories, p.episode, p.episode_numbers, p.airing"
                 + from + "WHERE p.title_id = ?1 AND p.start >= ?2 - ?3 AND p.stop > ?2" },
     };
     for (const Prepared& p : prepared)

@@ -13,6 +13,8 @@
 // span, the format). A store of another format is not read: the next
 // update builds it again.
 
+#include "core/GuideReader.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@ struct GuideEntry {
     std::string title, subTitle, description;
     std::vector<std::string> categories;
     std::string episode, episodeNumbers;
+    GuideAiring airing = GuideAiring::Unknown; // read with the details
 };
 
 struct GuideChannelRow {
@@ -43,7 +46,7 @@ struct NowAndNext {
 };
 
 // The store's layout; a store written with another is refused.
-inline constexpr int GuideStoreFormat = 2;
+inline constexpr int GuideStoreFormat = 3;
 
 // A distinct title of the store, case folded, and its number there.
 struct GuideTitle {

@@ -25,7 +25,9 @@ CREATE TABLE channels(row INTEGER PRIMARY KEY, name TEXT NOT NULL, tvg_id TEXT, 
     feed INTEGER, matched_by TEXT NOT NULL, guide_id TEXT, guide_name TEXT);
 CREATE TABLE programmes(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, feed INTEGER NOT NULL, start INTEGER NOT NULL,
     stop INTEGER, title TEXT NOT NULL, subtitle TEXT, description TEXT, categories TEXT, episode TEXT,
-    episode_numbers TEXT, title_id INTEGER NOT NULL);
+    episode_numbers TEXT, title_id INTEGER NOT NULL, airing INTEGER);
+-- airing: 1 shown for the first time (<new/>), 0 shown before
+-- (<previously-shown>), NULL when the guide does not say.
 -- Every distinct title once, case folded: the rules match these, then read
 -- the programmes of the titles that match through programmes_title.
 CREATE TABLE titles(id INTEGER PRIMARY KEY, folded TEXT NOT NULL);
@@ -183,7 +185,7 @@ bool GuideStoreWriter::begin(const std::string& path, std::string& error)
         && exec(schema) && exec("BEGIN")
         && sqlite3_prepare_v3(m_db,
                "INSERT INTO programmes(key, feed, start, stop, title, subtitle, description, categories,"
-               " episode, episode_numbers, title_id) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+               " episode, episode_numbers, title_id, airing) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr)
             == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO search(first, count, lines, starts) VALUES (?,?,?,?)", -1,
@@ -301,6 +303,10 @@ bool GuideStoreWriter::add(const StoredProgramme& programme)
     if (title == 0)
         return false;
     sqlite3_bind_int64(s, 11, title);
+    if (programme.airing == GuideAiring::Unknown)
+        sqlite3_bind_null(s, 12);
+    else
+        sqlite3_bind_int(s, 12, programme.airing == GuideAiring::New ? 1 : 0);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)

@@ -7,6 +7,7 @@
 // last good one in place.
 
 #include "core/GuideMatch.h"
+#include "core/GuideReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@ struct StoredProgramme {
     int64_t start = 0;
     int64_t stop = 0;
     std::string title, subTitle, description, categories, episode, episodeNumbers; // categories: one a line
+    GuideAiring airing = GuideAiring::Unknown;
 };
 
 // The programme's ID: stable for the same guide channel, shift, start and title.
