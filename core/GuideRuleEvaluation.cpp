@@ -150,6 +150,8 @@ std::vector<RuleDecision> EvaluateRules(
     std::set<std::string> shown = context.shownKeys;
     std::unordered_map<std::string, std::string> firstAiring; // key -> programme ID chosen in this run
     for (size_t i = 0; i < programmes.size(); ++i) {
+        if (context.cancel && i % 1024 == 0 && *context.cancel)
+            break;
         const GuideEntry& programme = programmes[i];
         const TitleVerdicts::Verdict& verdict = verdicts.of(programme.title);
         if (verdict.rules.empty())

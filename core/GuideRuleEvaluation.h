@@ -11,6 +11,7 @@
 #include "core/GuideRule.h"
 #include "core/GuideStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -51,6 +52,7 @@ struct RuleContext {
     std::set<std::string> plannedKeys; // episodes that have a task
     std::set<std::string> plannedIds; // programmes that have a task
     std::set<std::string> shownKeys; // episodes seen before the guide's span (for new only)
+    const std::atomic<bool>* cancel = nullptr; // set: the evaluation ends early (its result is not used)
 };
 
 // The programme's identity as an episode ("" when it has none to compare).

@@ -152,9 +152,30 @@ std::unique_ptr<GuideRuleSource> GuideRuleSource::open(const std::string& path, 
     return std::unique_ptr<GuideRuleSource>(new GuideRuleSource(std::move(store)));
 }
 
-std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule>& rules, int64_t from)
+std::vector<GuideEntry> ProgrammesRulesMatch(
+    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel)
 {
     if (rules.empty())
         return {};
-    return m_store->withTitles(TitlesAnyRuleMatches(rules, m_store->titles()), from);
+    const std::vector<int64_t> titles = TitlesAnyRuleMatches(rules, store.titles());
+    if (!cancel)
+        return store.withTitles(titles, from);
+    // In parts, with a look at the cancel between them.
+    std::vector<GuideEntry> out;
+    constexpr size_t part = 256;
+    for (size_t at = 0; at < titles.size() && !*cancel; at += part) {
+        const std::vector<int64_t> some(titles.begin() + static_cast<std::ptrdiff_t>(at),
+            titles.begin() + static_cast<std::ptrdiff_t>(std::min(titles.size(), at + part)));
+        std::vector<GuideEntry> entries = store.withTitles(some, from);
+        out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
+        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
+    });
+    return out;
+}
+
+std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule>& rules, int64_t from)
+{
+    return ProgrammesRulesMatch(*m_store, rules, from);
 }

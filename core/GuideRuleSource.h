@@ -10,6 +10,7 @@
 #include "core/GuideRule.h"
 #include "core/GuideStore.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,14 +20,18 @@
 std::vector<int64_t> TitlesAnyRuleMatches(
     const std::vector<CompiledRule>& rules, const std::vector<GuideTitle>& titles);
 
+// The programmes that end after from and whose title any rule matches, in
+// start order (then list order), with their details (the description as
+// GuideStore::withTitles gives it). With cancel set it ends early.
+std::vector<GuideEntry> ProgrammesRulesMatch(
+    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel = nullptr);
+
 class GuideRuleSource {
 public:
     // The store read-only; nullptr (with the cause) when it cannot be read.
     static std::unique_ptr<GuideRuleSource> open(const std::string& path, std::string& error);
 
-    // The programmes that end after from and whose title any rule matches,
-    // in start order (then list order), with their details (the
-    // description as GuideStore::withTitles gives it).
+    // ProgrammesRulesMatch over this store.
     std::vector<GuideEntry> matching(const std::vector<CompiledRule>& rules, int64_t from);
 
 private:

@@ -441,7 +441,7 @@ std::vector<GuideEntry> GuideStore::withTitles(const std::vector<int64_t>& title
             out.push_back(readEntry(s, true));
     }
     std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
-        return a.start != b.start ? a.start < b.start : a.row < b.row;
+        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
     });
     return out;
 }
