@@ -68,10 +68,12 @@ int main(int argc, char* argv[])
         const char* label;
         const char* title;
         TitleMatch match;
+        std::vector<std::string> channels;
     };
     const Case cases[] = {
-        { "a broad word (title contains \"the\")", "the", TitleMatch::Contains },
-        { "every programme (regex \".\")", ".", TitleMatch::Regex },
+        { "a broad word (title contains \"the\")", "the", TitleMatch::Contains, {} },
+        { "everything on one channel (regex \".\")", ".", TitleMatch::Regex, { "Bench 7 TV" } },
+        { "every programme (regex \".\")", ".", TitleMatch::Regex, {} },
     };
     std::printf("== one broad rule over the 1 GB guide's store, up to %d tasks, %d at once\n", MaxTasks, MaxRecordings);
     for (const Case& c : cases) {
@@ -82,6 +84,7 @@ int main(int argc, char* argv[])
         rule.id = 1;
         rule.title = c.title;
         rule.match = c.match;
+        rule.channels = c.channels;
         SaveRules({ rule });
         const int64_t now = std::time(nullptr);
 

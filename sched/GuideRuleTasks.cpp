@@ -441,6 +441,18 @@ CommandResult ExplainProgrammeCommand(const std::string& id)
                 any = true;
             }
     }
+    if (!any) {
+        // Not read with the rules' matches: on a channel none of the rules
+        // its title matches takes. Those checks need no other programme.
+        RuleContext alone;
+        alone.now = Clock::currentDateTime().toSecsSinceEpoch();
+        for (const RuleDecision& decision : EvaluateRules(compiled(evaluation.rules), { *programme }, alone))
+            for (const GuideRule& rule : evaluation.rules)
+                if (rule.id == decision.ruleId) {
+                    result.out += RuleReasonText(decision, rule) + "\n";
+                    any = true;
+                }
+    }
     if (!any)
         result.out += Text("rules.explain.no-rule") + "\n";
     return result;
