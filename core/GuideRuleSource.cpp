@@ -176,8 +176,8 @@ std::vector<int> rowsOf(const CompiledRule& rule, const std::vector<GuideChannel
 
 } // namespace
 
-std::vector<GuideEntry> ProgrammesRulesMatch(
-    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel)
+std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
+    const std::atomic<bool>* cancel, int64_t until)
 {
     if (rules.empty())
         return {};
@@ -214,7 +214,7 @@ std::vector<GuideEntry> ProgrammesRulesMatch(
         for (size_t at = 0; at < ids.size() && !(cancel && *cancel); at += part) {
             const std::vector<int64_t> some(ids.begin() + static_cast<std::ptrdiff_t>(at),
                 ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + part)));
-            std::vector<GuideEntry> entries = store.withTitles(some, from, rows);
+            std::vector<GuideEntry> entries = store.withTitles(some, from, rows, until);
             out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
         }
     std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {

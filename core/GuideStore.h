@@ -85,9 +85,10 @@ public:
     // The programmes with one of these titles (their numbers) that end after
     // from, in start order (then list order); the description only for one
     // with neither episode number nor sub-title, where it tells the episode.
-    // With rows: only on those list channels (none: on every one).
-    std::vector<GuideEntry> withTitles(
-        const std::vector<int64_t>& titleIds, int64_t from, const std::vector<int>& rows = {});
+    // With rows: only on those list channels (none: on every one); none
+    // that starts after until.
+    std::vector<GuideEntry> withTitles(const std::vector<int64_t>& titleIds, int64_t from,
+        const std::vector<int>& rows = {}, int64_t until = INT64_MAX);
     GuideSpan span();
     std::vector<GuideChannelRow> listChannels();
     std::string meta(const std::string& key);
