@@ -89,7 +89,9 @@ std::vector<RecordedPart> PartsOfEntry(const JournalEntry& entry)
 std::optional<JournalEntry> RecoverRecordingNote()
 {
     QFile file(QString::fromStdString(RecordingNotePath()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Asked first: a failed open words its error through Qt's catalogue,
+    // which a start that needs no Qt word then does not load.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<JournalEntry> note = ParseJournalEntry(file.read(64 * 1024).trimmed().toStdString());
     file.close();
