@@ -428,8 +428,10 @@ void readIdle(pid_t pid, const std::string& program, Run& result)
             = QStringLiteral("%1/%2-%3.smaps")
                   .arg(QString::fromLocal8Bit(folder), QFileInfo(QString::fromStdString(program)).fileName())
                   .arg(++run);
-        QFile::remove(name);
-        QFile::copy(QStringLiteral("/proc/%1/smaps").arg(pid), name);
+        // Read, not copied: a /proc file tells no size.
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (smaps.open(QIODevice::ReadOnly))
+            writeFile(name, smaps.readAll());
     }
     result.threadList = threadNames(pid);
     result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
