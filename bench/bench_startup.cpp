@@ -20,7 +20,7 @@
 // on the ratio of the medians, with the median of each round's own ratio
 // printed beside them (steadier where the machine's load drifts).
 //
-// bench_startup [ROUNDS (default 9)] [VELNARO (default build/velnaro)]
+// bench_startup [ROUNDS (default 9)] [VELNARO (default build/velnaro)] [ANCHOR (default the minimal program)]
 // bench_startup --profile FOLDER TASKS   writes the profile a run uses (for perf and the like)
 #include "core/TaskFile.h"
 
@@ -526,7 +526,8 @@ int main(int argc, char** argv)
     ::sync();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const std::string velnaro = argc > 2 ? argv[2] : VELNARO_BINARY_DIR "/velnaro";
-    const std::string anchor = VELNARO_BINARY_DIR "/anchor-minimal-tray";
+    // Another build of Velnaro in the anchor's place measures what a change bought.
+    const std::string anchor = argc > 3 ? argv[3] : VELNARO_BINARY_DIR "/anchor-minimal-tray";
     bigListBytes = bigChannelList();
     SessionBus bus;
     if (!bus.start())
