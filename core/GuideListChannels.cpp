@@ -1,10 +1,12 @@
 #include "core/GuideListChannels.h"
 
 #include "core/ChannelList.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 
@@ -58,43 +60,65 @@ std::string TagAttribute(std::string_view line, std::string_view name)
     return {};
 }
 
+namespace {
+
+// The lines of a text one after another (CR, LF or CRLF ends one), read
+// only as far as they are asked for: the channels of a list are found without
+// touching the rest of a large file.
+class LazyLines {
+public:
+    explicit LazyLines(std::string_view text)
+        : m_text(text)
+    {
+    }
+    bool next(std::string_view* line)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        size_t end = m_text.find_first_of("\r\n", m_at);
+        if (end == std::string_view::npos)
+            end = m_text.size();
+        *line = m_text.substr(m_at, end - m_at);
+        m_at = end + 1;
+        if (end < m_text.size() && m_text[end] == '\r' && m_at < m_text.size() && m_text[m_at] == '\n')
+            ++m_at;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+} // namespace
+
 GuideListInfo ReadGuideListInfo(std::string_view text)
 {
     GuideListInfo info;
-    std::vector<std::string_view> lines;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find_first_of("\r\n", begin);
-        if (end == std::string_view::npos)
-            end = text.size();
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-        if (end < text.size() && text[end] == '\r' && begin < text.size() && text[begin] == '\n')
-            ++begin;
-    }
     int headerShift = 0;
-    size_t i = 0;
-    for (; i < lines.size(); ++i) {
-        const std::string_view line = trimmed(lines[i]);
+    LazyLines header(text);
+    for (std::string_view raw; header.next(&raw);) {
+        const std::string_view line = trimmed(raw);
         if (line.empty())
             continue;
         if (line.substr(0, 7) == "#EXTM3U") {
-            const std::string header = ConvertUtf8Letters(line);
-            info.guideAddresses = TagAttribute(header, "x-tvg-url");
+            const std::string tag = ConvertUtf8Letters(line);
+            info.guideAddresses = TagAttribute(tag, "x-tvg-url");
             if (info.guideAddresses.empty())
-                info.guideAddresses = TagAttribute(header, "url-tvg");
-            headerShift = shiftSeconds(TagAttribute(header, "tvg-shift"));
+                info.guideAddresses = TagAttribute(tag, "url-tvg");
+            headerShift = shiftSeconds(TagAttribute(tag, "tvg-shift"));
         }
         break;
     }
-    for (i = 0; i < lines.size() && static_cast<int>(info.channels.size()) < MaxChannels; ++i) {
-        if (lines[i].find("#EXTINF") == std::string_view::npos)
+    LazyLines lines(text);
+    std::string_view line;
+    while (static_cast<int>(info.channels.size()) < MaxChannels && lines.next(&line)) {
+        if (line.find("#EXTINF") == std::string_view::npos)
             continue;
-        const std::string tag = ConvertUtf8Letters(lines[i]);
+        const std::string tag = ConvertUtf8Letters(line);
         bool found = false;
-        while (++i < lines.size()) {
-            const std::string_view address = trimmed(lines[i]);
-            if (IsAddressLine(address)) {
+        while (lines.next(&line)) {
+            if (IsAddressLine(trimmed(line))) {
                 found = true;
                 break;
             }
@@ -115,11 +139,24 @@ GuideListInfo ReadGuideListInfo(std::string_view text)
 
 GuideListInfo LoadGuideListInfo(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (path.empty() || !file.open(QIODevice::ReadOnly))
+    if (path.empty())
         return {};
-    // A list holds at most 999 channels: 16 MiB is far more than any needs.
-    const QByteArray bytes = file.read(16 * 1024 * 1024);
+    // Opened without blocking (a FIFO in the list's place is no list), and
+    // read through a mapping: a large list costs no copy of itself.
+    const RegularFile opened = OpenRegularFile(path);
+    QFile file;
+    if (opened.state != RegularFile::State::Opened
+        || !file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (opened.fd >= 0)
+            ::close(opened.fd);
+        return {};
+    }
+    if (file.size() == 0)
+        return {};
+    if (const uchar* mapped = file.map(0, file.size()))
+        return ReadGuideListInfo(
+            std::string_view(reinterpret_cast<const char*>(mapped), static_cast<size_t>(file.size())));
+    const QByteArray bytes = file.readAll();
     return ReadGuideListInfo(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 

@@ -1,11 +1,12 @@
 #include "core/GuideRule.h"
 
 #include "core/GuideText.h"
+#include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -208,16 +209,19 @@ std::string RulesFilePath()
 
 std::vector<GuideRule> LoadRules(std::vector<std::string>& problems, const std::string& path)
 {
-    QFile file(q(path));
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        problems.push_back(Text("rules.problem.unreadable", { path, file.errorString().toStdString() }));
+    // Never waited on: a FIFO or a device in its place is no rules file. A
+    // rules file is small; past 16 MiB it is not ours.
+    std::string bytes;
+    RegularFile::State state = RegularFile::State::Missing;
+    int error = 0;
+    if (!ReadRegularFile(path, bytes, &state, 16 * 1024 * 1024, &error)) {
+        if (state == RegularFile::State::NotRegular)
+            problems.push_back(Text("rules.problem.unreadable", { path, Text("channels.not_regular") }));
+        else if (state != RegularFile::State::Missing)
+            problems.push_back(Text("rules.problem.unreadable", { path, SystemErrorText(error) }));
         return {};
     }
-    // A rules file is small; a huge one is not ours.
-    const QByteArray bytes = file.read(16 * 1024 * 1024);
-    return ParseRules(bytes.toStdString(), problems);
+    return ParseRules(bytes, problems);
 }
 
 std::string SaveRules(const std::vector<GuideRule>& rules, const std::string& path)

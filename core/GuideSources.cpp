@@ -1,9 +1,9 @@
 #include "core/GuideSources.h"
 
 #include "core/GuideInflate.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,10 +23,10 @@ const char* const stateName = "guide-sources.json";
 
 QJsonObject loadState(const std::string& folder)
 {
-    QFile file(QString::fromStdString(folder + "/" + stateName));
-    if (!file.open(QIODevice::ReadOnly))
+    std::string bytes;
+    if (!ReadRegularFile(folder + "/" + stateName, bytes, nullptr, 1024 * 1024))
         return {};
-    return QJsonDocument::fromJson(file.read(1024 * 1024)).object();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
 }
 
 void saveState(const std::string& folder, const QJsonObject& state)

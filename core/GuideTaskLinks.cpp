@@ -3,8 +3,8 @@
 #include "core/Texts.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,12 +35,12 @@ std::string TaskRecordBytes(const TTaskRecord& task)
 std::vector<GuideTaskLink> LoadGuideTaskLinks(const std::string& path)
 {
     std::vector<GuideTaskLink> links;
-    QFile file(q(path));
-    // Asked first: a failed open words its error through Qt's catalogue,
-    // which a start that needs no Qt word then does not load.
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Never waited on (a FIFO in its place is no links file); links for 999
+    // tasks take a few hundred KB, so 64 MiB is far more than any needs.
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes, nullptr, 64 * 1024 * 1024))
         return links;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(64 * 1024 * 1024));
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
     for (const QJsonValue value : document.object().value("links").toArray()) {
         const QJsonObject object = value.toObject();
         GuideTaskLink link;

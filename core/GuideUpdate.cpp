@@ -6,9 +6,9 @@
 #include "core/GuideStore.h"
 #include "core/GuideTime.h"
 #include "core/Texts.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <chrono>
@@ -436,8 +436,10 @@ void RememberGuideChecked(const std::string& cacheFolder, int64_t now)
 
 int64_t LastGuideCheck(const std::string& cacheFolder)
 {
-    QFile file(QString::fromStdString(cacheFolder + "/guide-checked"));
-    return file.open(QIODevice::ReadOnly) ? file.read(32).trimmed().toLongLong() : 0;
+    std::string bytes;
+    if (!ReadRegularFile(cacheFolder + "/guide-checked", bytes, nullptr, 32))
+        return 0;
+    return QByteArray::fromStdString(bytes).trimmed().toLongLong();
 }
 
 std::string GuideSummaryLine(const GuideUpdateResult& result)

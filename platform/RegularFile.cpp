@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,20 +37,25 @@ RegularFile OpenRegularFile(const std::string& path)
     return result;
 }
 
-bool ReadRegularFile(const std::string& path, std::string& bytes, RegularFile::State* state)
+bool ReadRegularFile(
+    const std::string& path, std::string& bytes, RegularFile::State* state, size_t maxBytes, int* error)
 {
     bytes.clear();
     const RegularFile file = OpenRegularFile(path);
     if (state)
         *state = file.state;
+    if (error)
+        *error = file.error;
     if (file.state != RegularFile::State::Opened)
         return false;
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    while (bytes.size() < maxBytes) {
+        const ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            if (error)
+                *error = errno;
             ::close(file.fd);
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Opening a file that Velnaro reads (the task file, the channel list, the
@@ -21,5 +22,7 @@ struct RegularFile {
 
 RegularFile OpenRegularFile(const std::string& path);
 
-// Reads the whole regular file into bytes; false when it is not one or a read fails.
-bool ReadRegularFile(const std::string& path, std::string& bytes, RegularFile::State* state = nullptr);
+// Reads the regular file into bytes, at most its first maxBytes; false when
+// it is not one or a read fails (*error: the errno value then, where known).
+bool ReadRegularFile(const std::string& path, std::string& bytes, RegularFile::State* state = nullptr,
+    size_t maxBytes = SIZE_MAX, int* error = nullptr);

@@ -4,6 +4,10 @@
 // as empty and an entry that cannot be appended says so.
 #include "TestEnvironment.h"
 
+#include "core/GuideListChannels.h"
+#include "core/GuideRule.h"
+#include "core/GuideTaskLinks.h"
+#include "core/GuideUpdate.h"
 #include "core/Journal.h"
 #include "core/Settings.h"
 #include "platform/DataFolder.h"
@@ -85,4 +89,58 @@ TEST(SpecialJournalFile, NeverBlocks)
         if (AppendJournalEntry(entry, &error) || error.empty())
             ::_exit(1);
     })) << "the journal blocked, or a failed append reported success";
+}
+
+// Regression test: a FIFO in place of the channel list hung the guide's
+// refresh, which reads the list's guide address (and the settings dialog).
+TEST(SpecialChannelList, GuideAddressNeverBlocks)
+{
+    TestEnvironment env;
+    const std::string fifo = env.root().toStdString() + "/list.m3u";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = env.root().toStdString() + "/zero.m3u";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& path : { fifo, zero, env.root().toStdString() })
+        EXPECT_TRUE(endsWithin(5000, [path] {
+            const GuideListInfo info = LoadGuideListInfo(path);
+            if (!info.guideAddresses.empty() || !info.channels.empty())
+                ::_exit(1);
+        })) << path;
+}
+
+// Regression test: a FIFO in place of the rules, the guide's task links or
+// its last-check note hung the start (and --rules); each now reads as none,
+// the rules saying why.
+TEST(SpecialGuideFiles, NeverBlock)
+{
+    TestEnvironment env;
+    const std::string root = env.root().toStdString();
+    for (const char* name : { "rules.json", "guide-tasks.json", "guide-checked" })
+        ASSERT_EQ(::mkfifo((root + "/" + name).c_str(), 0600), 0);
+    EXPECT_TRUE(endsWithin(5000, [root] {
+        std::vector<std::string> problems;
+        if (!LoadRules(problems, root + "/rules.json").empty() || problems.size() != 1)
+            ::_exit(1);
+        if (!LoadGuideTaskLinks(root + "/guide-tasks.json").empty() || LastGuideCheck(root) != 0)
+            ::_exit(1);
+    })) << "a guide file blocked, or the rules did not say why they were not read";
+}
+
+// The list's guide address and channels, whatever its line ends; reading
+// stops at the last channel a list can hold, whatever follows it.
+TEST(GuideListInfo, ReadsHeaderAndChannelsWithAnyLineEnds)
+{
+    for (const std::string end : { "\n", "\r\n", "\r" }) {
+        const std::string list = "#EXTM3U x-tvg-url=\"http://g/x.xml\" tvg-shift=\"+1\"" + end
+            + "#EXTINF:-1 tvg-id=\"a.si\",Alpha" + end + end + "udp://@239.0.0.1:1234" + end
+            + "#EXTINF:-1 tvg-shift=\"-2\",Beta" + end + "http://127.0.0.1/b" + end + "#EXTINF:-1,No address" + end;
+        const GuideListInfo info = ReadGuideListInfo(list);
+        EXPECT_EQ(info.guideAddresses, "http://g/x.xml");
+        ASSERT_EQ(info.channels.size(), 2u);
+        EXPECT_EQ(info.channels[0].name, "Alpha");
+        EXPECT_EQ(info.channels[0].tvgId, "a.si");
+        EXPECT_EQ(info.channels[0].shiftSeconds, 3600);
+        EXPECT_EQ(info.channels[1].row, 2);
+        EXPECT_EQ(info.channels[1].shiftSeconds, -7200);
+    }
 }
