@@ -3,8 +3,9 @@
 // overlapping tasks on them, recorded by `velnaro --headless` with the real
 // VLC (as the unprivileged test user, tools/vlc-as-test-user.sh). Velnaro's
 // own figures, read from /proc while the windows run: CPU (share of one core)
-// and wake-ups per minute (voluntary and involuntary context switches of all
-// its threads, threads that ended included), in all and per recording
+// and wake-ups per minute (voluntary context switches of all its threads,
+// threads that ended included; the involuntary ones, a busy machine's
+// preemptions, are told apart), in all, per thread and per recording
 // (target: <= 12 a minute per recording); then each task's outcome, its start
 // against its window and its file's length against its window (ffprobe), and
 // how many recorded at once. MaxRecordings is written to the settings file,
@@ -51,8 +52,12 @@ const std::string program = VELNARO_BINARY_DIR "/velnaro";
 
 struct Usage {
     long long ticks = 0; // utime + stime of the whole process, threads that ended included
-    std::map<std::string, long long> switchesByThread; // the last count seen of every thread
+    // Voluntary context switches, the last count seen of every thread: each is a sleep that a wake-up ends.
+    std::map<std::string, long long> switchesByThread;
+    // Involuntary ones (preempted while it ran, on a busy machine): told apart, not wake-ups of its own.
+    std::map<std::string, long long> preemptedByThread;
     std::map<std::string, long long> cpuNsByThread; // time on a processor (schedstat), the last seen of every thread
+    std::map<std::string, std::string> nameOfThread; // its name (comm), to tell which thread wakes
     static long long sum(const std::map<std::string, long long>& counts)
     {
         long long total = 0;
@@ -61,6 +66,7 @@ struct Usage {
         return total;
     }
     long long switches() const { return sum(switchesByThread); }
+    long long preempted() const { return sum(preemptedByThread); }
     long long cpuNs() const { return sum(cpuNsByThread); }
 };
 
@@ -99,11 +105,21 @@ void sample(pid_t pid, Usage& usage)
             continue;
         std::ifstream status(tasks + "/" + entry->d_name + "/status");
         long long count = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                count += std::stoll(line.substr(line.find(':') + 1));
+        long long preempted = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                count = std::stoll(line.substr(line.find(':') + 1));
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                preempted = std::stoll(line.substr(line.find(':') + 1));
+        }
         long long& known = usage.switchesByThread[entry->d_name];
         known = std::max(known, count);
+        long long& knownPreempted = usage.preemptedByThread[entry->d_name];
+        knownPreempted = std::max(knownPreempted, preempted);
+        std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name))
+            usage.nameOfThread[entry->d_name] = name;
         std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
         long long ns = 0;
         if (schedstat >> ns) {
@@ -258,9 +274,22 @@ int main(int argc, char* argv[])
         : static_cast<double>(during.ticks - before.ticks) / static_cast<double>(ticksPerSecond);
     const double minutes = measured / 60.0;
     const double wakeups = static_cast<double>(during.switches() - before.switches()) / minutes;
+    const double preempted = static_cast<double>(during.preempted() - before.preempted()) / minutes;
     std::printf("Velnaro's own, over %.1f s of windows: CPU %.3f %% of one core (%.0f ms); %.0f wake-ups a minute, "
-                "%.1f a minute per recording (target <= 12)\n",
-        measured, 100.0 * cpuSeconds / measured, cpuSeconds * 1000, wakeups, wakeups / count);
+                "%.1f a minute per recording (target <= 12); preempted %.0f times a minute besides\n",
+        measured, 100.0 * cpuSeconds / measured, cpuSeconds * 1000, wakeups, wakeups / count, preempted);
+
+    // Which of its threads woke: by thread name, the threads of one name together.
+    std::map<std::string, long long> byName;
+    for (const auto& [thread, count] : during.switchesByThread) {
+        const auto earlier = before.switchesByThread.find(thread);
+        const long long woke = count - (earlier != before.switchesByThread.end() ? earlier->second : 0);
+        const auto name = during.nameOfThread.find(thread);
+        byName[name != during.nameOfThread.end() ? name->second : thread] += woke;
+    }
+    for (const auto& [name, woke] : byName)
+        if (woke > 0)
+            std::printf("  thread %-16s %6.0f a minute\n", name.c_str(), static_cast<double>(woke) / minutes);
 
     // Each task: outcome, start against its window, file length / window.
     const std::vector<JournalEntry> journal = ReadJournal();
