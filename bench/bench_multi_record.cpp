@@ -12,7 +12,12 @@
 // which Velnaro reads; a scheduler that records one at a time shows the
 // recordings one after another, each starting when the one before ends.
 //
+// A fourth argument N makes every channel lose one datagram in N (the
+// player then reports each loss in its messages); BENCH_VELNARO names
+// another build of the program to measure (an earlier one, to compare).
+//
 // bench_multi_record [RECORDINGS (default 8)] [WINDOW seconds (default 30)] [MaxRecordings (default RECORDINGS)]
+//                    [LOSS: one datagram in N lost (default 0: none)]
 #include "../tests/mock/LiveStream.h"
 #include "../tests/mock/MediaProbe.h"
 #include "../tests/mock/TestTasks.h"
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -48,7 +54,7 @@ extern char** environ;
 
 namespace {
 
-const std::string program = VELNARO_BINARY_DIR "/velnaro";
+const std::string program = std::getenv("BENCH_VELNARO") ? std::getenv("BENCH_VELNARO") : VELNARO_BINARY_DIR "/velnaro";
 
 struct Usage {
     long long ticks = 0; // utime + stime of the whole process, threads that ended included
@@ -170,6 +176,7 @@ int main(int argc, char* argv[])
     const int count = std::clamp(argc > 1 ? std::atoi(argv[1]) : 8, 1, 16);
     const int windowSeconds = std::max(argc > 2 ? std::atoi(argv[2]) : 30, 5);
     const int limit = std::clamp(argc > 3 ? std::atoi(argv[3]) : count, 1, MaxRecordingsLimit);
+    const int loseOneIn = std::max(argc > 4 ? std::atoi(argv[4]) : 0, 0);
     if (::access(program.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "no program at %s (make build first)\n", program.c_str());
         return 2;
@@ -190,6 +197,10 @@ int main(int argc, char* argv[])
     list.write("#EXTM3U\n");
     for (int i = 1; i <= count; ++i) {
         auto stream = std::make_unique<LiveStream>();
+        if (loseOneIn > 0) {
+            stream->enableRelay();
+            stream->loseOneIn(loseOneIn);
+        }
         if (!stream->start()) {
             std::fprintf(stderr, "cannot start the live stream: %s\n", stream->error().c_str());
             return 2;
@@ -232,8 +243,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     std::printf(
-        "%d live streams, %d tasks of %d s, one a second after the other; MaxRecordings=%d in the settings file\n",
-        count, count, windowSeconds, stored);
+        "%d live streams%s, %d tasks of %d s, one a second after the other; MaxRecordings=%d in the settings file\n",
+        count, loseOneIn > 0 ? (" losing one datagram in " + std::to_string(loseOneIn)).c_str() : "", count,
+        windowSeconds, stored);
     std::fflush(stdout);
 
     // Figures over the windows: from the first start to the last end.

@@ -32,6 +32,8 @@ RecordingWatch::RecordingWatch()
     m_timer.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(NowMs()); });
     m_stallLook.setSingleShot(true);
+    // Precise: a coarse timer may come early, before the stall is due.
+    m_stallLook.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_stallLook, &QTimer::timeout, [this] { Check(NowMs()); });
 }
 
@@ -81,8 +83,13 @@ void RecordingWatch::Check(int64_t nowMs)
         cause = RecordingCause::NoData;
     else if (nowMs - std::max(m_startedMs, m_lastGrowthMs) >= stallMs)
         cause = bytes == 0 ? RecordingCause::NoData : RecordingCause::StreamStopped;
-    if (cause == RecordingCause::None)
+    if (cause == RecordingCause::None) {
+        // Not due yet (a look every tick, or one that came early): the stall look waits for the due time.
+        const int64_t dueMs = bytes == 0 && m_lastGrowthMs == 0 ? m_startedMs + m_firstWriteMs
+                                                                : std::max(m_startedMs, m_lastGrowthMs) + stallMs;
+        m_stallLook.start(static_cast<int>(std::max<int64_t>(100, dueMs + 100 - nowMs)));
         return;
+    }
     Stop();
     if (m_onStall)
         m_onStall(cause);
