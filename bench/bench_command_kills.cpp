@@ -8,6 +8,7 @@
 // not; one reported failed in any other way must not be there.
 //
 // bench_command_kills [HEADLESS_ROUNDS (default 200)] [WINDOW_ROUNDS (default 100)]
+#include "ChildProcess.h"
 #include "PrivateFolders.h"
 #include "core/TaskFile.h"
 
@@ -20,18 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -40,46 +36,10 @@ const std::string program = VELNARO_BINARY_DIR "/velnaro";
 constexpr int commandsPerRound = 3;
 constexpr size_t recordSize = 308;
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& errorFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int waitExit(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string readAll(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-bool waitForPath(const std::string& path, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    struct stat info { };
-    while (::stat(path.c_str(), &info) != 0) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 struct Tally {
@@ -101,8 +61,9 @@ void runRound(const std::string& root, bool window, std::mt19937& random, Tally&
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     else
         ::unsetenv("QT_QPA_PLATFORM");
-    const pid_t copy = window ? spawn({ program }, "/dev/null") : spawn({ program, "--headless" }, "/dev/null");
-    if (!waitForPath(root + "/runtime/Velnaro/control.sock", 20000)) {
+    const pid_t copy = window ? SpawnChild({ program }, "/dev/null", "/dev/null")
+                              : SpawnChild({ program, "--headless" }, "/dev/null", "/dev/null");
+    if (!WaitForPath(root + "/runtime/Velnaro/control.sock", 20000)) {
         std::fprintf(stderr, "the copy does not listen\n");
         std::exit(1);
     }
@@ -115,17 +76,17 @@ void runRound(const std::string& root, bool window, std::mt19937& random, Tally&
     std::vector<std::string> names;
     for (int i = 0; i < commandsPerRound; ++i) {
         names.push_back("/video/r" + std::to_string(tally.rounds) + "-" + std::to_string(i) + ".ts");
-        clients.push_back(spawn({ program, "--add", "--channel", "1", "--start", "2031-03-04 20:15:00", "--duration",
-                                    "1:00:00", "--file", names.back() },
-            root + "/client" + std::to_string(i) + ".err"));
+        clients.push_back(SpawnChild({ program, "--add", "--channel", "1", "--start", "2031-03-04 20:15:00",
+                                         "--duration", "1:00:00", "--file", names.back() },
+            "/dev/null", root + "/client" + std::to_string(i) + ".err"));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
     ::kill(copy, SIGKILL);
-    waitExit(copy);
+    WaitExit(copy);
 
     std::vector<int> exits;
     for (const pid_t client : clients)
-        exits.push_back(waitExit(client));
+        exits.push_back(WaitExit(client));
     std::map<std::string, int> count;
     const std::string bytes = readAll(taskFile);
     for (size_t at = recordSize; at + recordSize <= bytes.size(); at += recordSize) {

@@ -8,6 +8,7 @@
 // The target is the whole command at most twice the anchor.
 //
 // bench_commands [ROUNDS (default 100)] [TASKS (default 50)]
+#include "ChildProcess.h"
 #include "core/TaskFile.h"
 #include "platform/ControlSocket.h"
 #include "sched/ControlRequests.h"
@@ -21,16 +22,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -41,31 +37,6 @@ const std::string anchor = VELNARO_BINARY_DIR "/anchor-command-client";
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, bool quiet)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (quiet)
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int waitExit(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Figures {
@@ -90,8 +61,8 @@ Figures calls(const std::vector<std::string>& command, int rounds)
     std::vector<double> samples;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
-        const pid_t pid = spawn(command, false);
-        if (waitExit(pid) != 0) {
+        const pid_t pid = SpawnChild(command, "/dev/null", {});
+        if (WaitExit(pid) != 0) {
             std::fprintf(stderr, "%s failed\n", command.front().c_str());
             std::exit(1);
         }
@@ -124,18 +95,6 @@ Figures socketRoundTrips(int rounds)
         samples.push_back(msSince(start));
     }
     return figuresOf(samples);
-}
-
-bool waitForSocket()
-{
-    const auto start = Clock::now();
-    struct stat info { };
-    while (::stat(ControlSocketPath().c_str(), &info) != 0)
-        if (msSince(start) > 20000)
-            return false;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return true;
 }
 
 } // namespace
@@ -182,8 +141,9 @@ int main(int argc, char* argv[])
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         else
             ::unsetenv("QT_QPA_PLATFORM");
-        const pid_t copy = window ? spawn({ program }, true) : spawn({ program, "--headless" }, true);
-        if (!waitForSocket()) {
+        const pid_t copy = window ? SpawnChild({ program }, "/dev/null", "/dev/null")
+                                  : SpawnChild({ program, "--headless" }, "/dev/null", "/dev/null");
+        if (!WaitForPath(ControlSocketPath(), 20000)) {
             std::fprintf(stderr, "the copy does not listen\n");
             return 1;
         }
@@ -194,7 +154,7 @@ int main(int argc, char* argv[])
         std::printf("%-46s %.2fx the anchor (target at most 2x)\n", "", whole.median / plain.median);
         print(window ? "window copy: socket round trip" : "headless copy: socket round trip", socketRoundTrips(rounds));
         ::kill(copy, SIGTERM);
-        waitExit(copy);
+        WaitExit(copy);
         ::unlink(ControlSocketPath().c_str());
     }
     return 0;

@@ -1,9 +1,12 @@
 // The recording rules over the 1 GB guide's store (2,000 channels, 7 days):
 // 50 rules (exact titles, words a title contains, regular expressions), in
-// the steps a refresh takes them: the titles read from the store, the
-// titles matched, the details of the matches read, the decisions made.
-// The store is the one bench_guide builds (bench-guide/queries.db); without
-// it one is built here from the same generated guide.
+// the steps a refresh takes them: the store's distinct titles read and
+// matched, the programmes of the matches read, the decisions made. Beside
+// it the anchor: one plain SQLite pass that reads every programme's title
+// to come, the least a rule evaluation without the store's titles would
+// cost. The store is the one bench_guide builds (bench-guide/queries.db);
+// without it (or in an older format) one is built here from the same
+// generated guide.
 #include "GuideGenerator.h"
 
 #include "core/GuideRuleEvaluation.h"
@@ -14,6 +17,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +45,10 @@ std::string storePath()
 {
     const std::string store = (root + "/queries.db").toStdString();
     const QFileInfo info(QString::fromStdString(store));
-    if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 2 * 86400)
+    std::string error;
+    // A store of another format is built again, as a refresh would.
+    if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 2 * 86400
+        && GuideStore::open(store, error))
         return store;
     QDir().mkpath(root);
     const std::string guide = (root + "/guide-1g.xml.gz").toStdString();
@@ -66,6 +74,29 @@ std::string storePath()
         std::exit(1);
     }
     return store;
+}
+
+// The anchor: every programme's title that ends after from, read once.
+double anchorMs(const std::string& path, int64_t from)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "SELECT title FROM programmes WHERE stop > ?1", -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    size_t bytes = 0;
+    const double ms = medianMs(5, [&] {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, from);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            bytes += static_cast<size_t>(sqlite3_column_bytes(s, 0));
+    });
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return bytes ? ms : -1;
 }
 
 } // namespace
@@ -124,7 +155,7 @@ int main(int argc, char* argv[])
     }
     std::vector<GuideEntry> detailed;
     const double matchMs = medianMs(5, [&] { detailed = source->matching(compiled, now); });
-    // The share of the scan alone: one rule that matches no title.
+    // The share of the titles alone: one rule that matches none.
     GuideRule none;
     none.id = 99;
     none.title = "no such title";
@@ -137,13 +168,16 @@ int main(int argc, char* argv[])
         made += decision.reason == RuleReason::Make;
 
     const double evaluation = matchMs + decideMs;
+    const double anchor = anchorMs(path, now);
     std::printf("== 50 rules over the store %s (%.1f days ahead)\n", path.c_str(),
         static_cast<double>(span.last - now) / 86400);
     std::printf("titles matched, matches read    %8.1f ms  (%zu programmes match)\n", matchMs, detailed.size());
-    std::printf("  of which the titles' scan     %8.1f ms\n", scanMs);
+    std::printf("  of which the titles alone     %8.1f ms\n", scanMs);
     std::printf("decisions with reasons          %8.1f ms  (%zu decisions, %zu tasks to make)\n", decideMs,
         decisions.size(), made);
     std::printf("rules evaluation                %8.1f ms  target <= 100 ms: %s\n", evaluation,
         evaluation <= 100 ? "met" : "MISSED");
+    std::printf("anchor, every title read once   %8.1f ms  (the evaluation is %.2fx the anchor)\n", anchor,
+        anchor > 0 ? evaluation / anchor : 0.0);
     return 0;
 }

@@ -361,6 +361,14 @@ void GuideReader::startElement(std::string_view name, std::string_view attribute
             endElement("channel");
         return;
     }
+    if (m_context == Context::Programme && !m_unwanted && (name == "new" || name == "previously-shown")) {
+        // Marks, not fields: a field left open stays open.
+        if (name == "new")
+            m_programme.airing = GuideAiring::New;
+        else if (m_programme.airing != GuideAiring::New)
+            m_programme.airing = GuideAiring::Repeat;
+        return;
+    }
     Field field = Field::None;
     if (m_context == Context::Channel && name == "display-name")
         field = Field::DisplayName;
@@ -502,4 +510,5 @@ void GuideReader::endProgramme()
     m_programme.categories.clear();
     m_programme.episode.clear();
     m_programme.episodeNumbers.clear();
+    m_programme.airing = GuideAiring::Unknown;
 }

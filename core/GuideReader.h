@@ -23,6 +23,11 @@ struct GuideChannel {
     std::vector<std::string> displayNames;
 };
 
+// Whether the guide says a programme is shown for the first time: <new/>
+// says so, <previously-shown> says it was shown before (<new/> wins when a
+// guide gives both); most guides say neither.
+enum class GuideAiring : int8_t { Unknown, New, Repeat };
+
 struct GuideProgramme {
     std::string channel; // the <channel id> it belongs to
     std::string start, stop; // XMLTV times as written (core/GuideTime.h); stop may be empty
@@ -30,6 +35,7 @@ struct GuideProgramme {
     std::vector<std::string> categories;
     std::string episode; // the episode number as shown: "onscreen" form, else the first given
     std::string episodeNumbers; // every <episode-num>, "system=value" lines
+    GuideAiring airing = GuideAiring::Unknown;
 };
 
 class GuideSink {

@@ -5,9 +5,8 @@
 #include "core/GuideText.h"
 #include "core/Texts.h"
 
-#include <QDateTime>
-
 #include <algorithm>
+#include <ctime>
 #include <unordered_map>
 
 namespace {
@@ -46,20 +45,47 @@ bool inTime(const GuideRule& rule, int minute)
     return from <= to ? minute >= from && minute <= to : minute >= from || minute <= to;
 }
 
-// Folded titles, once per distinct title.
-class Folds {
+// Each distinct title folded and matched against the rules once: a guide
+// repeats its titles, and a regular expression costs more than a look-up.
+class TitleVerdicts {
 public:
-    const std::string& of(const std::string& title)
+    struct Verdict {
+        std::string folded;
+        std::vector<size_t> rules; // the indexes of the rules whose title matches
+    };
+    explicit TitleVerdicts(const std::vector<CompiledRule>& rules)
+        : m_rules(rules)
     {
-        auto found = m_folded.find(title);
-        if (found == m_folded.end())
-            found = m_folded.emplace(title, FoldCase(title)).first;
+    }
+    const Verdict& of(const std::string& title)
+    {
+        auto found = m_verdicts.find(title);
+        if (found == m_verdicts.end()) {
+            Verdict verdict;
+            verdict.folded = FoldCase(title);
+            for (size_t r = 0; r < m_rules.size(); ++r)
+                if (m_rules[r].titleMatches(verdict.folded, title))
+                    verdict.rules.push_back(r);
+            found = m_verdicts.emplace(title, std::move(verdict)).first;
+        }
         return found->second;
     }
 
 private:
-    std::unordered_map<std::string, std::string> m_folded;
+    const std::vector<CompiledRule>& m_rules;
+    std::unordered_map<std::string, Verdict> m_verdicts;
 };
+
+// The day of the week (0 Monday) and minute of the day of an instant, in
+// local time: the C library's conversion, which is many times cheaper than
+// a QDateTime's and reads the same zone.
+std::pair<int, int> localDayAndMinute(int64_t instant)
+{
+    const auto time = static_cast<std::time_t>(instant);
+    std::tm local {};
+    localtime_r(&time, &local);
+    return { (local.tm_wday + 6) % 7, local.tm_hour * 60 + local.tm_min };
+}
 
 bool anyTitleMatches(const std::vector<CompiledRule>& rules, const std::string& folded, const std::string& title)
 {
@@ -69,11 +95,25 @@ bool anyTitleMatches(const std::vector<CompiledRule>& rules, const std::string& 
     return false;
 }
 
+// New for "new episodes only": as the guide marks it (<new/>, or
+// <previously-shown>); unmarked, an episode that was not seen before (one
+// that cannot be told apart from others never is).
+bool isNew(const GuideEntry& programme, const std::string& key, const std::set<std::string>& shown)
+{
+    if (programme.airing != GuideAiring::Unknown)
+        return programme.airing == GuideAiring::New;
+    return !key.empty() && !shown.count(key);
+}
+
 } // namespace
 
 std::string EpisodeKey(const GuideEntry& programme)
 {
-    const std::string title = FoldCase(programme.title);
+    return EpisodeKey(programme, FoldCase(programme.title));
+}
+
+std::string EpisodeKey(const GuideEntry& programme, const std::string& title)
+{
     if (const auto episode = ProgrammeEpisode(programme.episodeNumbers, programme.episode))
         return "e\x1f" + title + "\x1f" + episode->text();
     if (!programme.subTitle.empty())
@@ -103,30 +143,25 @@ std::vector<RuleDecision> EvaluateRules(
     const std::vector<CompiledRule>& rules, const std::vector<GuideEntry>& programmes, const RuleContext& context)
 {
     std::vector<RuleDecision> out;
-    Folds folds;
+    TitleVerdicts verdicts(rules);
+    tzset(); // the zone as it is now, as QDateTime would read it
     std::vector<PlannedWindow> planned = context.planned;
     std::set<std::string> plannedKeys = context.plannedKeys;
     std::set<std::string> shown = context.shownKeys;
     std::unordered_map<std::string, std::string> firstAiring; // key -> programme ID chosen in this run
     for (size_t i = 0; i < programmes.size(); ++i) {
+        if (context.cancel && i % 1024 == 0 && *context.cancel)
+            break;
         const GuideEntry& programme = programmes[i];
-        const std::string& folded = folds.of(programme.title);
-        std::string key;
-        bool keyKnown = false;
+        const TitleVerdicts::Verdict& verdict = verdicts.of(programme.title);
+        if (verdict.rules.empty())
+            continue;
+        const std::string key = EpisodeKey(programme, verdict.folded);
         bool made = false;
-        bool anyMatch = false;
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(programme.start);
-        const int day = start.date().dayOfWeek() - 1; // 0 Monday
-        const int minute = start.time().hour() * 60 + start.time().minute();
-        for (const CompiledRule& compiled : rules) {
+        const auto [day, minute] = localDayAndMinute(programme.start);
+        for (const size_t r : verdict.rules) {
+            const CompiledRule& compiled = rules[r];
             const GuideRule& rule = compiled.rule;
-            if (!compiled.titleMatches(folded, programme.title))
-                continue;
-            anyMatch = true;
-            if (!keyKnown) {
-                key = EpisodeKey(programme);
-                keyKnown = true;
-            }
             RuleDecision decision { i, rule.id, RuleReason::Make, {} };
             if (!rule.on)
                 decision.reason = RuleReason::RuleOff;
@@ -147,8 +182,9 @@ std::vector<RuleDecision> EvaluateRules(
                 decision.other = firstAiring[key];
             } else if (!key.empty() && plannedKeys.count(key))
                 decision.reason = RuleReason::Duplicate;
-            else if (rule.newOnly && (key.empty() || shown.count(key)))
-                decision.reason = RuleReason::NotNew;
+            else if (rule.newOnly && !isNew(programme, key, shown))
+                decision.reason
+                    = programme.airing == GuideAiring::Repeat ? RuleReason::MarkedRepeat : RuleReason::NotNew;
             else if (atOnce(planned, programme.start, programme.stop) > context.maxRecordings)
                 decision.reason = RuleReason::Overlap;
             if (decision.reason == RuleReason::Make) {
@@ -162,7 +198,7 @@ std::vector<RuleDecision> EvaluateRules(
             out.push_back(std::move(decision));
         }
         // Seen now: a later airing is a repeat for "new episodes only".
-        if (anyMatch && !key.empty())
+        if (!key.empty())
             shown.insert(key);
     }
     return out;
@@ -194,6 +230,8 @@ std::string RuleReasonText(const RuleDecision& decision, const GuideRule& rule)
                                       : Text("rules.reason.duplicate", { id, decision.other });
     case RuleReason::NotNew:
         return Text("rules.reason.not-new", { id });
+    case RuleReason::MarkedRepeat:
+        return Text("rules.reason.marked-repeat", { id });
     case RuleReason::Overlap:
         return Text("rules.reason.overlap", { id });
     }

@@ -11,6 +11,7 @@
 #include "core/GuideRule.h"
 #include "core/GuideStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@ enum class RuleReason {
     Recorded, // the same episode is in the journal as done
     Duplicate, // another airing of the same episode has (or gets) a task
     NotNew, // new episodes only, and this one was shown before
+    MarkedRepeat, // new episodes only, and the guide says this one was shown before
     Overlap, // more recordings at once than allowed
 };
 
@@ -50,10 +52,13 @@ struct RuleContext {
     std::set<std::string> plannedKeys; // episodes that have a task
     std::set<std::string> plannedIds; // programmes that have a task
     std::set<std::string> shownKeys; // episodes seen before the guide's span (for new only)
+    const std::atomic<bool>* cancel = nullptr; // set: the evaluation ends early (its result is not used)
 };
 
 // The programme's identity as an episode ("" when it has none to compare).
 std::string EpisodeKey(const GuideEntry& programme);
+// The same with the title already folded.
+std::string EpisodeKey(const GuideEntry& programme, const std::string& foldedTitle);
 
 // Every decision, programme by programme in the order given (start order
 // expected: the first airing of an episode is the one recorded), rule by

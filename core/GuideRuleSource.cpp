@@ -1,180 +1,181 @@
 #include "core/GuideRuleSource.h"
 
+#include <QRegularExpression>
 #include <QString>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-std::string column(sqlite3_stmt* s, int index)
+// Whether a pattern may share one expression with others: it must not name
+// or number its groups, refer back to them, recurse, use verbs or hold a
+// comment, all of which would change meaning inside an alternation.
+bool joinable(const std::string& pattern)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, index))) : std::string();
+    // A comment of the extended syntax could run past the closing parenthesis.
+    if (pattern.find_first_of("#\n") != std::string::npos)
+        return false;
+    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+        const char c = pattern[i], n = pattern[i + 1];
+        if (c == '\\') {
+            if ((n >= '1' && n <= '9') || n == 'g' || n == 'k' || n == 'K')
+                return false;
+            ++i; // an escaped character is a plain one
+        } else if (c == '(' && (n == '*' || n == '?')) {
+            if (n == '*')
+                return false;
+            const char m = i + 2 < pattern.size() ? pattern[i + 2] : '\0';
+            const bool lookbehind
+                = m == '<' && i + 3 < pattern.size() && (pattern[i + 3] == '=' || pattern[i + 3] == '!');
+            if ((m == '<' && !lookbehind) || m == 'P' || m == '\'' || m == '(' || m == 'R' || m == '&' || m == '|'
+                || m == '+' || m == '-' || (m >= '0' && m <= '9'))
+                return false;
+        }
+    }
+    return true;
 }
 
-// Looked up by a view into a block, without a copy of each title.
-struct TitleHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
-};
+// The regular expressions of the rules: as many as can be joined into one
+// alternation (matched once a title), the rest one by one.
+struct Expressions {
+    std::vector<QRegularExpression> each;
+    bool any() const { return !each.empty(); }
 
-// The longest a programme may run and still be on at from when it started before.
-constexpr int64_t longestProgramme = 86400;
+    explicit Expressions(const std::vector<CompiledRule>& rules)
+    {
+        QString joined;
+        int inJoined = 0;
+        for (const CompiledRule& rule : rules) {
+            if (rule.rule.match != TitleMatch::Regex || !rule.expression)
+                continue;
+            if (!joinable(rule.rule.title)) {
+                each.push_back(*rule.expression);
+                continue;
+            }
+            joined.append(joined.isEmpty() ? QString() : QStringLiteral("|"))
+                .append(QStringLiteral("(?:"))
+                .append(rule.expression->pattern())
+                .append(QStringLiteral(")"));
+            ++inJoined;
+        }
+        if (inJoined == 0)
+            return;
+        // The options CompileRule gives each rule's expression.
+        QRegularExpression all(
+            joined, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        all.optimize();
+        if (all.isValid() && inJoined > 1) {
+            each.push_back(std::move(all));
+            return;
+        }
+        // Not joinable after all (or only one): each as it was compiled.
+        for (const CompiledRule& rule : rules)
+            if (rule.rule.match == TitleMatch::Regex && rule.expression && joinable(rule.rule.title))
+                each.push_back(*rule.expression);
+    }
+};
 
 } // namespace
 
-GuideRuleSource::~GuideRuleSource()
+std::vector<int64_t> TitlesAnyRuleMatches(const std::vector<CompiledRule>& rules, const std::vector<GuideTitle>& titles)
 {
-    sqlite3_finalize(m_blocks);
-    sqlite3_finalize(m_byRow);
-    sqlite3_finalize(m_channels);
-    sqlite3_close(m_db);
+    std::vector<char> hit(titles.size(), 0);
+    // Exact titles by one look-up each.
+    std::unordered_set<std::string_view> exact;
+    for (const CompiledRule& rule : rules)
+        if (rule.rule.match == TitleMatch::Exact)
+            exact.insert(rule.foldedTitle);
+    if (!exact.empty())
+        for (size_t t = 0; t < titles.size(); ++t)
+            hit[t] = exact.count(titles[t].folded) ? 1 : 0;
+
+    // Words a title contains: each searched once through all titles, joined
+    // by line breaks (which no folded title holds).
+    std::string joined;
+    std::vector<size_t> begins;
+    auto joinTitles = [&] {
+        if (!begins.empty() || titles.empty())
+            return;
+        begins.reserve(titles.size());
+        for (const GuideTitle& title : titles) {
+            begins.push_back(joined.size());
+            joined.append(title.folded).push_back('\n');
+        }
+    };
+    for (const CompiledRule& rule : rules) {
+        if (rule.rule.match != TitleMatch::Contains || rule.foldedTitle.empty())
+            continue;
+        const std::string& word = rule.foldedTitle;
+        if (word.find('\n') != std::string::npos) {
+            for (size_t t = 0; t < titles.size(); ++t)
+                hit[t] = hit[t] || titles[t].folded.find(word) != std::string::npos;
+            continue;
+        }
+        joinTitles();
+        for (size_t at = joined.find(word); at != std::string::npos;) {
+            const size_t t
+                = static_cast<size_t>(std::upper_bound(begins.begin(), begins.end(), at) - begins.begin()) - 1;
+            hit[t] = 1;
+            const size_t next = t + 1 < begins.size() ? begins[t + 1] : joined.size();
+            at = joined.find(word, next);
+        }
+    }
+
+    const Expressions expressions(rules);
+    if (expressions.any()) {
+        QString text;
+        for (size_t t = 0; t < titles.size(); ++t) {
+            if (hit[t])
+                continue;
+            text = QString::fromStdString(titles[t].folded);
+            for (const QRegularExpression& expression : expressions.each)
+                if (expression.match(text).hasMatch()) {
+                    hit[t] = 1;
+                    break;
+                }
+        }
+    }
+    std::vector<int64_t> out;
+    for (size_t t = 0; t < titles.size(); ++t)
+        if (hit[t])
+            out.push_back(titles[t].id);
+    return out;
 }
 
 std::unique_ptr<GuideRuleSource> GuideRuleSource::open(const std::string& path, std::string& error)
 {
-    std::unique_ptr<GuideRuleSource> source(new GuideRuleSource);
-    if (sqlite3_open_v2(path.c_str(), &source->m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(source->m_db, "SELECT first, count, lines, starts FROM search ORDER BY first", -1,
-               &source->m_blocks, nullptr)
-            != SQLITE_OK
-        || sqlite3_prepare_v2(source->m_db,
-               "SELECT key, feed, start, stop, title, subtitle, categories, episode, episode_numbers,"
-               " CASE WHEN coalesce(subtitle, '') = '' AND coalesce(episode_numbers, '') = ''"
-               " AND coalesce(episode, '') = '' THEN description END FROM programmes WHERE id = ?1",
-               -1, &source->m_byRow, nullptr)
-            != SQLITE_OK
-        || sqlite3_prepare_v2(source->m_db, "SELECT feed, row, name FROM channels WHERE feed IS NOT NULL ORDER BY row",
-               -1, &source->m_channels, nullptr)
-            != SQLITE_OK) {
-        error = source->m_db ? sqlite3_errmsg(source->m_db) : "out of memory";
+    std::unique_ptr<GuideStore> store = GuideStore::open(path, error);
+    if (!store)
         return nullptr;
+    return std::unique_ptr<GuideRuleSource>(new GuideRuleSource(std::move(store)));
+}
+
+std::vector<GuideEntry> ProgrammesRulesMatch(
+    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel)
+{
+    if (rules.empty())
+        return {};
+    const std::vector<int64_t> titles = TitlesAnyRuleMatches(rules, store.titles());
+    if (!cancel)
+        return store.withTitles(titles, from);
+    // In parts, with a look at the cancel between them.
+    std::vector<GuideEntry> out;
+    constexpr size_t part = 256;
+    for (size_t at = 0; at < titles.size() && !*cancel; at += part) {
+        const std::vector<int64_t> some(titles.begin() + static_cast<std::ptrdiff_t>(at),
+            titles.begin() + static_cast<std::ptrdiff_t>(std::min(titles.size(), at + part)));
+        std::vector<GuideEntry> entries = store.withTitles(some, from);
+        out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
     }
-    // The matches lie all over the file: mapped, a row costs no read call.
-    sqlite3_exec(source->m_db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
-    return source;
+    std::stable_sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
+        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
+    });
+    return out;
 }
 
 std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule>& rules, int64_t from)
 {
-    std::vector<GuideEntry> out;
-    if (rules.empty())
-        return out;
-    // Each distinct folded title is matched once; a guide repeats its titles.
-    std::unordered_map<std::string, uint32_t, TitleHash, std::equal_to<>> titleIndex;
-    std::vector<const std::string*> titles;
-    std::vector<std::pair<int64_t, uint32_t>> lines; // programme row, its title
-    sqlite3_reset(m_blocks);
-    while (sqlite3_step(m_blocks) == SQLITE_ROW) {
-        const int64_t first = sqlite3_column_int64(m_blocks, 0);
-        const int64_t count = sqlite3_column_int64(m_blocks, 1);
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(m_blocks, 2));
-        const size_t size = static_cast<size_t>(sqlite3_column_bytes(m_blocks, 2));
-        const auto* starts = static_cast<const unsigned char*>(sqlite3_column_blob(m_blocks, 3));
-        if (!text || static_cast<size_t>(sqlite3_column_bytes(m_blocks, 3)) != static_cast<size_t>(count) * 8)
-            continue; // a block that does not add up is left out
-        size_t at = 0;
-        for (int64_t i = 0; i < count && at < size; ++i) {
-            const void* end = std::memchr(text + at, '\n', size - at);
-            const size_t lineEnd = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : size;
-            const std::string_view line(text + at, lineEnd - at);
-            at = lineEnd + 1;
-            uint64_t start = 0;
-            for (int b = 7; b >= 0; --b)
-                start = (start << 8) | starts[i * 8 + b];
-            if (static_cast<int64_t>(start) < from - longestProgramme)
-                continue;
-            const std::string_view title = line.substr(0, line.find('\t'));
-            auto found = titleIndex.find(title);
-            if (found == titleIndex.end()) {
-                found = titleIndex.emplace(std::string(title), static_cast<uint32_t>(titles.size())).first;
-                titles.push_back(&found->first);
-            }
-            lines.emplace_back(first + i, found->second);
-        }
-    }
-
-    // Exact titles by one lookup, the others rule by rule; a regular
-    // expression gets each title converted once.
-    std::unordered_set<std::string> exact;
-    std::vector<const CompiledRule*> contains, expressions;
-    for (const CompiledRule& rule : rules) {
-        if (rule.rule.match == TitleMatch::Exact)
-            exact.insert(rule.foldedTitle);
-        else if (rule.rule.match == TitleMatch::Contains)
-            contains.push_back(&rule);
-        else if (rule.expression)
-            expressions.push_back(&rule);
-    }
-    auto anyMatches = [&](const std::string& title) {
-        if (exact.count(title))
-            return true;
-        for (const CompiledRule* rule : contains)
-            if (rule->titleMatches(title, title))
-                return true;
-        if (expressions.empty())
-            return false;
-        const QString text = QString::fromStdString(title);
-        for (const CompiledRule* rule : expressions)
-            if (rule->expression->match(text).hasMatch())
-                return true;
-        return false;
-    };
-    std::vector<char> verdicts(titles.size(), 0);
-    for (size_t t = 0; t < titles.size(); ++t)
-        verdicts[t] = anyMatches(*titles[t]) ? 1 : 0;
-    std::vector<int64_t> rows;
-    for (const auto& [row, title] : lines)
-        if (verdicts[title])
-            rows.push_back(row);
-
-    // The list channels of each feed (one guide channel may serve several).
-    std::unordered_map<int64_t, std::vector<std::pair<int, std::string>>> feeds;
-    sqlite3_reset(m_channels);
-    while (sqlite3_step(m_channels) == SQLITE_ROW)
-        feeds[sqlite3_column_int64(m_channels, 0)].emplace_back(
-            sqlite3_column_int(m_channels, 1), column(m_channels, 2));
-    for (int64_t row : rows) {
-        sqlite3_reset(m_byRow);
-        sqlite3_bind_int64(m_byRow, 1, row);
-        if (sqlite3_step(m_byRow) != SQLITE_ROW)
-            continue;
-        const auto channels = feeds.find(sqlite3_column_int64(m_byRow, 1));
-        if (channels == feeds.end() || sqlite3_column_int64(m_byRow, 3) <= from)
-            continue;
-        GuideEntry entry;
-        entry.id = ProgrammeIdText(sqlite3_column_int64(m_byRow, 0));
-        entry.start = sqlite3_column_int64(m_byRow, 2);
-        entry.stop = sqlite3_column_int64(m_byRow, 3);
-        entry.title = column(m_byRow, 4);
-        entry.subTitle = column(m_byRow, 5);
-        const std::string categories = column(m_byRow, 6);
-        for (size_t begin = 0; begin < categories.size();) {
-            size_t end = categories.find('\n', begin);
-            if (end == std::string::npos)
-                end = categories.size();
-            if (end > begin)
-                entry.categories.push_back(categories.substr(begin, end - begin));
-            begin = end + 1;
-        }
-        entry.episode = column(m_byRow, 7);
-        entry.episodeNumbers = column(m_byRow, 8);
-        // The description only where it tells the episode: it is the longest field.
-        entry.description = column(m_byRow, 9);
-        for (const auto& [listRow, name] : channels->second) {
-            entry.row = listRow;
-            entry.channel = name;
-            out.push_back(entry);
-        }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
-        return a.start != b.start ? a.start < b.start : a.row < b.row;
-    });
-    return out;
+    return ProgrammesRulesMatch(*m_store, rules, from);
 }

@@ -1,40 +1,43 @@
 #pragma once
 
 // What the rules read of the guide store: the programmes whose title a rule
-// matches, with their details, without reading every programme's row. The
-// store keeps every programme's folded title in its compact search blocks
-// (core/GuideStoreWriter.h); the titles are matched there, once per
-// distinct title, and only the matches are read by their row.
+// matches, with their details, without reading every programme. The store
+// keeps each distinct title once, case folded (GuideStore::titles); the
+// rules are matched against those, all rules in one pass over them, and
+// only the programmes of the titles that match are read, through the
+// store's index of titles (GuideStore::withTitles).
 
 #include "core/GuideRule.h"
 #include "core/GuideStore.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+// The numbers of the titles any rule matches (rules on or off: --explain
+// tells about both), out of the store's titles.
+std::vector<int64_t> TitlesAnyRuleMatches(
+    const std::vector<CompiledRule>& rules, const std::vector<GuideTitle>& titles);
+
+// The programmes that end after from and whose title any rule matches, in
+// start order (then list order), with their details (the description as
+// GuideStore::withTitles gives it). With cancel set it ends early.
+std::vector<GuideEntry> ProgrammesRulesMatch(
+    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel = nullptr);
 
 class GuideRuleSource {
 public:
-    ~GuideRuleSource();
-    GuideRuleSource(const GuideRuleSource&) = delete;
-    GuideRuleSource& operator=(const GuideRuleSource&) = delete;
-
     // The store read-only; nullptr (with the cause) when it cannot be read.
     static std::unique_ptr<GuideRuleSource> open(const std::string& path, std::string& error);
 
-    // The programmes that end after from and whose title any rule matches,
-    // in start order (then list order), with their details; the description
-    // only for a programme with neither episode number nor sub-title (the
-    // one case where it tells the episode).
+    // ProgrammesRulesMatch over this store.
     std::vector<GuideEntry> matching(const std::vector<CompiledRule>& rules, int64_t from);
 
 private:
-    GuideRuleSource() = default;
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_blocks = nullptr;
-    sqlite3_stmt* m_byRow = nullptr;
-    sqlite3_stmt* m_channels = nullptr;
+    explicit GuideRuleSource(std::unique_ptr<GuideStore> store)
+        : m_store(std::move(store))
+    {
+    }
+    std::unique_ptr<GuideStore> m_store;
 };

@@ -37,7 +37,7 @@ std::vector<std::string> splitLines(const std::string& text)
 
 // The columns every programme query selects, in this order.
 constexpr const char* entryColumns = "p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, p.description,"
-                                     " p.categories, p.episode, p.episode_numbers";
+                                     " p.categories, p.episode, p.episode_numbers, p.airing";
 
 GuideEntry readEntry(sqlite3_stmt* s, bool withDetails)
 {
@@ -54,6 +54,8 @@ GuideEntry readEntry(sqlite3_stmt* s, bool withDetails)
         entry.categories = splitLines(column(s, 8));
         entry.episode = column(s, 9);
         entry.episodeNumbers = column(s, 10);
+        if (sqlite3_column_type(s, 11) != SQLITE_NULL)
+            entry.airing = sqlite3_column_int(s, 11) ? GuideAiring::New : GuideAiring::Repeat;
     }
     return entry;
 }
@@ -70,6 +72,18 @@ struct Statement {
     }
 };
 
+// The format the store was written in (0: none noted).
+int storeFormat(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    int format = 0;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = 'format'", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        format = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return format;
+}
+
 bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime)
 {
     struct stat info { };
@@ -85,7 +99,7 @@ bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime
 struct GuideStore::Statements {
     sqlite3* db = nullptr;
     int64_t longest = 0; // the longest programme: how far back a range query looks
-    Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks;
+    Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks, titles, byTitle;
     // The title search's lines, loaded on the first search.
     bool searchLoaded = false;
     std::string lines;
@@ -95,8 +109,8 @@ struct GuideStore::Statements {
     ~Statements()
     {
         // The statements go before the connection.
-        for (Statement* s :
-            { &onChannel, &onAll, &now, &next, &feeds, &byRow, &byKey, &channels, &meta, &searchBlocks }) {
+        for (Statement* s : { &onChannel, &onAll, &now, &next, &feeds, &byRow, &byKey, &channels, &meta, &searchBlocks,
+                 &titles, &byTitle }) {
             sqlite3_finalize(s->s);
             s->s = nullptr;
         }
@@ -166,7 +180,12 @@ bool GuideStore::load(std::string& error)
         return false;
     }
     // Mapped: queries read the pages in place instead of copying them in.
-    sqlite3_exec(s->db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(s->db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    if (const int format = storeFormat(s->db); format != GuideStoreFormat) {
+        error = "the guide was stored in another format (" + std::to_string(format)
+            + "); the next update builds it again (velnaro --guide-update)";
+        return false;
+    }
     const std::string cols = entryColumns;
     const std::string from = " FROM programmes p JOIN channels c ON c.feed = p.feed ";
     struct Prepared {
@@ -199,6 +218,13 @@ bool GuideStore::load(std::string& error)
                 + "WHERE p.feed IN (SELECT feed FROM feeds) AND p.start = ?2 AND p.key = ?1 ORDER BY c.row LIMIT 1" },
         { s->channels, "SELECT row, name, matched_by, guide_id, guide_name FROM channels ORDER BY row" },
         { s->meta, "SELECT value FROM meta WHERE key = ?1" },
+        { s->titles, "SELECT id, folded FROM titles ORDER BY id" },
+        // The description is the longest field: only where it tells the episode.
+        { s->byTitle,
+            "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
+            " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
+            " p.categories, p.episode, p.episode_numbers, p.airing"
+                + from + "WHERE p.title_id = ?1 AND p.start >= ?2 - ?3 AND p.stop > ?2" },
     };
     for (const Prepared& p : prepared)
         if (sqlite3_prepare_v3(s->db, p.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p.target.s, nullptr)
@@ -388,6 +414,36 @@ std::optional<GuideEntry> GuideStore::programmeById(const std::string& id)
     if (sqlite3_step(s) != SQLITE_ROW)
         return std::nullopt;
     return readEntry(s, true);
+}
+
+std::vector<GuideTitle> GuideStore::titles()
+{
+    std::vector<GuideTitle> out;
+    if (!m_s)
+        return out;
+    sqlite3_stmt* s = m_s->titles.get();
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back({ sqlite3_column_int64(s, 0), column(s, 1) });
+    return out;
+}
+
+std::vector<GuideEntry> GuideStore::withTitles(const std::vector<int64_t>& titleIds, int64_t from)
+{
+    std::vector<GuideEntry> out;
+    if (!m_s)
+        return out;
+    for (const int64_t title : titleIds) {
+        sqlite3_stmt* s = m_s->byTitle.get();
+        sqlite3_bind_int64(s, 1, title);
+        sqlite3_bind_int64(s, 2, from);
+        sqlite3_bind_int64(s, 3, m_s->longest);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.push_back(readEntry(s, true));
+    }
+    std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
+        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
+    });
+    return out;
 }
 
 GuideSpan GuideStore::span()

@@ -7,8 +7,13 @@
 //
 // Tables: channels (one row per list channel: its name, how it matched and
 // the feed it took), feeds (a guide channel at a time shift), programmes
-// (instants, texts; indexed by feed and start, and by folded title and
-// sub-title through texts), meta (when it was built, the span).
+// (instants, texts; indexed by feed and start, and by title and start),
+// titles (each distinct folded title once), search (folded titles and
+// sub-titles in blocks for the title search), meta (when it was built, the
+// span, the format). A store of another format is not read: the next
+// update builds it again.
+
+#include "core/GuideReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +29,7 @@ struct GuideEntry {
     std::string title, subTitle, description;
     std::vector<std::string> categories;
     std::string episode, episodeNumbers;
+    GuideAiring airing = GuideAiring::Unknown; // read with the details
 };
 
 struct GuideChannelRow {
@@ -37,6 +43,15 @@ struct NowAndNext {
     int row = 0;
     std::string channel;
     std::optional<GuideEntry> now, next;
+};
+
+// The store's layout; a store written with another is refused.
+inline constexpr int GuideStoreFormat = 3;
+
+// A distinct title of the store, case folded, and its number there.
+struct GuideTitle {
+    int64_t id = 0;
+    std::string folded;
 };
 
 struct GuideSpan {
@@ -65,6 +80,12 @@ public:
     // (case folded), in start order, at most limit.
     std::vector<GuideEntry> searchTitles(const std::string& text, int64_t from, size_t limit = 1000);
     std::optional<GuideEntry> programmeById(const std::string& id);
+    // Every distinct title, case folded, in the order of their numbers.
+    std::vector<GuideTitle> titles();
+    // The programmes with one of these titles (their numbers) that end after
+    // from, in start order (then list order); the description only for one
+    // with neither episode number nor sub-title, where it tells the episode.
+    std::vector<GuideEntry> withTitles(const std::vector<int64_t>& titleIds, int64_t from);
     GuideSpan span();
     std::vector<GuideChannelRow> listChannels();
     std::string meta(const std::string& key);

@@ -1,5 +1,6 @@
 #include "core/GuideStoreWriter.h"
 
+#include "core/GuideStore.h"
 #include "core/GuideText.h"
 
 #include <QDir>
@@ -24,7 +25,12 @@ CREATE TABLE channels(row INTEGER PRIMARY KEY, name TEXT NOT NULL, tvg_id TEXT, 
     feed INTEGER, matched_by TEXT NOT NULL, guide_id TEXT, guide_name TEXT);
 CREATE TABLE programmes(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, feed INTEGER NOT NULL, start INTEGER NOT NULL,
     stop INTEGER, title TEXT NOT NULL, subtitle TEXT, description TEXT, categories TEXT, episode TEXT,
-    episode_numbers TEXT);
+    episode_numbers TEXT, title_id INTEGER NOT NULL, airing INTEGER);
+-- airing: 1 shown for the first time (<new/>), 0 shown before
+-- (<previously-shown>), NULL when the guide does not say.
+-- Every distinct title once, case folded: the rules match these, then read
+-- the programmes of the titles that match through programmes_title.
+CREATE TABLE titles(id INTEGER PRIMARY KEY, folded TEXT NOT NULL);
 -- Title search: the folded "title<TAB>sub-title" of the programmes with ids
 -- first .. first + count - 1, one a line, and their starts (8 bytes each,
 -- little-endian), in blocks that a reader loads whole and scans in memory.
@@ -92,8 +98,14 @@ struct GuideStoreWriter::Maps {
     int64_t count = 0;
     std::string lines;
     std::string starts;
-    // Titles repeat: their folded forms are kept for a while.
-    std::unordered_map<std::string, std::string> foldedTitles;
+    // Each distinct folded title's row in titles, and the raw titles seen
+    // lately with theirs (titles repeat: most are folded once).
+    std::unordered_map<std::string, int64_t> titleIds;
+    struct SeenTitle {
+        int64_t id;
+        std::string folded;
+    };
+    std::unordered_map<std::string, SeenTitle> seenTitles;
 };
 
 int64_t ProgrammeKey(const std::string& guideId, int shiftSeconds, int64_t start, const std::string& title)
@@ -173,11 +185,14 @@ bool GuideStoreWriter::begin(const std::string& path, std::string& error)
         && exec(schema) && exec("BEGIN")
         && sqlite3_prepare_v3(m_db,
                "INSERT INTO programmes(key, feed, start, stop, title, subtitle, description, categories,"
-               " episode, episode_numbers) VALUES (?,?,?,?,?,?,?,?,?,?)",
+               " episode, episode_numbers, title_id, airing) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr)
             == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO search(first, count, lines, starts) VALUES (?,?,?,?)", -1,
                SQLITE_PREPARE_PERSISTENT, &m_insertSearch, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "INSERT INTO titles(id, folded) VALUES (?,?)", -1, SQLITE_PREPARE_PERSISTENT,
+               &m_insertTitle, nullptr)
             == SQLITE_OK;
     if (!ok) {
         fail("cannot create the guide store");
@@ -222,12 +237,10 @@ void GuideStoreWriter::addToSearch(int64_t id, const StoredProgramme& programme)
         return;
     if (maps.count == 0)
         maps.first = id;
-    if (maps.foldedTitles.size() > 50000)
-        maps.foldedTitles.clear();
-    auto found = maps.foldedTitles.find(programme.title);
-    if (found == maps.foldedTitles.end())
-        found = maps.foldedTitles.emplace(programme.title, FoldCase(programme.title)).first;
-    maps.lines.append(found->second).append("\t").append(FoldCase(programme.subTitle)).append("\n");
+    maps.lines.append(maps.seenTitles.at(programme.title).folded)
+        .append("\t")
+        .append(FoldCase(programme.subTitle))
+        .append("\n");
     uint64_t start = static_cast<uint64_t>(programme.start);
     char bytes[8];
     for (char& byte : bytes) {
@@ -238,6 +251,30 @@ void GuideStoreWriter::addToSearch(int64_t id, const StoredProgramme& programme)
     ++maps.count;
     if (maps.lines.size() >= (1u << 20))
         flushSearch();
+}
+
+int64_t GuideStoreWriter::titleId(const std::string& title)
+{
+    Maps& maps = *m_maps;
+    if (const auto seen = maps.seenTitles.find(title); seen != maps.seenTitles.end())
+        return seen->second.id;
+    if (maps.seenTitles.size() > 50000)
+        maps.seenTitles.clear();
+    std::string folded = FoldCase(title);
+    auto [found, added] = maps.titleIds.emplace(folded, static_cast<int64_t>(maps.titleIds.size()) + 1);
+    if (added) {
+        sqlite3_bind_int64(m_insertTitle, 1, found->second);
+        sqlite3_bind_text(m_insertTitle, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(m_insertTitle);
+        sqlite3_reset(m_insertTitle);
+        if (rc != SQLITE_DONE) {
+            fail("cannot write the guide store");
+            return 0;
+        }
+    }
+    const int64_t id = found->second;
+    maps.seenTitles.emplace(title, Maps::SeenTitle { id, std::move(folded) });
+    return id;
 }
 
 bool GuideStoreWriter::add(const StoredProgramme& programme)
@@ -262,6 +299,14 @@ bool GuideStoreWriter::add(const StoredProgramme& programme)
     bindText(s, 8, programme.categories);
     bindText(s, 9, programme.episode);
     bindText(s, 10, programme.episodeNumbers);
+    const int64_t title = titleId(programme.title);
+    if (title == 0)
+        return false;
+    sqlite3_bind_int64(s, 11, title);
+    if (programme.airing == GuideAiring::Unknown)
+        sqlite3_bind_null(s, 12);
+    else
+        sqlite3_bind_int(s, 12, programme.airing == GuideAiring::New ? 1 : 0);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)
@@ -375,7 +420,10 @@ bool GuideStoreWriter::repair(const std::vector<ChannelMatch>& matches, int64_t 
     }
     sqlite3_finalize(dropFeed);
     ok = ok && exec("DELETE FROM feeds WHERE feed NOT IN (SELECT feed FROM channels WHERE feed IS NOT NULL)")
-        && exec("CREATE INDEX channels_feed ON channels(feed)");
+        && exec("CREATE INDEX channels_feed ON channels(feed)")
+        // The sort of the titles' index takes as much memory as the page
+        // cache may hold: a small one keeps the build's peak low.
+        && exec("PRAGMA cache_size=-2048") && exec("CREATE INDEX programmes_title ON programmes(title_id, start)");
     if (!ok)
         return fail("cannot write the guide store");
     setMeta("first", std::to_string(summary.first));
@@ -441,11 +489,12 @@ bool GuideStoreWriter::commit(const std::vector<ChannelMatch>& matches, int64_t 
     if (ok && !repair(matches, now, summary))
         ok = false;
     setMeta("built", std::to_string(now));
-    setMeta("format", "1");
+    setMeta("format", std::to_string(GuideStoreFormat));
     ok = ok && m_error.empty() && exec("COMMIT");
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_insertSearch);
-    m_insert = m_insertSearch = nullptr;
+    sqlite3_finalize(m_insertTitle);
+    m_insert = m_insertSearch = m_insertTitle = nullptr;
     if (sqlite3_close(m_db) != SQLITE_OK && ok)
         ok = fail("cannot close the guide store");
     m_db = nullptr;
@@ -474,7 +523,9 @@ void GuideStoreWriter::abandon()
         sqlite3_finalize(m_insert);
     if (m_insertSearch)
         sqlite3_finalize(m_insertSearch);
-    m_insert = m_insertSearch = nullptr;
+    if (m_insertTitle)
+        sqlite3_finalize(m_insertTitle);
+    m_insert = m_insertSearch = m_insertTitle = nullptr;
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;

@@ -7,6 +7,7 @@
 // last good one in place.
 
 #include "core/GuideMatch.h"
+#include "core/GuideReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@ struct StoredProgramme {
     int64_t start = 0;
     int64_t stop = 0;
     std::string title, subTitle, description, categories, episode, episodeNumbers; // categories: one a line
+    GuideAiring airing = GuideAiring::Unknown;
 };
 
 // The programme's ID: stable for the same guide channel, shift, start and title.
@@ -65,10 +67,12 @@ private:
     bool flushSearch();
     bool repair(const std::vector<ChannelMatch>& matches, int64_t now, GuideBuildSummary& summary);
     void addToSearch(int64_t id, const StoredProgramme& programme);
+    int64_t titleId(const std::string& title); // 0 when it could not be written
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_insertSearch = nullptr;
+    sqlite3_stmt* m_insertTitle = nullptr;
     std::string m_path, m_temporary, m_error;
     struct Maps;
     std::unique_ptr<Maps> m_maps;

@@ -183,6 +183,7 @@ public:
             stored.description = take(programme.description);
             stored.episode = take(programme.episode);
             stored.episodeNumbers = take(programme.episodeNumbers);
+            stored.airing = programme.airing;
             m_batch.push_back(std::move(stored));
         }
         if (m_batch.size() >= batchSize)

@@ -182,6 +182,38 @@ int RunGuideCommandHere(const ParsedCommandLine& command)
     return ExitDone;
 }
 
+BuiltTask ProgrammeTask(const GuideEntry& entry, const std::string& file, bool* badFile)
+{
+    BuiltTask built;
+    // The list may have changed since the guide was built: the channel by its name then.
+    int32_t row = entry.row;
+    if (row < 1 || row > ChannelCount || ChannelTable[static_cast<size_t>(row)].Name != entry.channel) {
+        row = 0;
+        for (int32_t i = 1; i <= ChannelCount && row == 0; ++i)
+            if (ChannelTable[static_cast<size_t>(i)].Name == entry.channel)
+                row = i;
+    }
+    if (row == 0) {
+        built.error = Text("cli.no-such-channel", { entry.channel });
+        return built;
+    }
+    if (entry.stop - entry.start >= 86400) {
+        built.error = Text("guide.too-long", { entry.title });
+        return built;
+    }
+    AddTaskOptions add;
+    add.channel = std::to_string(row);
+    add.start = ToOleDate(QDateTime::fromSecsSinceEpoch(entry.start));
+    add.end = ToOleDate(QDateTime::fromSecsSinceEpoch(entry.stop));
+    add.fileType = file.empty() ? 1 : FileTypeByExtension(file).value_or(1);
+    add.file = file.empty() ? ProgrammeFileName(entry, *add.fileType) : file;
+    built = BuildTaskRecord(add);
+    if (badFile)
+        *badFile = !built.error.empty();
+    built.task.Channel = row;
+    return built;
+}
+
 CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host, int ruleId)
 {
     std::string error;
@@ -191,28 +223,10 @@ CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHos
     const std::optional<GuideEntry> entry = store->programmeById(options.programmeId);
     if (!entry)
         return failed(ExitNotDone, Text("guide.no-such-programme", { options.programmeId }));
-    // The list may have changed since the guide was built: the channel by its name then.
-    int32_t row = entry->row;
-    if (row < 1 || row > ChannelCount || ChannelTable[static_cast<size_t>(row)].Name != entry->channel) {
-        row = 0;
-        for (int32_t i = 1; i <= ChannelCount && row == 0; ++i)
-            if (ChannelTable[static_cast<size_t>(i)].Name == entry->channel)
-                row = i;
-    }
-    if (row == 0)
-        return failed(ExitNotDone, Text("cli.no-such-channel", { entry->channel }));
-    if (entry->stop - entry->start >= 86400)
-        return failed(ExitNotDone, Text("guide.too-long", { entry->title }));
-    AddTaskOptions add;
-    add.channel = std::to_string(row);
-    add.start = ToOleDate(QDateTime::fromSecsSinceEpoch(entry->start));
-    add.end = ToOleDate(QDateTime::fromSecsSinceEpoch(entry->stop));
-    add.fileType = options.file.empty() ? 1 : FileTypeByExtension(options.file).value_or(1);
-    add.file = options.file.empty() ? ProgrammeFileName(*entry, *add.fileType) : options.file;
-    BuiltTask built = BuildTaskRecord(add);
+    bool badFile = false;
+    const BuiltTask built = ProgrammeTask(*entry, options.file, &badFile);
     if (!built.error.empty())
-        return failed(ExitUsage, built.error);
-    built.task.Channel = row;
+        return failed(badFile ? ExitUsage : ExitNotDone, built.error);
     const CommandResult result = AppendTask(built.task, host);
     // The task follows its programme when a refresh moves it.
     if (result.exitCode == ExitDone)

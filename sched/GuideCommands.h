@@ -21,6 +21,11 @@ CommandResult RunGuideQuery(const ParsedCommandLine& command);
 // progress on standard error. The exit code.
 int RunGuideCommandHere(const ParsedCommandLine& command);
 
+// The task --record-programme makes for a programme (file empty: the name
+// ProgrammeFileName gives, the default type), or why there is none; badFile
+// tells a file name BuildTaskRecord refused from a programme that cannot be recorded.
+BuiltTask ProgrammeTask(const GuideEntry& entry, const std::string& file = {}, bool* badFile = nullptr);
+
 CommandResult RecordProgramme(const GuideCommandOptions& options, TaskCommandHost& host, int ruleId = 0);
 
 // One output line of --guide (without its newline), and the JSON array.

@@ -112,7 +112,7 @@ void GuideRefresh::check()
     // --guide-update built): its tasks follow it and the rules make theirs.
     if (const std::string store = storeIdentity(); !store.empty() && store != m_storeSeen) {
         m_storeSeen = store;
-        ApplyGuideRulesAfterRefresh();
+        m_rules.start();
     }
     if (StoreIsStale(options.storePath, options.now) && options.now >= m_retryAfter) {
         // Nothing to read from: no guide is asked for.
@@ -195,7 +195,7 @@ void GuideRefresh::done(const GuideUpdateResult& result)
     // The guide's tasks follow it, and the rules make theirs.
     if (result.ok) {
         m_storeSeen = storeIdentity();
-        ApplyGuideRulesAfterRefresh();
+        m_rules.start();
     }
     emit finished(result.ok);
 }

@@ -9,6 +9,7 @@
 // cancels a running update and waits for it (at most about a second).
 
 #include "core/GuideUpdate.h"
+#include "sched/GuideRuleRunner.h"
 
 #include <QObject>
 #include <QTimer>
@@ -34,6 +35,8 @@ public:
     // The minute's look: an update when the store is old, a new match when
     // the channel list changed (public for tests).
     void check();
+    // The rules applied after each update (and to a store this copy did not build).
+    GuideRuleRunner& rules() { return m_rules; }
     // The last line of progress or of the outcome, in the user's language.
     QString statusText() const { return m_status; }
 
@@ -53,6 +56,7 @@ private:
     std::string storeIdentity() const;
 
     QTimer m_timer;
+    GuideRuleRunner m_rules;
     std::thread m_worker;
     std::atomic<bool> m_cancel { false };
     bool m_running = false;

@@ -6,6 +6,7 @@
 #include "core/GuideRuleSource.h"
 #include "core/GuideText.h"
 #include "core/Journal.h"
+#include "core/Language.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "core/Texts.h"
@@ -17,9 +18,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -125,51 +128,144 @@ std::optional<GuideEntry> findAgain(GuideStore& store, const GuideTaskLink& link
     return best;
 }
 
-void follow(GuideStore& store, std::vector<GuideTaskLink>& links, TaskCommandHost& host, int64_t now,
-    const std::function<void(int)>& rowChanged, RuleRunSummary& summary)
+// Where the linked tasks' programmes are now (on the table as the inputs saw it).
+void planFollowing(const RuleRunInputs& inputs, GuideStore& store, RuleRunPlan& plan)
 {
+    if (!inputs.mayMove)
+        return;
     const GuideSpan span = store.span();
-    for (GuideTaskLink& link : links) {
+    const auto* tasks = inputs.tasks.data() - 1; // rows count from 1
+    const auto count = static_cast<int32_t>(inputs.tasks.size());
+    for (size_t i = 0; i < inputs.links.size(); ++i) {
+        const GuideTaskLink& link = inputs.links[i];
         if (link.done || link.edited)
             continue;
+        const auto found = FindLinkedTask(link, tasks, count);
+        if (!found || !found->unchanged)
+            continue;
+        const TTaskRecord& task = tasks[found->row];
+        // A task that records already, or whose time the guide no longer covers, stays.
+        if (!TaskTimesUsable(task) || seconds(task.StartTime) <= inputs.now || link.start >= span.last)
+            continue;
+        const std::optional<GuideEntry> again = findAgain(store, link, task.Channel);
+        if (!again) {
+            if (!link.gone)
+                plan.gone.push_back(i);
+            continue;
+        }
+        if (again->id != link.programme || link.gone || again->start != link.start || again->stop != link.stop)
+            plan.moves.push_back({ i, again->id, again->start, again->stop });
+    }
+}
+
+// The tasks follow their programmes: the moves saved at once, or none.
+void applyMoves(RuleRunInputs& inputs, const RuleRunPlan& plan, TaskCommandHost& host,
+    const std::function<void(int)>& rowChanged, RuleRunSummary& summary)
+{
+    for (const size_t i : plan.gone) {
+        inputs.links[i].gone = true;
+        ++summary.gone;
+    }
+    if (plan.moves.empty() || !host.RowsLocked().empty())
+        return;
+    struct Moved {
+        size_t link;
+        int row;
+        TTaskRecord before;
+    };
+    std::vector<Moved> moved;
+    for (const RuleRunPlan::Move& move : plan.moves) {
+        GuideTaskLink& link = inputs.links[move.link];
         const auto found = FindLinkedTask(link, TaskTable.data(), TaskCount);
         if (!found || !found->unchanged)
             continue;
-        TTaskRecord& task = TaskTable[static_cast<size_t>(found->row)];
-        // A task that records already, or whose time the guide no longer covers, stays.
-        if (!TaskTimesUsable(task) || seconds(task.StartTime) <= now || link.start >= span.last)
-            continue;
-        const std::optional<GuideEntry> now_ = findAgain(store, link, task.Channel);
-        if (!now_) {
-            if (!link.gone) {
-                link.gone = true;
-                ++summary.gone;
-            }
-            continue;
-        }
         link.gone = false;
-        link.programme = now_->id;
-        if (now_->start == link.start && now_->stop == link.stop)
+        link.programme = move.programme;
+        if (move.start == link.start && move.stop == link.stop)
             continue;
-        const TTaskRecord before = task;
-        task.StartTime = ToOleDate(QDateTime::fromSecsSinceEpoch(now_->start));
-        task.EndTime = ToOleDate(QDateTime::fromSecsSinceEpoch(now_->stop));
-        try {
-            TaskTableChanged();
-        } catch (const std::exception& error) {
-            task = before;
-            summary.problems.push_back(Text("cli.not-saved", { error.what() }));
-            continue;
-        }
-        link.start = now_->start;
-        link.stop = now_->stop;
-        link.record = TaskRecordBytes(task);
+        TTaskRecord& task = TaskTable[static_cast<size_t>(found->row)];
+        moved.push_back({ move.link, found->row, task });
+        task.StartTime = ToOleDate(QDateTime::fromSecsSinceEpoch(move.start));
+        task.EndTime = ToOleDate(QDateTime::fromSecsSinceEpoch(move.stop));
+    }
+    if (moved.empty())
+        return;
+    try {
+        TaskTableChanged();
+    } catch (const std::exception& error) {
+        for (const Moved& m : moved)
+            TaskTable[static_cast<size_t>(m.row)] = m.before;
+        summary.problems.push_back(Text("cli.not-saved", { error.what() }));
+        return;
+    }
+    for (const Moved& m : moved) {
+        GuideTaskLink& link = inputs.links[m.link];
+        const RuleRunPlan::Move& move = *std::find_if(
+            plan.moves.begin(), plan.moves.end(), [&](const RuleRunPlan::Move& x) { return x.link == m.link; });
+        link.start = move.start;
+        link.stop = move.stop;
+        link.record = TaskRecordBytes(TaskTable[static_cast<size_t>(m.row)]);
         ++summary.moved;
         if (rowChanged)
-            rowChanged(found->row);
-        if (host.SchedulerRuns())
-            ScheduleNextTask();
+            rowChanged(m.row);
     }
+}
+
+GuideTaskLink linkFor(const TTaskRecord& task, const GuideEntry& programme, int ruleId)
+{
+    GuideTaskLink link;
+    link.record = TaskRecordBytes(task);
+    link.file = task.FileName.str();
+    link.channel = programme.channel;
+    link.title = programme.title;
+    link.start = programme.start;
+    link.stop = programme.stop;
+    link.programme = programme.id;
+    link.key = EpisodeKey(programme);
+    link.ruleId = ruleId;
+    return link;
+}
+
+// The rules' tasks, made as --record-programme makes them, appended and
+// saved at once (a broad rule may make hundreds: one save, not one each).
+void makeTasks(RuleRunInputs& inputs, const RuleRunPlan& plan, TaskCommandHost& host, RuleRunSummary& summary)
+{
+    const int32_t before = TaskCount;
+    const size_t linksBefore = inputs.links.size();
+    std::set<std::string> linked;
+    for (const GuideTaskLink& link : inputs.links)
+        linked.insert(link.programme);
+    for (const RuleDecision& decision : plan.evaluation.decisions) {
+        if (decision.reason != RuleReason::Make)
+            continue;
+        const GuideEntry& programme = plan.evaluation.programmes[decision.programme];
+        if (!linked.insert(programme.id).second)
+            continue; // made meanwhile
+        if (TaskCount >= MaxTasks) {
+            summary.problems.push_back(LangText(MsgTaskListFull));
+            break;
+        }
+        const BuiltTask built = ProgrammeTask(programme);
+        if (!built.error.empty()) {
+            summary.problems.push_back(built.error);
+            continue;
+        }
+        TaskTable[static_cast<size_t>(++TaskCount)] = built.task;
+        inputs.links.push_back(linkFor(built.task, programme, decision.ruleId));
+    }
+    if (TaskCount == before)
+        return;
+    try {
+        TaskTableChanged();
+    } catch (const std::exception& error) {
+        TaskCount = before;
+        inputs.links.resize(linksBefore);
+        summary.problems.push_back(Text("cli.not-saved", { error.what() }));
+        return;
+    }
+    for (int32_t row = before + 1; row <= TaskCount; ++row)
+        host.TaskAppended(row);
+    summary.made = TaskCount - before;
 }
 
 std::string ruleLine(const GuideRule& rule)
@@ -195,23 +291,85 @@ void SetGuideRuleHost(TaskCommandHost* host, std::function<void(int row)> rowCha
     ruleRowChanged = std::move(rowChanged);
 }
 
+TaskCommandHost* GuideRuleHost()
+{
+    return ruleHost;
+}
+
+const std::function<void(int row)>& GuideRuleRowChanged()
+{
+    return ruleRowChanged;
+}
+
 void LinkTaskToProgramme(int row, const GuideEntry& programme, int ruleId)
 {
     if (row < 1 || row > TaskCount)
         return;
     std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
-    GuideTaskLink link;
-    link.record = TaskRecordBytes(TaskTable[static_cast<size_t>(row)]);
-    link.file = TaskTable[static_cast<size_t>(row)].FileName.str();
-    link.channel = programme.channel;
-    link.title = programme.title;
-    link.start = programme.start;
-    link.stop = programme.stop;
-    link.programme = programme.id;
-    link.key = EpisodeKey(programme);
-    link.ruleId = ruleId;
-    links.push_back(std::move(link));
+    links.push_back(linkFor(TaskTable[static_cast<size_t>(row)], programme, ruleId));
     SaveGuideTaskLinks(links);
+}
+
+RuleRunInputs TakeRuleRunInputs(int64_t now, TaskCommandHost& host)
+{
+    RuleRunInputs inputs;
+    inputs.now = now;
+    std::vector<std::string> problems;
+    inputs.rules = LoadRules(problems);
+    inputs.links = LoadGuideTaskLinks();
+    RuleRunSummary counted;
+    inputs.linksChanged = refreshLinkStates(inputs.links, &counted);
+    inputs.edited = counted.edited;
+    // Rows must not move under an open editor; the next refresh follows then.
+    inputs.mayMove = host.RowsLocked().empty();
+    inputs.tasks.assign(TaskTable.begin() + 1, TaskTable.begin() + 1 + TaskCount);
+    inputs.context = contextNow(now, inputs.links);
+    return inputs;
+}
+
+bool TasksUnchangedSince(const RuleRunInputs& inputs)
+{
+    if (static_cast<size_t>(TaskCount) != inputs.tasks.size())
+        return false;
+    for (int32_t row = 1; row <= TaskCount; ++row)
+        if (TaskRecordBytes(TaskTable[static_cast<size_t>(row)])
+            != TaskRecordBytes(inputs.tasks[static_cast<size_t>(row) - 1]))
+            return false;
+    return true;
+}
+
+RuleRunPlan PlanRuleRun(const RuleRunInputs& inputs, GuideStore& store, const std::atomic<bool>* cancel)
+{
+    RuleRunPlan plan;
+    planFollowing(inputs, store, plan);
+    plan.evaluation.rules = inputs.rules;
+    const std::vector<CompiledRule> rules = compiled(inputs.rules);
+    if (rules.empty())
+        return plan;
+    plan.evaluation.programmes = ProgrammesRulesMatch(store, rules, inputs.now, cancel);
+    RuleContext context = inputs.context;
+    context.cancel = cancel;
+    plan.evaluation.decisions = EvaluateRules(rules, plan.evaluation.programmes, context);
+    plan.cancelled = cancel && *cancel;
+    return plan;
+}
+
+RuleRunSummary ApplyRuleRun(RuleRunInputs& inputs, const RuleRunPlan& plan, TaskCommandHost& host,
+    const std::function<void(int row)>& rowChanged)
+{
+    RuleRunSummary summary;
+    summary.edited = inputs.edited;
+    if (plan.cancelled)
+        return summary;
+    const std::vector<GuideTaskLink> before = inputs.links;
+    applyMoves(inputs, plan, host, rowChanged, summary);
+    makeTasks(inputs, plan, host, summary);
+    if (inputs.linksChanged || inputs.links != before)
+        if (const std::string error = SaveGuideTaskLinks(inputs.links); !error.empty())
+            summary.problems.push_back(Text("rules.links-not-saved", { error }));
+    if ((summary.moved || summary.made) && host.SchedulerRuns())
+        ScheduleNextTask();
+    return summary;
 }
 
 RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now)
@@ -225,57 +383,18 @@ RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now)
     if (rules.empty())
         return out;
     std::string error;
-    const std::unique_ptr<GuideRuleSource> source = GuideRuleSource::open(storePath, error);
-    if (source)
-        out.programmes = source->matching(rules, now);
+    if (const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error))
+        out.programmes = ProgrammesRulesMatch(*store, rules, now);
     out.decisions = EvaluateRules(rules, out.programmes, contextNow(now, links));
     return out;
 }
 
-RuleRunSummary ApplyGuideRules(GuideStore& store, TaskCommandHost& host, int64_t now,
-    const std::function<void(int row)>& rowChanged, const std::string& storePath)
+RuleRunSummary ApplyGuideRules(
+    GuideStore& store, TaskCommandHost& host, int64_t now, const std::function<void(int row)>& rowChanged)
 {
-    RuleRunSummary summary;
-    std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
-    bool changed = refreshLinkStates(links, &summary);
-    // Rows must not move under an open editor; the next refresh follows then.
-    if (host.RowsLocked().empty()) {
-        const std::vector<GuideTaskLink> before = links;
-        follow(store, links, host, now, rowChanged, summary);
-        changed = changed || links != before;
-    }
-    if (changed)
-        if (const std::string error = SaveGuideTaskLinks(links); !error.empty())
-            summary.problems.push_back(Text("rules.links-not-saved", { error }));
-
-    const RuleEvaluation evaluation = EvaluateGuideRules(storePath, now);
-    for (const RuleDecision& decision : evaluation.decisions) {
-        if (decision.reason != RuleReason::Make)
-            continue;
-        const GuideEntry& programme = evaluation.programmes[decision.programme];
-        GuideCommandOptions options;
-        options.programmeId = programme.id;
-        const CommandResult result = RecordProgramme(options, host, decision.ruleId);
-        if (result.exitCode != ExitDone) {
-            summary.problems.push_back(result.err);
-            if (TaskCount >= MaxTasks)
-                break;
-            continue;
-        }
-        ++summary.made;
-    }
-    return summary;
-}
-
-void ApplyGuideRulesAfterRefresh()
-{
-    if (!ruleHost)
-        return;
-    std::string error;
-    const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error);
-    if (!store)
-        return;
-    ApplyGuideRules(*store, *ruleHost, Clock::currentDateTime().toSecsSinceEpoch(), ruleRowChanged);
+    RuleRunInputs inputs = TakeRuleRunInputs(now, host);
+    const RuleRunPlan plan = PlanRuleRun(inputs, store);
+    return ApplyRuleRun(inputs, plan, host, rowChanged);
 }
 
 CommandResult ListRulesCommand(bool json)

@@ -5,21 +5,21 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-size_t componentStart(const std::string& path)
+size_t LastComponentStart(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string beforeExtension(const std::string& path, const std::string& text)
+std::string WithBeforeExtension(const std::string& path, const std::string& text)
 {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= componentStart(path))
+    if (dot == std::string::npos || dot <= LastComponentStart(path))
         return path + text;
     return path.substr(0, dot) + text + path.substr(dot);
 }
+
+namespace {
 
 // Names are looked at this far; past it the last one is taken (never reached
 // by a person's recordings).
@@ -44,7 +44,7 @@ std::string FreeRecordingPath(const TTaskRecord& task, const std::string& path)
         return path;
     std::string candidate;
     for (int n = 2; n <= MaxTries; ++n) {
-        candidate = beforeExtension(path, " [" + std::to_string(n) + "]");
+        candidate = WithBeforeExtension(path, " [" + std::to_string(n) + "]");
         if (!AnyFileHoldsData(RecordOutputFiles(task, candidate)))
             break;
     }

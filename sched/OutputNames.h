@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// path with text put before its extension ("a.ts", " [2]" -> "a [2].ts"), or
+// at its end when its last component has none.
+std::string WithBeforeExtension(const std::string& path, const std::string& text);
+
+// The position in path where its last component starts.
+size_t LastComponentStart(const std::string& path);
+
 // Whether any of these files exists and holds data.
 bool AnyFileHoldsData(const std::vector<std::string>& files);
 

@@ -1,6 +1,7 @@
 #include "sched/PartJoin.h"
 
 #include "platform/ExecutableSearch.h"
+#include "sched/OutputNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,26 +17,11 @@
 
 namespace {
 
-size_t componentStart(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// path with text put before its extension (or at its end).
-std::string beforeExtension(const std::string& path, const std::string& text)
-{
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= componentStart(path))
-        return path + text;
-    return path.substr(0, dot) + text + path.substr(dot);
-}
-
 // The extension of path (".ts"), when it is plain letters and digits.
 std::string plainExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= componentStart(path))
+    if (dot == std::string::npos || dot <= LastComponentStart(path))
         return {};
     const std::string extension = path.substr(dot);
     for (size_t i = 1; i < extension.size(); ++i)
@@ -119,7 +105,7 @@ constexpr int64_t PacketsLostPerSeam = 2;
 
 std::string PartPath(const std::string& firstPath, int n)
 {
-    return beforeExtension(firstPath, " (" + std::to_string(n) + ")");
+    return WithBeforeExtension(firstPath, " (" + std::to_string(n) + ")");
 }
 
 bool JoinIsSound(int32_t fileType)
@@ -207,7 +193,7 @@ std::string PartJoin::run()
 {
     QElapsedTimer clock;
     clock.start();
-    const std::string output = beforeExtension(m_parts.front(), ".joining");
+    const std::string output = WithBeforeExtension(m_parts.front(), ".joining");
     std::vector<std::string> temporary { output };
     const auto fail = [&](const std::string& why) {
         for (const std::string& file : temporary)
@@ -241,7 +227,7 @@ std::string PartJoin::run()
         for (size_t k = 0; inOrder && k < order.size(); ++k)
             inOrder = order[k] == static_cast<int>(k);
         if (!inOrder) {
-            source = beforeExtension(m_parts[p], ".joining-" + std::to_string(p + 1));
+            source = WithBeforeExtension(m_parts[p], ".joining-" + std::to_string(p + 1));
             temporary.push_back(source);
             QStringList arguments { "-nostdin", "-v", "error", "-y", "-i", fileArgument(m_parts[p]) };
             for (int index : order)

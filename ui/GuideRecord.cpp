@@ -4,6 +4,7 @@
 #include "core/TaskFile.h"
 #include "core/Texts.h"
 #include "sched/GuideCommands.h"
+#include "sched/GuideRuleTasks.h"
 #include "sched/TaskCheckContext.h"
 #include "sched/TaskCommands.h"
 #include "ui/DialogsOnDemand.h"
@@ -11,6 +12,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit2Guide.h"
+#include "ui_Unit2.h"
 
 #include <QStringList>
 
@@ -52,6 +54,21 @@ QString problemsOf(int row)
     return out.join(QLatin1Char('\n'));
 }
 
+// What the editor holds of a task's place in the guide: its channel and times.
+struct EditorWindow {
+    int channel = -1;
+    QDate date;
+    QTime start, end;
+    bool operator==(const EditorWindow&) const = default;
+};
+
+EditorWindow editorWindow(const TForm2& editor)
+{
+    const Ui::TForm2& ui = *editor.ui;
+    return { ui.ComboBox1->currentIndex(), ui.DateTimePicker1->date(), ui.DateTimePicker2->time(),
+        ui.DateTimePicker3->time() };
+}
+
 } // namespace
 
 GuideRecordOutcome RecordFromGuide(const GuideEntry& programme, bool editFirst)
@@ -65,10 +82,20 @@ GuideRecordOutcome RecordFromGuide(const GuideEntry& programme, bool editFirst)
             outcome.error = QString::fromStdString(Text("cli.no-such-channel", { programme.channel }));
             return outcome;
         }
+        const EditorWindow filled = editorWindow(editor);
         editor.exec();
         if (TaskCount > before) {
             outcome.row = TaskCount;
             outcome.problems = problemsOf(outcome.row);
+            // Still the programme's channel and times (a new name or type is
+            // fine): the task follows the programme as one made without the
+            // editor does. Other times or channel make it the user's own task.
+            if (editorWindow(editor) == filled) {
+                std::optional<GuideEntry> stored;
+                if (GuideStore* store = SharedGuideStore())
+                    stored = store->programmeById(programme.id);
+                LinkTaskToProgramme(outcome.row, stored.value_or(programme), 0);
+            }
         }
         return outcome;
     }

@@ -72,6 +72,8 @@ QString ProgrammeDetails(const GuideEntry& programme)
         lines << text("guidewin.details.subtitle", { programme.subTitle });
     if (!programme.episode.empty())
         lines << text("guidewin.details.episode", { programme.episode });
+    if (programme.airing != GuideAiring::Unknown)
+        lines << text(programme.airing == GuideAiring::New ? "guidewin.details.new" : "guidewin.details.repeat");
     if (!programme.categories.empty()) {
         std::string joined;
         for (const std::string& category : programme.categories)

@@ -3,6 +3,7 @@
 // file kept behind a symbolic link. Every command ends with its message and
 // its exit code, a command that only reads writes nothing, and a save keeps
 // the user's link.
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 #include "TestTasks.h"
 
@@ -57,14 +58,7 @@ protected:
 
     QProcessEnvironment environment(bool window = false) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
-            environment.remove(QString::fromLatin1(name));
-        if (window)
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
+        QProcessEnvironment environment = ProgramEnvironment(env, window);
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }

@@ -84,14 +84,7 @@ protected:
     // WAYLAND_DISPLAY, no Qt platform; the window copy alone gets offscreen.
     QProcessEnvironment environment(bool window = false) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
-            environment.remove(QString::fromLatin1(name));
-        if (window)
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
+        QProcessEnvironment environment = ProgramEnvironment(env, window);
         environment.insert(QStringLiteral("VELNARO_FAKE_PLAYER_LOG"), playerLog());
         // The fake player writes its output as a recorder would, and the outcome is judged from the
         // file's growth: no ffprobe on PATH, which would find the fake bytes unplayable.

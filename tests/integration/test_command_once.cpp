@@ -48,15 +48,8 @@ protected:
 
     QProcessEnvironment environment(bool endBeforeAnswer) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS" })
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
+        QProcessEnvironment environment = ProgramEnvironment(env, true);
         environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         if (endBeforeAnswer)
             environment.insert(QStringLiteral("VELNARO_TEST_END_BEFORE_ANSWER"), QStringLiteral("1"));
         return environment;

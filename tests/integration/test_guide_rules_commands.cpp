@@ -257,3 +257,40 @@ TEST_F(GuideRulesCommandsTest, RefreshMakesTasksAndExplainTellsWhy)
     EXPECT_EQ(explain(3), overlap);
     EXPECT_EQ(lines(run({ "--list" }).out).size(), 2u);
 }
+
+// "New episodes only" on the real program, with the guide's own marks: a
+// programme marked <new/> is made a task although its episode aired before
+// in the guide, one with <previously-shown> is not and --explain says the
+// guide marks it a repeat; one the guide says nothing of is new the first
+// time it airs and not the second.
+TEST_F(GuideRulesCommandsTest, NewEpisodesOnlyReadsTheGuidesMarks)
+{
+    auto programme = [](int64_t start, const std::string& episode, const std::string& mark) {
+        return "<programme start=\"" + xmltv(start) + "\" stop=\"" + xmltv(start + 1800)
+            + "\" channel=\"one\"><title>Serial</title><episode-num system=\"onscreen\">" + episode + "</episode-num>"
+            + mark + "</programme>\n";
+    };
+    env.writeFile("guide.xml",
+        "<?xml version=\"1.0\"?>\n<tv>\n<channel id=\"one\"><display-name>One</display-name></channel>\n"
+            + programme(base, "S02E01", "<previously-shown start=\"20200101200000 +0000\"/>")
+            + programme(base + 3600, "S02E02", "") + programme(base + 7200, "S02E02", "")
+            + programme(base + 3 * 3600, "S02E03", "<new/>") + "</tv>\n");
+    env.writeFile(
+        "data/Velnaro/rules.json", R"json({"rules":[{"id":3,"title":"serial","match":"exact","new_only":true}]})json");
+    ASSERT_EQ(run({ "--guide-update" }).exitCode, 0);
+    const std::vector<std::string> programme_ = ids();
+    ASSERT_EQ(programme_.size(), 4u);
+    auto explain = [&](size_t index) {
+        const Outcome outcome = run({ "--explain", QString::fromStdString(programme_[index]) });
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        return outcome.out;
+    };
+    const std::string marked = explain(0);
+    EXPECT_NE(marked.find("Rule 3 matches, but it records new episodes only and the guide marks this one as a repeat"),
+        std::string::npos)
+        << marked;
+    const std::string first = explain(1);
+    EXPECT_NE(first.find("Rule 3 matches: a task is made"), std::string::npos) << first;
+    const std::string fresh = explain(3);
+    EXPECT_NE(fresh.find("Rule 3 matches: a task is made"), std::string::npos) << fresh;
+}

@@ -59,18 +59,13 @@ protected:
     // runtime: a folder below the test's root ("a", "b"), or nullptr for none.
     QProcessEnvironment environment(const char* runtime) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-            { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR" })
-            environment.remove(QString::fromLatin1(name));
+        QProcessEnvironment environment = ProgramEnvironment(env);
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         if (runtime)
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root() + "/" + runtime));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(root() + "/cache"));
         environment.insert(QStringLiteral("HOME"), QString::fromStdString(root() + "/home"));
         environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 

@@ -54,17 +54,11 @@ protected:
 
     QProcessEnvironment environment(const std::string& runtimeDir = {}) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS" })
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
+        QProcessEnvironment environment = ProgramEnvironment(env, true);
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(root() + "/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-            QString::fromStdString(runtimeDir.empty() ? env.runtimeDir() : runtimeDir));
+        if (!runtimeDir.empty())
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeDir));
         environment.insert(QStringLiteral("PATH"), env.root() + QStringLiteral("/no-programs"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return environment;
     }
 

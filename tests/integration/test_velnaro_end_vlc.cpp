@@ -4,6 +4,7 @@
 // inside the window. Every byte recorded before is kept, the rest of the
 // window is recorded beside it, and the journal tells both runs truly.
 #include "LiveStream.h"
+#include "ProgramRun.h"
 #include "TestEnvironment.h"
 #include "TruthOnVlc.h"
 
@@ -73,17 +74,7 @@ protected:
         }
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
-            e.remove(QString::fromLatin1(name));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
-        e.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
-        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        return e;
-    }
+    QProcessEnvironment environment() const { return ProgramEnvironment(env); }
     int run(const QStringList& arguments)
     {
         QProcess command;

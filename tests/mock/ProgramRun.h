@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <cstring>
@@ -22,6 +23,23 @@ struct ProgramOutcome {
     std::string out;
     std::string err;
 };
+
+// The environment the program runs in under a test: this process's, with the
+// test's own XDG folders, no display, no session bus and C.UTF-8. window: the
+// window copy, on Qt's offscreen platform (else no Qt platform is named).
+inline QProcessEnvironment ProgramEnvironment(const TestEnvironment& env, bool window = false)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS" })
+        environment.remove(QString::fromLatin1(name));
+    if (window)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(env.configHome()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(env.dataHome()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(env.runtimeDir()));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
 
 // Waits for the process to end; one that has not ended after timeoutMs is
 // killed and fails the test.

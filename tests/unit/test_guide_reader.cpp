@@ -239,3 +239,38 @@ TEST(GuideReader, UnwantedChannelsAreSkipped)
     EXPECT_EQ(sink.programmes[0].title, "Wanted");
     EXPECT_EQ(reader.counts().unwantedProgrammes, 1u);
 }
+
+// Whether a programme is new: <new/> says it is, <previously-shown> (with or
+// without its start and channel) says it is not, <new/> wins over both
+// orders, neither leaves it unknown; a mark is the programme's own and does
+// not carry over to the next one.
+TEST(GuideReader, NewAndPreviouslyShownAreRead)
+{
+    struct Case {
+        const char* what;
+        std::string inner;
+        GuideAiring airing;
+    };
+    const std::vector<Case> cases = {
+        { "new, empty element", "<title>A</title><new/>", GuideAiring::New },
+        { "new, open and closed", "<title>A</title><new></new>", GuideAiring::New },
+        { "new before the title", "<new /><title>A</title>", GuideAiring::New },
+        { "previously shown with its airing",
+            "<title>A</title><previously-shown start=\"20261201200000 +0000\" channel=\"two\" />",
+            GuideAiring::Repeat },
+        { "previously shown, open and closed", "<title>A</title><previously-shown></previously-shown>",
+            GuideAiring::Repeat },
+        { "both, new first", "<title>A</title><new/><previously-shown/>", GuideAiring::New },
+        { "both, new last", "<title>A</title><previously-shown/><new/>", GuideAiring::New },
+        { "neither", "<title>A</title><premiere>First on TV</premiere>", GuideAiring::Unknown },
+        { "inside a title left open", "<title>A<new/>", GuideAiring::New },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Collected got = readAll(guide(programme(c.inner) + programme("<title>After</title>")));
+        ASSERT_EQ(got.programmes.size(), 2u);
+        EXPECT_EQ(got.programmes[0].title, "A");
+        EXPECT_EQ(got.programmes[0].airing, c.airing);
+        EXPECT_EQ(got.programmes[1].airing, GuideAiring::Unknown);
+    }
+}

@@ -2,15 +2,22 @@
 // (once), a programme the next guide moves takes its task along, one it drops
 // leaves its task marked, and a task edited by hand is never moved.
 #include "GuideFixture.h"
+#include "MockClock.h"
 #include "TestEnvironment.h"
 
 #include "core/ChannelList.h"
 #include "core/GuideRule.h"
+#include "core/GuideTaskLinks.h"
 #include "core/OleDate.h"
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
 #include "sched/GuideCommands.h"
+#include "sched/GuideRuleRunner.h"
 #include "sched/GuideRuleTasks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -180,4 +187,73 @@ TEST_F(GuideRuleTasksTest, TaskRecordedFromTheGuideByHandFollowsItsProgramme)
     EXPECT_EQ(summary.moved, 1);
     EXPECT_EQ(TaskCount, 1);
     EXPECT_EQ(taskStart(1), utc("20270104210000"));
+}
+
+// The refresh's rules on a worker: start() returns before the store is read,
+// the tasks come with finished(), all saved at once; a task the user adds
+// while the worker decides makes the run decide again on the table as it is
+// (nothing of the user's lost, nothing made twice); a runner ended while it
+// decides makes nothing and ends at once.
+TEST_F(GuideRuleTasksTest, RunnerDecidesOnAWorkerAndAppliesWhereTheTasksAre)
+{
+    MockClock clock(QDateTime::fromSecsSinceEpoch(now));
+    std::string xml;
+    for (int day = 4; day <= 9; ++day)
+        xml += programmeXml("2027010" + std::to_string(day) + "200000", "2027010" + std::to_string(day) + "203000",
+            "Show", "0." + std::to_string(day) + ".");
+    world.write("guide.xml", GuideXml(GuideChannelXml("a", "A") + xml));
+    world.options.guideAddresses = world.path("guide.xml");
+    ASSERT_TRUE(world.update().ok);
+    SetGuideRuleHost(&host);
+
+    {
+        GuideRuleRunner runner;
+        std::optional<RuleRunSummary> got;
+        QObject::connect(&runner, &GuideRuleRunner::finished, [&](const RuleRunSummary& s) { got = s; });
+        runner.start();
+        EXPECT_TRUE(runner.running());
+        EXPECT_EQ(TaskCount, 0); // nothing yet: the worker decides
+        // The user adds a task of their own before the plan comes back.
+        TaskTable[1] = EmptyTaskRecord();
+        TaskTable[1].FileName.assign("mine.ts");
+        TaskTable[1].Channel = 1;
+        TaskTable[1].StartTime = ToOleDate(QDateTime::fromSecsSinceEpoch(utc("20270110200000")));
+        TaskTable[1].EndTime = ToOleDate(QDateTime::fromSecsSinceEpoch(utc("20270110210000")));
+        TaskCount = 1;
+        TaskTableChanged();
+        QElapsedTimer timer;
+        timer.start();
+        while (!got && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->made, 6);
+        ASSERT_EQ(TaskCount, 7);
+        EXPECT_EQ(TaskTable[1].FileName.str(), "mine.ts");
+        EXPECT_EQ(host.appended, 6);
+        LoadTaskFile();
+        EXPECT_EQ(TaskCount, 7);
+        EXPECT_EQ(LoadGuideTaskLinks().size(), 6u);
+        EXPECT_FALSE(runner.running());
+
+        // Again: everything is planned already.
+        got.reset();
+        runner.start();
+        while (!got && timer.elapsed() < 40000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->made, 0);
+        EXPECT_EQ(TaskCount, 7);
+    }
+
+    // Ended while it decides: nothing is made, and the end does not wait for the plan.
+    TaskCount = 0;
+    TaskTableChanged();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(GuideTaskLinksPath())));
+    {
+        GuideRuleRunner runner;
+        runner.start();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TaskCount, 0);
+    SetGuideRuleHost(nullptr);
 }

@@ -290,6 +290,50 @@ TEST(GuideRules, NewOnlyAndOverlapAndStarted)
         of(evaluate({ rule(1, "Film") }, programmes, roomy), 3), (std::vector<std::pair<int, R>> { { 1, R::Make } }));
 }
 
+// "New episodes only" with what the guide says: <new/> makes a programme new
+// even when its episode was seen before (or cannot be told apart), one the
+// guide marks as shown before is not, and one it says nothing about is new
+// when its episode was not seen before.
+TEST(GuideRules, NewOnlyFollowsTheGuidesMarks)
+{
+    using R = RuleReason;
+    struct Case {
+        const char* what;
+        const char* subTitle; // "" : nothing to tell the episode by
+        bool seenBefore; // its episode is in the shown keys
+        GuideAiring airing;
+        R reason;
+    };
+    const std::vector<Case> cases = {
+        { "marked new", "Part one", false, GuideAiring::New, R::Make },
+        { "marked new, seen before", "Part one", true, GuideAiring::New, R::Make },
+        { "marked new, nothing to tell it by", "", false, GuideAiring::New, R::Make },
+        { "marked shown before", "Part one", false, GuideAiring::Repeat, R::MarkedRepeat },
+        { "marked shown before, seen before", "Part one", true, GuideAiring::Repeat, R::MarkedRepeat },
+        { "unmarked, not seen", "Part one", false, GuideAiring::Unknown, R::Make },
+        { "unmarked, seen before", "Part one", true, GuideAiring::Unknown, R::NotNew },
+        { "unmarked, nothing to tell it by", "", false, GuideAiring::Unknown, R::NotNew },
+    };
+    GuideRule newOnly = rule(1, "Film");
+    newOnly.newOnly = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuideEntry film = programme("f1", "One", "2027-01-04 20:00", 30, "Film", c.subTitle);
+        film.airing = c.airing;
+        RuleContext context = contextAt("2027-01-01 12:00");
+        if (c.seenBefore)
+            context.shownKeys.insert(EpisodeKey(film));
+        const auto decisions = evaluate({ newOnly }, { film }, context);
+        EXPECT_EQ(of(decisions, 0), (std::vector<std::pair<int, R>> { { 1, c.reason } }));
+        // A rule for every episode records it whatever the guide says.
+        EXPECT_EQ(of(evaluate({ rule(2, "Film") }, { film }, context), 0),
+            (std::vector<std::pair<int, R>> { { 2, R::Make } }));
+    }
+    // The reason tells that the guide said so.
+    RuleDecision marked { 0, 1, R::MarkedRepeat, {} };
+    EXPECT_NE(RuleReasonText(marked, newOnly).find("repeat"), std::string::npos) << RuleReasonText(marked, newOnly);
+}
+
 TEST(GuideRules, FileKeepsRulesAndLeavesOutBadOnes)
 {
     TestEnvironment env;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
@@ -266,4 +268,62 @@ TEST(GuideUpdate, AFailedBuildLeavesTheOldStore)
     EXPECT_EQ(titles(store->onChannelBetween(1, at("20270101000000"), at("20270102000000"))),
         std::vector<std::string> { "Good" });
     EXPECT_TRUE(QDir(QString::fromStdString(world.path("cache"))).entryList({ "guide.db.new-*" }).isEmpty());
+}
+
+// A store written in another format (an older Velnaro's, or one that notes
+// none) is not read, with a cause that names the way out, and the next
+// update builds it again although the guide has not changed.
+TEST(GuideUpdate, AStoreOfAnotherFormatIsBuiltAgain)
+{
+    for (const char* change : { "UPDATE meta SET value = '1' WHERE key = 'format'",
+             "DELETE FROM meta WHERE key = 'format'", "UPDATE meta SET value = '99' WHERE key = 'format'" }) {
+        SCOPED_TRACE(change);
+        GuideWorld world;
+        world.list("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\",A\nudp://@1:1\n");
+        world.options.guideAddresses = world.write("g.xml",
+            GuideXml(GuideChannelXml("a", "A") + GuideProgrammeXml("a", "20270101120000", "20270101130000", "On A")));
+        ASSERT_TRUE(world.update().ok);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(world.options.storePath.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, change, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::string error;
+        EXPECT_FALSE(GuideStore::open(world.options.storePath, error));
+        EXPECT_NE(error.find("--guide-update"), std::string::npos) << error;
+        const GuideUpdateResult again = world.update();
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_FALSE(again.unchanged);
+        const auto store = world.store();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(titles(store->onChannelBetween(1, at("20270101000000"), at("20270102000000"))),
+            std::vector<std::string> { "On A" });
+    }
+}
+
+// What the guide says of a programme's airing is stored and read back with
+// its details (and --explain and the rules read it from there).
+TEST(GuideUpdate, NewAndRepeatMarksAreStored)
+{
+    GuideWorld world;
+    world.list("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\",A\nudp://@1:1\n");
+    const std::string body = GuideChannelXml("a", "A")
+        + "<programme start=\"20270101120000\" stop=\"20270101130000\" channel=\"a\"><title>Fresh</title><new/>"
+          "</programme>\n"
+          "<programme start=\"20270101130000\" stop=\"20270101140000\" channel=\"a\"><title>Again</title>"
+          "<previously-shown start=\"20261220120000\"/></programme>\n"
+        + GuideProgrammeXml("a", "20270101140000", "20270101150000", "Unsaid");
+    world.options.guideAddresses = world.write("g.xml", GuideXml(body));
+    ASSERT_TRUE(world.update().ok);
+    const auto store = world.store();
+    ASSERT_TRUE(store);
+    const std::vector<GuideEntry> entries = store->onChannelBetween(1, at("20270101000000"), at("20270102000000"));
+    ASSERT_EQ(titles(entries), (std::vector<std::string> { "Fresh", "Again", "Unsaid" }));
+    EXPECT_EQ(entries[0].airing, GuideAiring::New);
+    EXPECT_EQ(entries[1].airing, GuideAiring::Repeat);
+    EXPECT_EQ(entries[2].airing, GuideAiring::Unknown);
+    EXPECT_EQ(store->programmeById(entries[1].id)->airing, GuideAiring::Repeat);
+    const std::vector<GuideEntry> byTitle = store->withTitles({ 1, 2, 3 }, at("20270101000000"));
+    ASSERT_EQ(byTitle.size(), 3u);
+    EXPECT_EQ(byTitle[0].airing, GuideAiring::New);
+    EXPECT_EQ(byTitle[1].airing, GuideAiring::Repeat);
 }
