@@ -288,6 +288,8 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "recorder.reason.recorder_hung", { detail });
     case RecordingCause::NotAStream:
         return TextIn(languageBase, "recorder.reason.not_a_stream");
+    case RecordingCause::AddressInUse:
+        return TextIn(languageBase, "outcome.address_in_use", { detail });
     }
     return {};
 }

@@ -51,9 +51,10 @@ enum class RecordingCause {
     VelnaroEnded, // Velnaro ended during the recording without a word (found at the next start)
     RecorderHung, // the player did not end when asked and was killed (detail: seconds)
     NotAStream, // data came, but the player found no stream in it (a recording with nothing playable)
+    AddressInUse, // another recording has the same unicast address open (detail: the address)
 };
 // The last cause, for walks over every one.
-inline constexpr RecordingCause LastRecordingCause = RecordingCause::NotAStream;
+inline constexpr RecordingCause LastRecordingCause = RecordingCause::AddressInUse;
 
 // One start of the player: the files it wrote and when it ran (ms since the epoch).
 struct RecordedPart {

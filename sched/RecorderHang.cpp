@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -21,8 +22,17 @@ namespace {
 
 int boundForTests = 0;
 int hungKillForTests = 0;
-pid_t stoppedPid = 0;
-std::optional<uint64_t> bytesAtStop;
+
+// What each recorder had written when it was asked to stop (UI thread).
+struct StopMeasure {
+    pid_t pid = 0;
+    std::optional<uint64_t> bytes;
+};
+std::map<const TAppRunner*, StopMeasure>& stopMeasures()
+{
+    static std::map<const TAppRunner*, StopMeasure> measures;
+    return measures;
+}
 
 // Whether the descriptor is open for writing, from /proc/PID/fdinfo/FD.
 bool openForWriting(const QString& fdinfo)
@@ -90,17 +100,21 @@ void NoteRecorderStopRequested(const TAppRunner* recorder)
 {
     if (!recorder)
         return;
+    StopMeasure& measure = stopMeasures()[recorder];
     // A second request (Stop after the timed end) keeps the first measure.
-    if (stoppedPid == recorder->ProcessInfo.ProcessId && bytesAtStop)
+    if (measure.pid == recorder->ProcessInfo.ProcessId && measure.bytes)
         return;
-    stoppedPid = recorder->ProcessInfo.ProcessId;
-    bytesAtStop = BytesInFilesOpenForWriting(stoppedPid);
+    measure.pid = recorder->ProcessInfo.ProcessId;
+    measure.bytes = BytesInFilesOpenForWriting(measure.pid);
 }
 
 bool PowerActionDespiteRunningRecorder(const TAppRunner* running, const std::string& taskName)
 {
-    if (!running || running->ProcessInfo.ProcessId != stoppedPid)
+    const auto found = running ? stopMeasures().find(running) : stopMeasures().end();
+    if (found == stopMeasures().end() || running->ProcessInfo.ProcessId != found->second.pid)
         return false;
+    const pid_t stoppedPid = found->second.pid;
+    const std::optional<uint64_t>& bytesAtStop = found->second.bytes;
     const std::string seconds = std::to_string(RecorderFinishBound() / 1000);
     const std::string action = powerActionName(SuspendMode);
     if (action.empty()) {
@@ -161,6 +175,9 @@ int64_t steadyMs()
         .count();
 }
 
+struct StopWatch;
+void lookAtStoppedRecorder(StopWatch& w);
+
 struct StopWatch {
     QTimer timer;
     TAppRunner* recorder = nullptr;
@@ -171,17 +188,28 @@ struct StopWatch {
     std::function<void(int)> onKilled;
 };
 
-StopWatch& stopWatch()
+// One watch per recorder (UI thread); a watch lives as long as the process.
+std::map<const TAppRunner*, StopWatch*>& stopWatches()
 {
-    static auto* watch = new StopWatch; // lives for the whole process, on the UI thread
-    return *watch;
+    static std::map<const TAppRunner*, StopWatch*> watches;
+    return watches;
 }
 
-void lookAtStoppedRecorder()
+StopWatch& stopWatch(TAppRunner* recorder)
 {
-    StopWatch& w = stopWatch();
+    StopWatch*& w = stopWatches()[recorder];
+    if (!w) {
+        w = new StopWatch;
+        w->recorder = recorder;
+        QObject::connect(&w->timer, &QTimer::timeout, [w] { lookAtStoppedRecorder(*w); });
+    }
+    return *w;
+}
+
+void lookAtStoppedRecorder(StopWatch& w)
+{
     if (!w.recorder || !w.recorder->Running() || w.recorder->ProcessInfo.ProcessId != w.pid) {
-        StopWatchingRecorder();
+        StopWatchingRecorder(w.recorder);
         return;
     }
     const int64_t now = steadyMs();
@@ -196,7 +224,7 @@ void lookAtStoppedRecorder()
     const int seconds = static_cast<int>((now - w.askedMs + 500) / 1000);
     auto onKilled = w.onKilled;
     TAppRunner* recorder = w.recorder;
-    StopWatchingRecorder();
+    StopWatchingRecorder(recorder);
     // Told first: the end report of the kill follows.
     if (onKilled)
         onKilled(seconds);
@@ -209,15 +237,12 @@ void WatchRecorderAfterStop(TAppRunner* recorder, std::function<void(int seconds
 {
     if (!recorder || !recorder->Running())
         return;
-    StopWatch& w = stopWatch();
+    StopWatch& w = stopWatch(recorder);
     // A second request (Stop after the timed end) keeps the first one's time.
-    if (w.recorder == recorder && w.pid == recorder->ProcessInfo.ProcessId && w.timer.isActive()) {
+    if (w.pid == recorder->ProcessInfo.ProcessId && w.timer.isActive()) {
         w.onKilled = std::move(onKilled);
         return;
     }
-    static const bool connected = QObject::connect(&w.timer, &QTimer::timeout, lookAtStoppedRecorder);
-    (void)connected;
-    w.recorder = recorder;
     w.pid = recorder->ProcessInfo.ProcessId;
     w.lastProgress = progress(w.pid);
     w.askedMs = w.lastProgressMs = steadyMs();
@@ -225,30 +250,67 @@ void WatchRecorderAfterStop(TAppRunner* recorder, std::function<void(int seconds
     w.timer.start(std::clamp(HungRecorderKillBound() / 8, 100, 1000));
 }
 
-void StopWatchingRecorder()
+void StopWatchingRecorder(const TAppRunner* recorder)
 {
-    StopWatch& w = stopWatch();
+    const auto found = stopWatches().find(recorder);
+    if (found == stopWatches().end())
+        return;
+    StopWatch& w = *found->second;
     w.timer.stop();
     w.pid = 0;
     w.onKilled = nullptr;
 }
 
-void EndRecorderForClose(TAppRunner* recorder, int waitMs)
+namespace {
+
+// Polls until every one of these pidfds has ended or the time is up; true when all have.
+bool allEnded(std::vector<pollfd>& fds, int64_t deadlineMs)
 {
-    if (!recorder || !recorder->Running())
+    for (;;) {
+        std::erase_if(fds, [](const pollfd& p) { return (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0; });
+        if (fds.empty())
+            return true;
+        const int64_t left = deadlineMs - steadyMs();
+        if (left <= 0)
+            return false;
+        ::poll(fds.data(), fds.size(), static_cast<int>(left));
+    }
+}
+
+} // namespace
+
+void EndRecordersForClose(const std::vector<TAppRunner*>& recorders, int waitMs)
+{
+    struct Closing {
+        TAppRunner* recorder;
+        pid_t pid;
+        std::optional<uint64_t> before;
+    };
+    std::vector<Closing> closing;
+    std::vector<pollfd> fds;
+    for (TAppRunner* recorder : recorders)
+        if (recorder && recorder->Running() && recorder->ProcessInfo.ProcessFd >= 0) {
+            closing.push_back({ recorder, recorder->ProcessInfo.ProcessId, std::nullopt });
+            fds.push_back({ recorder->ProcessInfo.ProcessFd, POLLIN, 0 });
+        }
+    if (closing.empty())
         return;
-    const pid_t pid = recorder->ProcessInfo.ProcessId;
-    pollfd ended { recorder->ProcessInfo.ProcessFd, POLLIN, 0 };
-    if (ended.fd < 0)
-        return;
-    // Its answer to the request (a last line of its log) comes first.
+    // Their answer to the request (a last line of the log) comes first.
+    const int64_t start = steadyMs();
     const int settleMs = std::min(200, waitMs / 3);
-    if (::poll(&ended, 1, settleMs) > 0)
+    std::vector<pollfd> waiting = fds;
+    if (allEnded(waiting, start + settleMs))
         return;
-    const std::optional<uint64_t> before = progress(pid);
-    if (::poll(&ended, 1, waitMs - settleMs) > 0)
+    for (Closing& c : closing)
+        c.before = progress(c.pid);
+    if (allEnded(waiting, start + waitMs))
         return;
-    const std::optional<uint64_t> after = progress(pid);
-    if (after && after == before)
-        recorder->TerminateProcess(128 + SIGKILL);
+    for (const Closing& c : closing) {
+        pollfd ended { c.recorder->ProcessInfo.ProcessFd, POLLIN, 0 };
+        if (ended.fd < 0 || ::poll(&ended, 1, 0) > 0)
+            continue;
+        const std::optional<uint64_t> after = progress(c.pid);
+        if (after && after == c.before)
+            c.recorder->TerminateProcess(128 + SIGKILL);
+    }
 }

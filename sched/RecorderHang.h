@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class TAppRunner;
 
@@ -24,7 +25,8 @@ void SetRecorderFinishBoundForTests(int ms);
 // recordings), or nothing when they cannot be read.
 std::optional<uint64_t> BytesInFilesOpenForWriting(pid_t pid);
 
-// Called with every close request to the recorder: remembers what it had written.
+// Called with every close request to a recorder: remembers what it had
+// written. Each recorder (runner) has its own measure.
 void NoteRecorderStopRequested(const TAppRunner* recorder);
 
 // After the bound, on the UI thread, with the recorder that still runs (or
@@ -45,14 +47,15 @@ void SetHungRecorderKillForTests(int ms);
 // nothing when they cannot be read.
 std::optional<uint64_t> ProcessBytesWritten(pid_t pid);
 
-// Watches the recorder after its close request (UI thread): when it is
-// killed, onKilled gets the seconds it was given. Replaces a watch already
-// there; ends by itself when the recorder ends.
+// Watches a recorder after its close request (UI thread): when it is
+// killed, onKilled gets the seconds it was given. Each recorder has a watch
+// of its own; a second request replaces its callback. Ends by itself when the
+// recorder ends.
 void WatchRecorderAfterStop(TAppRunner* recorder, std::function<void(int seconds)> onKilled);
-void StopWatchingRecorder();
+void StopWatchingRecorder(const TAppRunner* recorder);
 
-// At close, after the close request: waits up to waitMs for the recorder's
-// end; one that still runs and has written nothing meanwhile (it ignores the
-// request) is killed, so that no hung player outlives Velnaro. One still
-// finishing its file is left to finish it.
-void EndRecorderForClose(TAppRunner* recorder, int waitMs);
+// At close, after the close requests: waits up to waitMs for the recorders'
+// ends (all at once); one that still runs and has written nothing meanwhile
+// (it ignores the request) is killed, so that no hung player outlives
+// Velnaro. One still finishing its file is left to finish it.
+void EndRecordersForClose(const std::vector<TAppRunner*>& recorders, int waitMs);

@@ -44,14 +44,59 @@ std::string RecordingNotePath()
     return DataFolderPath() + "recording-in-progress.json";
 }
 
-void NoteRecordingInProgress(const JournalEntry& entry)
+namespace {
+
+// The lines of the recordings that run, in the order they started (UI thread).
+std::vector<std::pair<uint64_t, std::string>>& noteLines()
 {
+    static std::vector<std::pair<uint64_t, std::string>> lines;
+    return lines;
+}
+
+void writeNote()
+{
+    const auto& lines = noteLines();
+    if (lines.empty()) {
+        std::remove(RecordingNotePath().c_str());
+        return;
+    }
+    std::string text;
+    for (const auto& line : lines)
+        text += line.second + "\n";
     // Not being able to write it costs only the finding after a crash.
-    WriteFileAtomically(RecordingNotePath(), FormatJournalEntry(entry) + "\n");
+    WriteFileAtomically(RecordingNotePath(), text);
+}
+
+} // namespace
+
+void NoteRecordingInProgress(uint64_t id, const JournalEntry& entry)
+{
+    auto& lines = noteLines();
+    const auto found = std::find_if(lines.begin(), lines.end(), [id](const auto& line) { return line.first == id; });
+    if (found != lines.end())
+        found->second = FormatJournalEntry(entry);
+    else
+        lines.emplace_back(id, FormatJournalEntry(entry));
+    writeNote();
+}
+
+void DropRecordingNote(uint64_t id)
+{
+    auto& lines = noteLines();
+    const size_t before = lines.size();
+    std::erase_if(lines, [id](const auto& line) { return line.first == id; });
+    if (lines.size() != before || lines.empty())
+        writeNote();
+}
+
+void ForgetRecordingNotes()
+{
+    noteLines().clear();
 }
 
 void ClearRecordingNote()
 {
+    noteLines().clear();
     std::remove(RecordingNotePath().c_str());
 }
 
@@ -86,18 +131,11 @@ std::vector<RecordedPart> PartsOfEntry(const JournalEntry& entry)
     return parts;
 }
 
-std::optional<JournalEntry> RecoverRecordingNote()
+namespace {
+
+// The journal line of one recording of the note, judged from its files.
+JournalEntry recoveredEntry(JournalEntry entry)
 {
-    QFile file(QString::fromStdString(RecordingNotePath()));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<JournalEntry> note = ParseJournalEntry(file.read(64 * 1024).trimmed().toStdString());
-    file.close();
-    if (!note) {
-        ClearRecordingNote();
-        return std::nullopt;
-    }
-    JournalEntry entry = *note;
     RecordingFacts facts;
     facts.byHand = !entry.scheduledStart;
     facts.windowStartMs = msOf(entry.scheduledStart);
@@ -118,11 +156,35 @@ std::optional<JournalEntry> RecoverRecordingNote()
     const Outcome outcome = facts.byHand && judged.outcome == Outcome::Done ? Outcome::Short : judged.outcome;
     entry.outcome = OutcomeName(outcome);
     entry.reason = outcome == Outcome::Done ? std::string() : CauseText(100, RecordingCause::VelnaroEnded, {});
-    std::string error;
-    if (!AppendJournalEntry(entry, &error))
-        return std::nullopt; // the note stays for the next start
-    ClearRecordingNote();
     return entry;
+}
+
+} // namespace
+
+std::vector<JournalEntry> RecoverRecordingNotes()
+{
+    QFile file(QString::fromStdString(RecordingNotePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // One line per recording (at most MaxRecordingsLimit of them, each far below this).
+    const QList<QByteArray> lines = file.read(1024 * 1024).split('\n');
+    file.close();
+    std::vector<JournalEntry> recovered;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<JournalEntry> note = ParseJournalEntry(lines[i].trimmed().toStdString());
+        if (!note)
+            continue; // an empty or damaged line: nothing to recover from it
+        const JournalEntry entry = recoveredEntry(*note);
+        std::string error;
+        if (!AppendJournalEntry(entry, &error)) {
+            // The lines not yet written stay for the next start.
+            WriteFileAtomically(RecordingNotePath(), lines.mid(i).join('\n').toStdString());
+            return recovered;
+        }
+        recovered.push_back(entry);
+    }
+    ClearRecordingNote();
+    return recovered;
 }
 
 RecordingCause VelnaroEndCause(const JournalEntry& entry)

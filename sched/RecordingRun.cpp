@@ -48,6 +48,7 @@ int causeRank(RecordingCause cause)
     case RecordingCause::FolderNotWritable:
     case RecordingCause::ChannelMissing:
     case RecordingCause::NoStreamAddress:
+    case RecordingCause::AddressInUse:
         return 9;
     }
     return 0;

@@ -6,10 +6,12 @@
 
 std::vector<RunningRecording> RunningRecordings()
 {
-    // One recorder: NextTask is the task it records, NextEnd FarFuture for one started by hand.
-    if (!Recording || NextTask < 1)
-        return {};
-    return { { NextTask, NextEnd >= FarFuture } };
+    std::vector<RunningRecording> running = RunningRecordingList();
+    // The specified state alone, set without a recorder of the scheduler's
+    // (a window that shows a recording it was told of), reads as one.
+    if (running.empty() && Recording && NextTask >= 1)
+        running.push_back({ NextTask, NextEnd >= FarFuture });
+    return running;
 }
 
 StopResult StopRecordings(int32_t row)
@@ -17,13 +19,16 @@ StopResult StopRecordings(int32_t row)
     const std::vector<RunningRecording> running = RunningRecordings();
     if (running.empty())
         return StopResult::NothingRecords;
-    if (row != 0) {
-        bool found = false;
-        for (const RunningRecording& recording : running)
-            found = found || recording.task == row;
-        if (!found)
-            return StopResult::RowNotRecording;
+    if (row == 0) {
+        StopRecordingByHand();
+        return StopResult::Stopped;
     }
-    StopRecordingByHand();
+    bool found = false;
+    for (const RunningRecording& recording : running)
+        found = found || recording.task == row;
+    if (!found)
+        return StopResult::RowNotRecording;
+    if (!StopRecordingOfRow(row))
+        StopRecordingByHand(); // the one recording the specified state names
     return StopResult::Stopped;
 }

@@ -13,6 +13,7 @@
 // which only waits and hands the power action to the UI thread by a blocking
 // queued call.
 
+#include "core/NextEvent.h"
 #include "core/OleDate.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/WakeTimer.h"
@@ -113,31 +114,21 @@ void CancelWake();
 // arming and firing does not move the wake.
 int64_t WakeInstantNs(TDateTime when);
 
-// Starts the recording of TaskTable[task] (task = NextTask).
-void StartRecording(int32_t task);
-// Starts the recording runner with a record command; false (the user told,
-// the recording ended "Failed", the recording state left) when it cannot start.
-bool RunRecorder(const std::string& command);
-// The recording player that the close request goes to: the process that the
-// recording runner started, while it runs; nullptr when there is none. Never
-// a live view or another player.
-TAppRunner* FindPlayerWindow();
-// Asks the recording player to finish its files and end (SIGTERM).
-void RequestRecorderClose();
-
 // The main window's handlers, without the window.
 void RecordButtonPressed(int row); // Button2: Record / Stop
 // Stop while recording, as the button does (the outcome counts it as the
-// user's stop); for the command line too.
+// user's stop): every recording that runs; for the command line too.
 void StopRecordingByHand();
+// The same for the recording of one row only; false when that row does not record.
+bool StopRecordingOfRow(int32_t row);
 void ViewButtonPressed(int row); // Button1: View
 void SuspendButtonPressed(); // Button6: Suspend
 void RecorderTerminated(); // AppRunner1's end report
 void ViewerTerminated(); // AppRunner2's end report
 void KeepAwakeTick(); // Timer1, every 60000 ms
 
-// Window close, after Closing was set: the live view ends, the recorder is
-// asked to finish its file (it is never killed).
+// Window close, after Closing was set: the live view ends, every recorder
+// is asked to finish its file (none is killed unless plainly hung).
 void StopPlayersForClose();
 // The end of the run: the wake is dropped, the timer released, and any wait
 // thread still in its pause does nothing more (a power action pending at
@@ -153,7 +144,12 @@ void ReleaseScheduler();
 // "Done" lands on its row; a recorded task that was deleted gets no "Done".
 void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld);
 
+// The recordings that run, in the order they started: row and whether by hand.
+std::vector<RunningRecording> RunningRecordingList();
+
 // Test support: whether a wake is pending, and how many threads of stop
-// pauses exist (a pending wake costs no thread).
+// pauses exist (a pending wake costs no thread); the runners of the
+// recordings beside the first (the scheduler's own).
 bool WakePending();
 int WaitThreadsAlive();
+std::vector<TAppRunner*> SpareRecordingRunnersForTests();

@@ -1,6 +1,7 @@
 #include "sched/SchedulerState.h"
 
 #include "sched/RecordingHistory.h"
+#include "sched/RecordingResume.h"
 
 bool Recording = false;
 bool Viewing = false;
@@ -18,4 +19,5 @@ void ResetSchedulerState()
     NextStart = 0;
     NextEnd = 0;
     ForgetRecordingHistory();
+    ForgetRecordingNotes();
 }

@@ -250,8 +250,11 @@ void TForm1::GUILocalize()
     for (QLabel* label : findChildren<QLabel*>())
         if (TagOf(label) != 0)
             label->adjustSize();
-    // While a recording runs the record button keeps reading "Stop".
-    if (Recording)
+    // While a recording runs the record button keeps reading "Stop" (with
+    // several at once: while the selected row records).
+    if (SeveralRecordingsAtOnce())
+        UpdateRecordButton();
+    else if (Recording)
         ui->Button2->setText(LangCaption(80));
     for (int column = 0; column <= 4; ++column)
         ui->StringGrid1->setHorizontalHeaderItem(

@@ -12,7 +12,7 @@
 //   Button3      settings
 //   Label2       a fixed text
 //   Button1      view the current task's channel live
-//   Button2      record / stop
+//   Button2      record / stop (with MaxRecordings above 1: the selected row's)
 //
 // Grid rows are numbered as the task table: row i (1..TaskCount) shows
 // TaskTable[i]; row 0 is the header. The handlers live in the files named
@@ -121,6 +121,10 @@ public:
     void AppRunner1Terminated();
     void AppRunner2Terminated();
     void Timer1Timer();
+    // With several recordings at once: Button2 reads "Stop" when the selected
+    // row records and "Record" otherwise.
+    void UpdateRecordButton();
+    static bool SeveralRecordingsAtOnce();
 
     std::unique_ptr<Ui::TForm1> ui;
     TAppRunner* AppRunner1 = nullptr;

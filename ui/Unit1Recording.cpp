@@ -6,13 +6,16 @@
 
 #include "components/AppRun.h"
 #include "core/PlainTextTip.h"
+#include "core/Settings.h"
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
+#include "sched/RunningRecordings.h"
 #include "sched/SchedulerState.h"
 #include "sched/TaskOutcome.h"
 #include "ui/ErrorBox.h"
 #include "ui/NoticeBox.h"
 #include "ui/StatusOutcomes.h"
+#include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 
@@ -41,6 +44,25 @@ void TForm1::CreateRecordingComponents()
     // scheduler's view: let go of the scheduler with the runner.
     connect(AppRunner1, &QObject::destroyed, AppRunner1,
         [view = static_cast<SchedulerView*>(this)] { DetachScheduler(view); });
+
+    // With several recordings at once the Record button acts on the selected row.
+    connect(ui->StringGrid1, &QTableWidget::currentCellChanged, this, [this] { UpdateRecordButton(); });
+}
+
+bool TForm1::SeveralRecordingsAtOnce()
+{
+    return MaxRecordings > 1;
+}
+
+void TForm1::UpdateRecordButton()
+{
+    if (!SeveralRecordingsAtOnce())
+        return;
+    const int row = GridRow();
+    bool records = false;
+    for (const RunningRecording& recording : RunningRecordings())
+        records = records || (row >= 1 && recording.task == row);
+    ui->Button2->setText(LangCaption(records ? 80 : TagOf(ui->Button2)));
 }
 
 void TForm1::StartScheduler()
@@ -123,7 +145,11 @@ void TForm1::ShowTaskStatus(int row, const std::string& text)
 
 void TForm1::ShowRecordCaption(const std::string& caption)
 {
-    ui->Button2->setText(QString::fromStdString(caption));
+    // With several at once the caption is the selected row's.
+    if (SeveralRecordingsAtOnce())
+        UpdateRecordButton();
+    else
+        ui->Button2->setText(QString::fromStdString(caption));
 }
 
 void TForm1::TellUser(const std::string& message)

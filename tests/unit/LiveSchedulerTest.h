@@ -49,6 +49,9 @@ protected:
 
     void TearDown() override
     {
+        // The scheduler's own runners (recordings beside the first) go with it.
+        for (TAppRunner* spare : SpareRecordingRunnersForTests())
+            spare->TerminateProcess(0);
         ReleaseScheduler();
         recorder.TerminateProcess(0);
         viewer.TerminateProcess(0);
