@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -248,10 +249,18 @@ int main(int argc, char* argv[])
         windowSeconds, stored);
     std::fflush(stdout);
 
-    // Figures over the windows: from the first start to the last end.
+    // Figures over the windows: from the first start to the last end; and
+    // while all of them record, from 5 s after the last start to 1 s before
+    // the first end, without the cost of a start or an end.
     Usage before;
     Usage during;
     bool measuring = false;
+    const QDateTime steadyFrom = first.addSecs(count - 1 + 5);
+    const QDateTime steadyTo = first.addSecs(windowSeconds - 1);
+    std::optional<Usage> steadyStart;
+    std::optional<Usage> steadyEnd;
+    std::chrono::steady_clock::time_point steadyStartAt;
+    std::chrono::steady_clock::time_point steadyEndAt;
     auto clock = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point measureStart;
     std::chrono::steady_clock::time_point measureEnd;
@@ -270,6 +279,13 @@ int main(int argc, char* argv[])
         } else if (measuring && now <= lastEnd) {
             sample(velnaro, during);
             measureEnd = std::chrono::steady_clock::now();
+        }
+        if (!steadyStart && now >= steadyFrom && steadyFrom < steadyTo) {
+            steadyStart = during;
+            steadyStartAt = std::chrono::steady_clock::now();
+        } else if (steadyStart && now <= steadyTo) {
+            steadyEnd = during;
+            steadyEndAt = std::chrono::steady_clock::now();
         }
         clock += std::chrono::milliseconds(500);
         std::this_thread::sleep_until(clock);
@@ -290,6 +306,15 @@ int main(int argc, char* argv[])
     std::printf("Velnaro's own, over %.1f s of windows: CPU %.3f %% of one core (%.0f ms); %.0f wake-ups a minute, "
                 "%.1f a minute per recording (target <= 12); preempted %.0f times a minute besides\n",
         measured, 100.0 * cpuSeconds / measured, cpuSeconds * 1000, wakeups, wakeups / count, preempted);
+
+    if (steadyStart && steadyEnd && steadyEndAt > steadyStartAt) {
+        const double steadyMinutes = std::chrono::duration<double>(steadyEndAt - steadyStartAt).count() / 60.0;
+        const double steadyWakeups
+            = static_cast<double>(steadyEnd->switches() - steadyStart->switches()) / steadyMinutes;
+        std::printf("while all %d record (%.1f s, no start or end): %.0f wake-ups a minute, %.1f a minute per "
+                    "recording\n",
+            count, steadyMinutes * 60.0, steadyWakeups, steadyWakeups / count);
+    }
 
     // Which of its threads woke: by thread name, the threads of one name together.
     std::map<std::string, long long> byName;

@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -114,6 +115,8 @@ void TAppRunnerSpyThread::Start()
     if (d->thread.joinable())
         return;
     d->thread = std::thread([this] {
+        // Named, so that its wake-ups can be told from the others' (top -H, /proc).
+        ::pthread_setname_np(::pthread_self(), "velnaro-watch");
         Execute();
         std::lock_guard<std::mutex> lock(d->doneMutex);
         d->done = true;

@@ -395,8 +395,8 @@ TEST_F(MultiRecordOnVlc, TwoAtOnceRecordTheirWholeWindowsAndTheThirdStartsWhenTh
         EXPECT_NEAR(e.coveredSeconds, window, 0.5);
         EXPECT_NEAR(r->fileSeconds, window, 0.5);
     }
-    // At once: the second started before the first ended.
-    EXPECT_LT(secondsBetween(second.entry->started, first.entry->ended), -15.0);
+    // At once: the second started well before the first ended.
+    EXPECT_GT(secondsBetween(second.entry->started, first.entry->ended), 15.0);
     const JournalEntry& e = *third.entry;
     EXPECT_EQ(e.outcome, "short");
     EXPECT_NE(e.reason.find("the recording started late"), std::string::npos) << e.reason;
