@@ -392,7 +392,7 @@ TEST_F(MultiRecordOnVlc, TwoAtOnceRecordTheirWholeWindowsAndTheThirdStartsWhenTh
         EXPECT_EQ(e.restarts, 0);
         const double window = secondsBetween(e.scheduledStart, e.scheduledEnd);
         EXPECT_NEAR(secondsBetween(e.scheduledStart, e.started), 0.0, 1.0); // the journal tells whole seconds
-        EXPECT_NEAR(e.coveredSeconds, window, 0.5);
+        EXPECT_NEAR(e.coveredSeconds, window, 1.0); // the journal's estimate; the file tells the truth
         EXPECT_NEAR(r->fileSeconds, window, 0.5);
     }
     // At once: the second started well before the first ended.
@@ -443,7 +443,7 @@ TEST_F(MultiRecordOnVlc, TwoTasksOnTheSameUnicastAddressAreToldAndTheFirstStaysW
     const TaskResult& second = result("same", "news hd");
     ASSERT_TRUE(first.entry && second.entry) << logOf("same");
     EXPECT_EQ(first.entry->outcome, "done") << first.entry->reason;
-    EXPECT_NEAR(first.entry->coveredSeconds, 20.0, 0.5);
+    EXPECT_NEAR(first.entry->coveredSeconds, 20.0, 1.0);
     EXPECT_NEAR(first.fileSeconds, 20.0, 0.5);
     const JournalEntry& e = *second.entry;
     EXPECT_TRUE(e.outcome == "failed" || e.outcome == "missed") << e.outcome;
@@ -461,7 +461,7 @@ TEST_F(MultiRecordOnVlc, AServerThatAllowsOneConnectionFailsTheSecondWithTheRefu
     ASSERT_TRUE(first.entry && second.entry) << logOf("web");
     EXPECT_GE(refusals, 1) << "the server refused no connection";
     EXPECT_EQ(first.entry->outcome, "done") << first.entry->reason;
-    EXPECT_NEAR(first.entry->coveredSeconds, 20.0, 0.5);
+    EXPECT_NEAR(first.entry->coveredSeconds, 20.0, 1.0);
     EXPECT_NEAR(first.fileSeconds, 20.0, 0.5);
     const JournalEntry& e = *second.entry;
     EXPECT_EQ(e.outcome, "failed");
