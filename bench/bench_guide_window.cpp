@@ -1,4 +1,5 @@
-// The guide window's benchmark, offscreen: a store of 2,000 channels × 7
+// The guide window's benchmark, offscreen (or, with QT_QPA_PLATFORM=xcb, on
+// the X server DISPLAY names, with its window manager): a store of 2,000 channels × 7
 // days (about 500,000 programmes with descriptions, made with the store's
 // own writer and kept under build/bench-guide-window while its programmes
 // are current), 200 tasks on the task table for the marks, then:
@@ -42,14 +43,16 @@ constexpr int days = 7;
 bool buildStore(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
-    if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 12 * 3600)
+    std::string error;
+    // A store of another format is built again, as a refresh would.
+    if (info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) < 12 * 3600
+        && GuideStore::open(path, error))
         return true;
     std::printf("building the store (%d channels x %d days)...\n", channels, days);
     std::fflush(stdout);
     QElapsedTimer timer;
     timer.start();
     GuideStoreWriter writer;
-    std::string error;
     if (!writer.begin(path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;

@@ -7,8 +7,10 @@
 # problem. For each language it saves the start's wake notice (Velnaro is
 # started without CAP_WAKE_ALARM, as in a session), the main window, a status
 # cell's tooltip, the task editor for adding and for editing, its save dialog,
-# the question about a task with a problem, the settings dialog, the tray and
-# the whole screen:
+# the question about a task with a problem, the settings dialog, the tray,
+# the whole screen, and the programme guide (from a small XMLTV guide made
+# here): now and next, a day and an hour chosen, a programme selected with
+# its details, a search, a programme recorded from it, and the rules dialog:
 #   tools/screenshots.sh FOLDER [PROGRAM]      (PROGRAM: build/velnaro)
 # A developer tool; it installs nothing. Needs: xvfb xdotool x11-utils
 # imagemagick dbus, and util-linux's setpriv for the wake notice.
@@ -105,6 +107,13 @@ fi
 # The channel list, the same for every language.
 cat >"$work/channels.m3u" <<'M3U'
 #EXTM3U
+#EXTINF:-1 group-title="News",News 24
+udp://@239.1.1.1:1234
+#EXTINF:-1 group-title="Sport",Sport
+udp://@239.1.1.2:1234
+#EXTINF:-1 group-title="Film",Film
+udp://@239.1.1.3:1234
+M3U
 # Enough channels in groups for the channel search.
 i=4
 for group in News Sport Film Kids Music; do
@@ -113,17 +122,64 @@ for group in News Sport Film Kids Music; do
         i=$((i + 1))
     done
 done
-#EXTINF:-1 group-title="News",News 24
-udp://@239.1.1.1:1234
-#EXTINF:-1 group-title="Sport",Sport
-udp://@239.1.1.2:1234
-#EXTINF:-1 group-title="Film",Film
-udp://@239.1.1.3:1234
-M3U
 yesterday=$(date -d yesterday +%F)
 tomorrow=$(date -d tomorrow +%F)
 later=$(date -d '2 days' +%F)
 offset=$(date +%:z)
+
+# The programme guide for the list's channels (matched by name): three days
+# from last midnight, programmes of 25 to 90 minutes with sub-titles, episode
+# numbers, categories, descriptions and the marks of new and repeated airings.
+make_guide() {
+    local zone first channel kind t n length title sub episode mark i=0
+    zone=$(date +%z)
+    first=$(date -d 'today 00:00' +%s)
+    local -a lengths=(30 45 60 90 25 55 40 60)
+    local -a news=("News at Nine" "World Report" "Weather" "Dnevnik" "Vijesti u 5" "Business Today")
+    local -a sport=("Live Football: Olimpija – Hajduk" "Tennis: Final" "Match of the Day" "Formula 1 – Grand Prix"
+        "Skiing: Slalom, Kranjska Gora")
+    local -a film=("The Long Road Home" "Casablanca" "Noćni vlak za Zagreb" "A Very Long Title of a Film That Does Not Fit in Its Column")
+    local -a kids=("Cartoon Hour" "Risanke" "Crtići" "Little Explorers")
+    local -a music=("Top 40" "Jazz Night" "Glasbeni večer" "Live at the Opera")
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n<tv generator-info-name="screenshots">\n'
+        grep '^#EXTINF' "$work/channels.m3u" | sed 's/.*,//' | while read -r channel; do
+            printf '<channel id="c%s"><display-name>%s</display-name></channel>\n' "${channel// /_}" "$channel"
+        done
+        grep '^#EXTINF' "$work/channels.m3u" | while read -r line; do
+            channel=${line##*,}
+            kind=$(sed -n 's/.*group-title="\([^"]*\)".*/\1/p' <<<"$line")
+            t=$first
+            n=0
+            while [ "$t" -lt $((first + 3 * 86400)) ]; do
+                length=${lengths[$(((n + i) % ${#lengths[@]}))]}
+                case $kind in
+                News) title=${news[$(((n + i) % ${#news[@]}))]} ;;
+                Sport) title=${sport[$(((n + i) % ${#sport[@]}))]} ;;
+                Film) title=${film[$(((n + i) % ${#film[@]}))]} ;;
+                Kids) title=${kids[$(((n + i) % ${#kids[@]}))]} ;;
+                *) title=${music[$(((n + i) % ${#music[@]}))]} ;;
+                esac
+                sub="Part $((n % 12 + 1))"
+                episode="S0$((n % 3 + 1))E$(printf %02d $((n % 24 + 1)))"
+                mark=""
+                [ $((n % 3)) -eq 0 ] && mark="<new/>"
+                [ $((n % 3)) -eq 1 ] && mark='<previously-shown/>'
+                printf '<programme start="%(%Y%m%d%H%M%S)T %s" stop="%(%Y%m%d%H%M%S)T %s" channel="c%s">' \
+                    "$t" "$zone" $((t + length * 60)) "$zone" "${channel// /_}"
+                printf '<title>%s</title><sub-title>%s</sub-title>' "${title//&/&amp;}" "$sub"
+                printf '<desc>%s: %s. Čas, kraj in ljudje – a story told in %d minutes.</desc>' "$kind" "$sub" "$length"
+                printf '<category>%s</category><episode-num system="onscreen">%s</episode-num>%s</programme>\n' \
+                    "$kind" "$episode" "$mark"
+                t=$((t + length * 60))
+                n=$((n + 1))
+            done
+            i=$((i + 1))
+        done
+        printf '</tv>\n'
+    } >"$work/guide.xml"
+}
+make_guide
 
 # A journal line of yesterday's window START-END (HH:MM:SS) of task NAME.
 journal_line() {
@@ -149,8 +205,11 @@ for language in ENU:english SLV:slovenian HRV:croatian; do
 VLCLocation=$(command -v vlc || echo /usr/bin/vlc)
 ChannelFile=$work/channels.m3u
 GUILng=$code
+GuideUrl=$work/guide.xml
 CONF
-    export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime"
+    export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+        XDG_CACHE_HOME="$home/cache"
+    "$program" --guide-update >/dev/null 2>&1 || echo "the guide could not be built ($name)" >&2
     add() { "$program" --add --channel "$1" --start "$2" --duration "$3" --file "$4" >/dev/null 2>&1 || true; }
     # Yesterday's windows, one of each outcome, and what is still to come.
     add "News 24" "$yesterday 12:00:00" 0:30:00 "$home/videos/done.ts"
@@ -255,7 +314,9 @@ CONF
     xdotool mousemove --window "$main" 45 240 click 1
     if settings=$(wait_new_window "$velnaro" 10 "$known"); then
         shoot "$settings" "settings-$name.png"
-        dismiss "$settings" 287 228 # Cancel (250,184 as designed, below the added padding row)
+        # Cancel (250,184 as designed; each row added to the dialog moves it down).
+        eval "$(xdotool getwindowgeometry --shell "$settings")"
+        dismiss "$settings" 287 $((HEIGHT - 24))
     else
         echo "the settings dialog did not open ($name)" >&2
     fi
@@ -268,6 +329,69 @@ CONF
         sleep 0.5
     else
         echo "the recordings window did not open ($name)" >&2
+    fi
+
+
+    # The programme guide, opened with Guide (client 456,228). Its keys in
+    # this language: the hour chooser, the search box, the rules button.
+    case $code in
+    ENU) hour_key=alt+h search_key=alt+s rules_key=alt+u ;;
+    SLV) hour_key=alt+u search_key=alt+i rules_key=alt+r ;;
+    HRV) hour_key=alt+s search_key=alt+t rules_key=alt+r ;;
+    esac
+    cat >"$home/data/Velnaro/rules.json" <<'RULES'
+{ "rules": [
+  { "id": 1, "title": "News at Nine", "match": "exact", "channels": ["News 24"] },
+  { "id": 2, "title": "football", "match": "contains", "days": ["sat", "sun"], "new_only": true },
+  { "id": 3, "title": "^(Casablanca|The Long Road Home)$", "match": "regex", "from": "20:00", "to": "23:30" },
+  { "id": 4, "title": "Jazz Night", "match": "exact", "on": false }
+] }
+RULES
+    # Whatever the dialogs before left mapped (a popup) is not the guide.
+    before_guide=$(windows_of "$velnaro")
+    xdotool mousemove --window "$main" 493 240 click 1
+    if guide=$(wait_new_window "$velnaro" 10 "$before_guide"); then
+        xdotool windowactivate --sync "$guide" 2>/dev/null || true
+        sleep 1
+        shoot "$guide" "guide-now-$name.png"
+        # Tomorrow at 20:00.
+        xdotool key --window "$guide" alt+d
+        sleep 0.3
+        xdotool key --window "$guide" Down
+        sleep 0.5
+        xdotool key --window "$guide" "$hour_key"
+        sleep 0.3
+        xdotool type --window "$guide" --delay 80 "20"
+        sleep 1
+        shoot "$guide" "guide-day-hour-$name.png"
+        # A programme selected: the third channel's "At 20:00" cell, its details beside.
+        eval "$(xdotool getwindowgeometry --shell "$guide")"
+        xdotool mousemove --window "$guide" $((WIDTH * 3 / 10)) 100 click 1
+        sleep 1
+        shoot "$guide" "guide-details-$name.png"
+        # Recorded from the guide: the status says so, the programme is marked.
+        xdotool key --window "$guide" Return
+        sleep 1.5
+        shoot "$guide" "guide-recorded-$name.png"
+        # A search as the user types.
+        xdotool key --window "$guide" "$search_key"
+        sleep 0.3
+        xdotool type --window "$guide" --delay 120 "film"
+        sleep 1.5
+        shoot "$guide" "guide-search-$name.png"
+        # The rules.
+        xdotool key --window "$guide" "$rules_key"
+        if rules=$(wait_new_window "$velnaro" 10 "$before_guide"$'\n'"$guide"); then
+            shoot "$rules" "rules-$name.png"
+            xdotool windowactivate --sync "$rules" key Escape 2>/dev/null || true
+            sleep 0.5
+        else
+            echo "the rules dialog did not open ($name)" >&2
+        fi
+        xdotool windowactivate --sync "$guide" key Escape 2>/dev/null || true
+        sleep 0.5
+    else
+        echo "the guide window did not open ($name)" >&2
     fi
 
     kill -TERM "$velnaro"

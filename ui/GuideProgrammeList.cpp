@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const QIcon& blank()
@@ -28,6 +30,9 @@ GuideProgrammeList::GuideProgrammeList(QWidget* parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTextElideMode(Qt::ElideRight);
+    // A line longer than the list is cut with an ellipsis (its tooltip has
+    // it whole), never scrolled sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     setIconSize(QSize(side, side));
 }
@@ -43,6 +48,8 @@ void GuideProgrammeList::SetProgrammes(std::vector<GuideEntry> programmes, bool 
             line += QString::fromStdString(programme.channel) + QStringLiteral(" · ");
         line += QString::fromStdString(programme.title);
         auto* item = new QListWidgetItem(line, this);
+        // Narrow: the lines take the list's width, whatever the first one's length.
+        item->setSizeHint(QSize(1, std::max(fontMetrics().height(), iconSize().height()) + 4));
         item->setToolTip(
             PlainTextTip(ProgrammeLine(programme) + QLatin1Char('\n') + QString::fromStdString(programme.channel)));
     }

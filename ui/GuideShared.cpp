@@ -45,13 +45,17 @@ void CloseSharedGuideStore()
     shared.reset();
 }
 
+QString ShortDay(const QDate& date)
+{
+    return InterfaceLocale(LanguageBase).toString(date, text("guidewin.date.short"));
+}
+
 QString ProgrammeTimes(const GuideEntry& programme, int64_t reference)
 {
     const QDateTime start = QDateTime::fromSecsSinceEpoch(programme.start);
     QString times = clock(programme.start) + QStringLiteral("–") + clock(programme.stop);
     if (reference != 0 && start.date() != QDateTime::fromSecsSinceEpoch(reference).date())
-        times = InterfaceLocale(LanguageBase).toString(start.date(), QStringLiteral("ddd d. M.")) + QLatin1Char(' ')
-            + times;
+        times = ShortDay(start.date()) + QLatin1Char(' ') + times;
     return times;
 }
 

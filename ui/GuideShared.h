@@ -6,6 +6,7 @@
 
 #include "core/GuideStore.h"
 
+#include <QDate>
 #include <QString>
 
 #include <string>
@@ -17,6 +18,8 @@ void CloseSharedGuideStore();
 
 // "20:00–21:00" (the day too when the programme starts on another day than reference).
 QString ProgrammeTimes(const GuideEntry& programme, int64_t reference = 0);
+// A day as short as the guide window writes it ("Sat 2 Jan"; "sob. 2. 1."), in the interface language.
+QString ShortDay(const QDate& date);
 // "20:00–21:00 Title" for lists and tooltips.
 QString ProgrammeLine(const GuideEntry& programme);
 // The programme's details, one per line: title, day and time, channel,

@@ -257,12 +257,10 @@ void TGuideWindow::Localize()
 void TGuideWindow::FillDayChoice()
 {
     const int chosen = std::max(0, m_day->currentIndex());
-    const QLocale locale = InterfaceLocale(LanguageBase);
     const QDate today = Clock::currentDateTime().date();
     m_day->clear();
     for (int day = 0; day < daysShown; ++day) {
-        const QDate date = today.addDays(day);
-        const QString name = locale.toString(date, QStringLiteral("ddd d. M."));
+        const QString name = ShortDay(today.addDays(day));
         m_day->addItem(day == 0 ? text("guidewin.today", { name.toStdString() })
                 : day == 1      ? text("guidewin.tomorrow", { name.toStdString() })
                                 : name);
@@ -362,8 +360,11 @@ void TGuideWindow::ShowChannelDay(int listRow)
     m_list->SetProgrammes(std::move(programmes), false, day);
     if (m_selected)
         for (int line = 0; line < m_list->count(); ++line)
-            if (m_list->Programmes()[static_cast<size_t>(line)].id == m_selected->id)
+            if (m_list->Programmes()[static_cast<size_t>(line)].id == m_selected->id) {
                 m_list->setCurrentRow(line);
+                // In the middle: what comes before and after it shows too.
+                m_list->scrollToItem(m_list->item(line), QAbstractItemView::PositionAtCenter);
+            }
 }
 
 void TGuideWindow::SearchNow()

@@ -1,5 +1,6 @@
 #include "ui/RulesDialog.h"
 
+#include "core/PlainTextTip.h"
 #include "core/Texts.h"
 
 #include <QHBoxLayout>
@@ -8,9 +9,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,7 @@ RulesDialog::RulesDialog(QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
     layout->addWidget(m_table);
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(text("rules.button.add"), this);
@@ -129,7 +135,9 @@ void RulesDialog::fill()
         title->setFlags(title->flags() | Qt::ItemIsUserCheckable);
         title->setCheckState(rule.on ? Qt::Checked : Qt::Unchecked);
         title->setData(Qt::UserRole, rule.id);
-        title->setToolTip(text("rules.tip.switch"));
+        // The whole pattern, which the column may cut, and what the box does.
+        title->setToolTip(
+            PlainTextTip(QString::fromStdString(rule.title) + QLatin1Char('\n') + text("rules.tip.switch")));
         m_table->setItem(row, 0, title);
         m_table->setItem(row, 1, new QTableWidgetItem(matchText(rule.match)));
         QStringList channels;
@@ -148,6 +156,18 @@ void RulesDialog::fill()
             m_table->selectRow(row);
     }
     m_table->resizeColumnsToContents();
+    // A long pattern is cut (its tooltip has it whole); the rest of the
+    // columns fit in the dialog, which widens for them in a wordy language.
+    const int widest = fontMetrics().averageCharWidth() * 32;
+    if (m_table->columnWidth(0) > widest)
+        m_table->setColumnWidth(0, widest);
+    const int needed = m_table->horizontalHeader()->length() + 2 * m_table->frameWidth()
+        + m_table->verticalScrollBar()->sizeHint().width() + layout()->contentsMargins().left()
+        + layout()->contentsMargins().right();
+    if (needed > width()) {
+        const QScreen* display = screen();
+        resize(display ? std::min(needed, display->availableGeometry().width() * 9 / 10) : needed, height());
+    }
     m_edit->setEnabled(selectedId() != 0);
     m_remove->setEnabled(selectedId() != 0);
     m_filling = false;

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +113,9 @@ private slots:
     void searchFindsAProgramme_data();
     void searchFindsAProgramme();
     void detailsArePlainText();
+    void longLinesAreCutNotScrolled();
+    void daysAreWrittenAsTheLanguageWritesThem_data();
+    void daysAreWrittenAsTheLanguageWritesThem();
     void recordsAProgramme_data();
     void recordsAProgramme();
     void shiftOpensTheEditorFirst();
@@ -308,6 +312,48 @@ void TestGuideWindow::searchFindsAProgramme()
     search->clear();
     window()->SearchNow();
     QCOMPARE(window()->List()->count(), 24);
+}
+
+// Regression test: a search whose first result was long made every line as
+// wide as it and scrolled the list sideways, the lines cut without an
+// ellipsis; a line is now as wide as the list and cut with one.
+void TestGuideWindow::longLinesAreCutNotScrolled()
+{
+    OpenGuideWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    GuideProgrammeList* list = window()->List();
+    const GuideEntry programme = list->Programmes().front();
+    GuideEntry longOne = programme;
+    longOne.title = std::string(400, 'W');
+    list->SetProgrammes({ longOne, programme }, true, 0);
+    QApplication::processEvents();
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(list->visualItemRect(list->item(0)).width() <= list->viewport()->width());
+    QCOMPARE(list->visualItemRect(list->item(0)).width(), list->visualItemRect(list->item(1)).width());
+    QVERIFY(list->visualItemRect(list->item(0)).height() >= list->fontMetrics().height());
+}
+
+void TestGuideWindow::daysAreWrittenAsTheLanguageWritesThem_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("written");
+    // Saturday 24 May 2031.
+    QTest::newRow("English") << QStringLiteral("ENU") << QStringLiteral("Sat 24 May");
+    QTest::newRow("Slovenian") << QStringLiteral("SLV") << QStringLiteral("sob. 24. 5.");
+    QTest::newRow("Croatian") << QStringLiteral("HRV") << QStringLiteral("sub 24. 5.");
+}
+
+// Regression test: the day chooser and the day in a search's lines read
+// "Sat 24. 5." in English too.
+void TestGuideWindow::daysAreWrittenAsTheLanguageWritesThem()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, written);
+    setLanguage(language.toLatin1().constData());
+    QCOMPARE(ShortDay(QDate(2031, 5, 24)), written);
+    OpenGuideWindow();
+    auto* day = window()->findChild<QComboBox*>(QStringLiteral("DayChoice"));
+    QVERIFY(day->itemText(4).endsWith(written));
 }
 
 void TestGuideWindow::detailsArePlainText()
