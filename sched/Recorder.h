@@ -43,7 +43,7 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     int32_t Row() const { return m_row; }
-    void SetRow(int32_t row) { m_row = row; }
+    void SetRow(int32_t row) { m_row = m_claim.row = row; }
     TDateTime Start() const { return m_start; }
     TDateTime End() const { return m_end; }
     bool ByHand() const { return m_end >= FarFuture; }

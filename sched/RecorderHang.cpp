@@ -30,8 +30,8 @@ struct StopMeasure {
 };
 std::map<const TAppRunner*, StopMeasure>& stopMeasures()
 {
-    static std::map<const TAppRunner*, StopMeasure> measures;
-    return measures;
+    static auto* measures = new std::map<const TAppRunner*, StopMeasure>; // for the whole process
+    return *measures;
 }
 
 // Whether the descriptor is open for writing, from /proc/PID/fdinfo/FD.
@@ -191,8 +191,8 @@ struct StopWatch {
 // One watch per recorder (UI thread); a watch lives as long as the process.
 std::map<const TAppRunner*, StopWatch*>& stopWatches()
 {
-    static std::map<const TAppRunner*, StopWatch*> watches;
-    return watches;
+    static auto* watches = new std::map<const TAppRunner*, StopWatch*>; // for the whole process
+    return *watches;
 }
 
 StopWatch& stopWatch(TAppRunner* recorder)

@@ -49,8 +49,8 @@ namespace {
 // The lines of the recordings that run, in the order they started (UI thread).
 std::vector<std::pair<uint64_t, std::string>>& noteLines()
 {
-    static std::vector<std::pair<uint64_t, std::string>> lines;
-    return lines;
+    static auto* lines = new std::vector<std::pair<uint64_t, std::string>>; // for the whole process
+    return *lines;
 }
 
 void writeNote()

@@ -1,16 +1,20 @@
 #pragma once
 
 // The recording scheduler: turns the task table into player processes at the
-// right moments. At most one wake is pending: the wake timer, armed for the
-// earliest future start and watched by the UI thread's event loop
-// (sched/WakeWatch.h). At a start the recording is marked, the player starts
-// through the recording runner, and then the timer is armed for the task's
-// end; at the end the recorder is asked to finish (SIGTERM), and after at
-// least 3000 ms and the recorder's end the power action follows (unless
-// Suspend was pressed or a new recording began meanwhile).
+// right moments, up to MaxRecordings at once. It is the conductor: it plans
+// which due task starts now (one player per channel, never two on one
+// unicast address, a task beyond the limit when a recording ends), keeps one
+// wake pending for the earliest instant of interest (the next start it may
+// take, or the earliest end of a timed recording that runs), and hands each
+// window to a recorder of its own (sched/Recorder.h), which runs its player,
+// watch, healing and parts. The wake timer is watched by the UI thread's
+// event loop (sched/WakeWatch.h). At an end the recorder is asked to finish
+// (SIGTERM); after at least 3000 ms and the recorder's end the power action
+// follows, once, after the last of the timed recordings that ended (unless
+// Suspend was pressed or another recording runs).
 //
-// Everything here runs on the UI thread, except the stop pause's thread,
-// which only waits and hands the power action to the UI thread by a blocking
+// Everything here runs on the UI thread, except the stop pauses' threads,
+// which only wait and hand the power action to the UI thread by a blocking
 // queued call.
 
 #include "core/NextEvent.h"
@@ -66,8 +70,9 @@ inline constexpr int StopPauseMs = 3000;
 inline constexpr int RecorderFinishBoundMs = 300000;
 
 // Connects the scheduler to the window and its two runners (AppRunner1 for
-// recordings, AppRunner2 for live views). The runners' OnTerminated handlers
-// stay the owner's: they call RecorderTerminated / ViewerTerminated.
+// the first recording, AppRunner2 for live views). The runners' OnTerminated
+// handlers stay the owner's: they call RecorderTerminated / ViewerTerminated.
+// Recordings beside the first run in runners of the scheduler's own.
 void AttachScheduler(SchedulerView* view, TAppRunner* recorder, TAppRunner* viewer);
 
 // The wake timer (start-up): the three steps of WakeTimer.h. The user is told
@@ -86,17 +91,19 @@ void SetSleepInhibitor(std::unique_ptr<SleepInhibitor> inhibitor);
 SleepInhibitor* CurrentSleepInhibitor();
 
 // Re-plans the pending wake after any change of the task table. A task whose
-// recording window is open while nothing records, and that has not had its
-// recording in that window, starts at once for the rest of it (a late
-// start); otherwise the earliest future window start is armed. Windows that
-// passed without a recording are reported first (ReportMissedWindows).
+// recording window is open while it may start (nothing records, or fewer
+// than MaxRecordings on other channels), and that has not had its recording
+// in that window, starts at once for the rest of it (a late start);
+// otherwise the earliest future window start is armed, or the earliest end
+// of a timed recording that runs when that comes first. Windows that passed
+// without a recording are reported first (ReportMissedWindows).
 void ScheduleNextTask();
 
 // Start-up, before the first ScheduleNextTask: reads the journal, shows each
 // task's outcome where its window has a journal line, and reports each
 // window that passed without any recording (one "missed" line, once).
 void ReportWindowsAtStart();
-// The running recording's tooltip again, in the current language.
+// The running recordings' tooltips again, in the current language.
 void RestateRecordingTooltip();
 // Reports, once each, the windows that have passed without any recording:
 // a journal line, the status cell, a notification, then TaskWindowClosed.

@@ -4,6 +4,7 @@
 #include "core/FileNameEntry.h"
 #include "core/Journal.h"
 #include "core/Language.h"
+#include "core/Settings.h"
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
 #include "core/TaskRowName.h"
@@ -154,10 +155,18 @@ CommandResult recordTask(int32_t row, TaskCommandHost& host)
         return usage(Text("cli.no-such-row", { std::to_string(row), std::to_string(TaskCount) }));
     if (!host.SchedulerRuns())
         return notDone(Text("cli.record.no-copy"));
-    if (Recording)
-        return notDone(Text("cli.record.busy", { std::to_string(NextTask) }));
+    // One at a time: any recording holds the recorder; with several, a row
+    // that records already (Record would stop it).
+    const auto rowRecords = [row] {
+        for (const RunningRecording& recording : RunningRecordings())
+            if (recording.task == row)
+                return true;
+        return false;
+    };
+    if (Recording && (MaxRecordings <= 1 || rowRecords()))
+        return notDone(Text("cli.record.busy", { std::to_string(MaxRecordings <= 1 ? NextTask : row) }));
     RecordButtonPressed(row);
-    if (!Recording)
+    if (!rowRecords())
         return notDone(Text("cli.record.failed", { std::to_string(row) }));
     return {};
 }

@@ -419,3 +419,52 @@ TEST_F(LogindTest, HeadlessTakesTheInhibitorAndSuspendsAfterATimedRecording)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().rfind("Inhibit string \"idle\"", 0), 0u) << calls.front();
 }
+
+// Two timed recordings at once (MaxRecordings 2): one suspend request, after
+// the last of them has ended, not after the first.
+TEST_F(LogindTest, TwoTimedRecordingsEndInOneSuspendRequestAfterTheLast)
+{
+    const std::string log = env.root().toStdString() + "/player.log";
+    ::setenv("VELNARO_FAKE_PLAYER_LOG", log.c_str(), 1);
+    ::setenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS", "200", 1);
+    VLCLocation = fakePlayer;
+    SetDefaultRecordFolderForTests(env.root().toStdString());
+    MaxRecordings = 2;
+    ChannelCount = 2;
+    ChannelTable[1] = { "One", "udp://@127.0.0.1:1234" };
+    ChannelTable[2] = { "Two", "udp://@127.0.0.1:1235" };
+    const QDateTime now = QDateTime::currentDateTime();
+    TaskTable[1] = TestTask("short.ts", ToOleDate(now.addMSecs(300)), ToOleDate(now.addMSecs(800)), 2, 1);
+    TaskTable[2] = TestTask("long.ts", ToOleDate(now.addMSecs(300)), ToOleDate(now.addMSecs(2800)), 2, 2);
+    TaskCount = 2;
+    QFile::remove(QString::fromStdString(notePath));
+    logind->instrument(QStringLiteral("Suspend"), TaskFilePath(), notePath, false);
+
+    RecordingView view;
+    TAppRunner recorder;
+    recorder.OnTerminated = [](TAppRunner*) { RecorderTerminated(); };
+    AttachScheduler(&view, &recorder, nullptr);
+    CreateSchedulerWakeTimer(CreateWakeTimer());
+    SuspendMode = 1;
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return !notes().empty(); }, 15000));
+    timespec seen {};
+    clock_gettime(CLOCK_REALTIME, &seen);
+    const int64_t seenNs = static_cast<int64_t>(seen.tv_sec) * 1000000000LL + seen.tv_nsec;
+    RunEventsFor(4000); // the first one's pause is long over: no second request comes
+    const auto runs = ReadFakePlayerLog(log);
+    ASSERT_EQ(runs.size(), 2u);
+    const FakePlayerRun& last = runs[0].argContains("long.ts") ? runs[0] : runs[1];
+    ASSERT_NE(last.exitNs, 0);
+    EXPECT_GT(seenNs, last.exitNs);
+    // One request, with the task file written first.
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_EQ(notes()[0].rfind("Suspend ", 0), 0u) << notes()[0];
+    EXPECT_NE(notes()[0], "Suspend -1");
+    EXPECT_EQ(view.rowTexts(1), (std::vector<std::string> { "Rec", "Done" }));
+    EXPECT_EQ(view.rowTexts(2), (std::vector<std::string> { "Rec", "Done" }));
+    ::unsetenv("VELNARO_FAKE_PLAYER_TERM_DELAY_MS");
+    SetDefaultRecordFolderForTests({});
+    for (TAppRunner* spare : SpareRecordingRunnersForTests())
+        spare->TerminateProcess(0);
+}

@@ -335,3 +335,25 @@ TEST_F(SeveralRecordingsTest, AKillWhileTwoRecordIsFoundForEachOfThem)
     EXPECT_NE(view.notices[1].find("right"), std::string::npos);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(RecordingNotePath())));
 }
+
+// Suspend ends every recording that runs and acts at once, once.
+TEST_F(SeveralRecordingsTest, SuspendEndsEveryRecordingAndActsOnce)
+{
+    SuspendMode = 1;
+    addTaskOn(1, 60000, 1000, "first");
+    addTaskOn(2, 60000, 1000, "second");
+    RecordButtonPressed(1);
+    RecordButtonPressed(2);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 2; }, 3000));
+    SuspendButtonPressed();
+    ASSERT_EQ(power->calls.size(), 1u);
+    ASSERT_TRUE(WaitUntil([] { return !Recording; }, 3000));
+    for (const FakePlayerRun& run : runs()) {
+        EXPECT_NE(run.termNs, 0);
+        EXPECT_NE(run.exitNs, 0);
+    }
+    RunEventsFor(300);
+    EXPECT_EQ(power->calls.size(), 1u);
+    EXPECT_EQ(view.rowTexts(1).back(), "Done");
+    EXPECT_EQ(view.rowTexts(2).back(), "Done");
+}
