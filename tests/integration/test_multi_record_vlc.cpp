@@ -320,7 +320,7 @@ protected:
         copies["web"] = std::make_unique<Copy>("one connection", 2,
             std::vector<std::pair<std::string, std::string>> {
                 { "Web One", web + "/one.ts" }, { "Web Two", web + "/two.ts" } },
-            std::vector<PlannedTask> { { "web one", 1, 0, 20 }, { "web two", 2, 3, 22 } });
+            std::vector<PlannedTask> { { "web one", 1, 0, 20 }, { "web two", 2, 3, 7 } });
 
         // Time for the checks and the copies' start before the first window.
         base = QDateTime::currentDateTime().addSecs(8);
@@ -451,9 +451,11 @@ TEST_F(MultiRecordOnVlc, TwoTasksOnTheSameUnicastAddressAreToldAndTheFirstStaysW
     EXPECT_EQ(second.fileBytes, 0);
 }
 
-// A provider that allows one connection answers the second with 403: that
-// recording fails with the refusal as its reason within 10 s, and the first
-// records its whole window.
+// A provider that allows one connection answers the second with 403 (VLC
+// then idles with an empty file and exits 0): that recording, whose window
+// lies within the first's, is failed with the refusal as its reason within
+// 10 s of its start, and the first records its whole window undisturbed by
+// the second's tries.
 TEST_F(MultiRecordOnVlc, AServerThatAllowsOneConnectionFailsTheSecondWithTheRefusal)
 {
     const TaskResult& first = result("web", "web one");
