@@ -91,6 +91,8 @@ int RunWindow(int argc, char* argv[])
     Form1->FormCreate(app.arguments().mid(1), true);
     if (!Form1->HasClosed()) {
         DrawFirstFrame(Form1);
+        // Before any click on the tray is handled: how a click there counts.
+        Form1->SettleTrayKind();
         // The rows below the view, which the first frame did not need.
         Form1->FillTaskRows();
     }

@@ -68,10 +68,12 @@ int main(int argc, char* argv[])
         const char* label;
         const char* title;
         TitleMatch match;
+        std::vector<std::string> channels;
     };
     const Case cases[] = {
-        { "a broad word (title contains \"the\")", "the", TitleMatch::Contains },
-        { "every programme (regex \".\")", ".", TitleMatch::Regex },
+        { "a broad word (title contains \"the\")", "the", TitleMatch::Contains, {} },
+        { "everything on one channel (regex \".\")", ".", TitleMatch::Regex, { "Bench 7 TV" } },
+        { "every programme (regex \".\")", ".", TitleMatch::Regex, {} },
     };
     std::printf("== one broad rule over the 1 GB guide's store, up to %d tasks, %d at once\n", MaxTasks, MaxRecordings);
     for (const Case& c : cases) {
@@ -82,6 +84,7 @@ int main(int argc, char* argv[])
         rule.id = 1;
         rule.title = c.title;
         rule.match = c.match;
+        rule.channels = c.channels;
         SaveRules({ rule });
         const int64_t now = std::time(nullptr);
 
@@ -99,6 +102,13 @@ int main(int argc, char* argv[])
         const double apply = msSince(start);
         std::printf("%-40s on the worker %8.1f ms (%zu programmes read and decided)\n", c.label, decide,
             plan.evaluation.programmes.size());
+        // --explain, which the running copy answers on its UI thread, reads up to its programme only.
+        TaskCount = 0;
+        start = std::chrono::steady_clock::now();
+        const RuleEvaluation explained = EvaluateGuideRules(GuideStorePath(), now, now + 86400);
+        const double explain = msSince(start);
+        std::printf("%-40s --explain of a programme a day ahead %.1f ms (%zu programmes read)\n", "", explain,
+            explained.programmes.size());
         std::printf("%-40s on the UI thread %6.1f ms (inputs %.1f ms, %d tasks made and saved %.1f ms)"
                     "  target <= 50 ms: %s\n",
             "", take + apply, take, summary.made, apply, take + apply <= 50 ? "met" : "MISSED");

@@ -8,18 +8,25 @@
 //  - Velnaro with 999 tasks against 20 tasks,
 //  - Velnaro with a 50 MB channel list against a 100-channel one: peak RSS,
 //    first paint, and the bytes the process read (rchar).
-// Both start without CAP_WAKE_ALARM, as a desktop session user does.
+// Both start without CAP_WAKE_ALARM, as a desktop session user does, on a
+// private session bus of the benchmark's own (as a desktop session has one:
+// without it, each start would launch a bus of its own through dbus-launch,
+// tens of milliseconds that vary from run to run), and as a returning user:
+// the wake notice of the first start is already seen (it is shown once).
+// The two programs take turns: which goes first alternates from round to
+// round, and the map is measured three times a round; idle, both run at once.
 // Targets: PSS <= 1.3x anchor, mapped <= 1.2x, first paint <= 1.5x, 999 tasks
 // <= 1.1x 20 tasks, 50 MB list <= +2 MiB peak and <= 1 ms a MB read; judged
 // on the ratio of the medians, with the median of each round's own ratio
 // printed beside them (steadier where the machine's load drifts).
 //
-// bench_startup [ROUNDS (default 7)] [VELNARO (default build/velnaro)]
+// bench_startup [ROUNDS (default 9)] [VELNARO (default build/velnaro)] [ANCHOR (default the minimal program)]
 // bench_startup --profile FOLDER TASKS   writes the profile a run uses (for perf and the like)
 #include "core/TaskFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <map>
 #include <poll.h>
@@ -93,6 +101,10 @@ struct Profile {
 };
 
 QByteArray bigListBytes;
+// What the first start wrote for its wake notice (data/Velnaro/wake-notice),
+// copied into every profile: each run is a returning user's start.
+QByteArray wakeNoticeSeen;
+std::string sessionBusAddress;
 
 void prepareProfile(const QString& root, const Profile& profile)
 {
@@ -113,6 +125,8 @@ void prepareProfile(const QString& root, const Profile& profile)
         tasks.append(reinterpret_cast<const char*>(&task), sizeof task);
     }
     writeFile(root + QStringLiteral("/data/Velnaro/velnaro.dat"), tasks);
+    if (!wakeNoticeSeen.isEmpty())
+        writeFile(root + QStringLiteral("/data/Velnaro/wake-notice"), wakeNoticeSeen);
     QDir().mkpath(root + QStringLiteral("/runtime"));
     QFile::setPermissions(
         root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -157,7 +171,7 @@ struct Run {
     std::string threadList;
 };
 
-enum class Mode { Paint, Idle, Map };
+enum class Mode { Paint, Map };
 
 pid_t spawn(const std::string& program, bool hidden, const QString& root, const std::string& platform,
     const std::string& display)
@@ -166,7 +180,8 @@ pid_t spawn(const std::string& program, bool hidden, const QString& root, const 
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
         if (text.rfind("XDG_", 0) == 0 || text.rfind("QT_QPA_PLATFORM=", 0) == 0 || text.rfind("DISPLAY=", 0) == 0
-            || text.rfind("WAYLAND_DISPLAY=", 0) == 0 || text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0)
+            || text.rfind("WAYLAND_DISPLAY=", 0) == 0 || text.rfind("VELNARO_REPORT_SHOWN=", 0) == 0
+            || text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
             continue;
         variables.push_back(text);
     }
@@ -177,6 +192,8 @@ pid_t spawn(const std::string& program, bool hidden, const QString& root, const 
     variables.push_back("XDG_DATA_HOME=" + (root + QStringLiteral("/data")).toStdString());
     variables.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
     variables.push_back("VELNARO_REPORT_SHOWN=" + (root + QStringLiteral("/shown")).toStdString());
+    if (!sessionBusAddress.empty())
+        variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress);
     // No logind: the same for both programs, and nothing outside is touched.
     variables.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent");
     std::vector<char*> envp;
@@ -215,6 +232,72 @@ void stop(pid_t pid)
     ::waitpid(pid, &status, 0);
 }
 
+// A program that writes one line to the descriptor named in its command line
+// (fdArgument stands for it) once it is ready: Xvfb's display number, the
+// bus's address.
+pid_t startWithReadyLine(const std::vector<std::string>& command, const std::string& fdArgument, std::string& line)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<std::string> words = command;
+        for (std::string& word : words)
+            if (const size_t at = word.find(fdArgument); at != std::string::npos)
+                word.replace(at, fdArgument.size(), std::to_string(fds[1]));
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[512] = {};
+    pollfd p { fds[0], POLLIN, 0 };
+    const bool ready = ::poll(&p, 1, 10000) > 0 && ::read(fds[0], buffer, sizeof buffer - 1) > 0;
+    ::close(fds[0]);
+    if (!ready) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return pid;
+}
+
+struct SessionBus {
+    pid_t pid = -1;
+    QTemporaryDir folder;
+
+    bool start()
+    {
+        std::string address;
+        pid = startWithReadyLine({ "dbus-daemon", "--session", "--nofork", "--print-address=@FD",
+                                     "--address=unix:dir=" + folder.path().toStdString() },
+            "@FD", address);
+        if (pid < 0)
+            return false;
+        sessionBusAddress = address;
+        return true;
+    }
+
+    ~SessionBus()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 #ifdef VELNARO_HAVE_XCB
 struct XServer {
     pid_t pid = -1;
@@ -224,29 +307,12 @@ struct XServer {
 
     bool start()
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
+        std::string number;
+        pid = startWithReadyLine(
+            { "Xvfb", "-displayfd", "@FD", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" }, "@FD", number);
+        if (pid < 0)
             return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buffer[32] = {};
-        pollfd p { fds[0], POLLIN, 0 };
-        if (::poll(&p, 1, 10000) <= 0 || ::read(fds[0], buffer, sizeof buffer - 1) <= 0) {
-            ::close(fds[0]);
-            return false;
-        }
-        ::close(fds[0]);
-        display = ":" + std::to_string(std::atoi(buffer));
+        display = ":" + std::to_string(std::atoi(number.c_str()));
         connection = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(connection))
             return false;
@@ -313,7 +379,7 @@ Run runOnce(const std::string& program, const Profile& profile, Mode mode)
     }
 #endif
     const long long started = monotonicNs();
-    const pid_t pid = spawn(program, mode == Mode::Idle, root, mode == Mode::Map ? "xcb" : "offscreen", display);
+    const pid_t pid = spawn(program, false, root, mode == Mode::Map ? "xcb" : "offscreen", display);
     if (pid < 0)
         return result;
     if (mode == Mode::Map) {
@@ -341,18 +407,56 @@ Run runOnce(const std::string& program, const Profile& profile, Mode mode)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         result.peakMb = static_cast<double>(procField(pid, "status", "VmHWM")) / 1024.0;
         result.readMb = static_cast<double>(procField(pid, "io", "rchar")) / (1024.0 * 1024.0);
-    } else {
-        // Idle: start-up is long over and the event loop waits.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        result.pssMb = static_cast<double>(procField(pid, "smaps_rollup", "Pss")) / 1024.0;
-        result.rssMb = static_cast<double>(procField(pid, "smaps_rollup", "Rss")) / 1024.0;
-        // The pages it wrote (heap, data): unlike PSS (and a clean page that no other process maps
-        // at the moment), the same whatever else runs beside it with the same libraries.
-        result.ussMb = static_cast<double>(procField(pid, "smaps_rollup", "Private_Dirty")) / 1024.0;
-        result.threadList = threadNames(pid);
-        result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
     }
     stop(pid);
+    return result;
+}
+
+// The memory of an idle copy: start-up is long over and the event loop waits.
+void readIdle(pid_t pid, const std::string& program, Run& result)
+{
+    result.pssMb = static_cast<double>(procField(pid, "smaps_rollup", "Pss")) / 1024.0;
+    result.rssMb = static_cast<double>(procField(pid, "smaps_rollup", "Rss")) / 1024.0;
+    // The pages it wrote (heap, data): unlike PSS (and a clean page that no other process maps
+    // at the moment), the same whatever else runs beside it with the same libraries.
+    result.ussMb = static_cast<double>(procField(pid, "smaps_rollup", "Private_Dirty")) / 1024.0;
+    // For a look at which mappings hold the pages: BENCH_STARTUP_SMAPS=FOLDER
+    // keeps each idle run's /proc/PID/smaps there.
+    if (const char* folder = std::getenv("BENCH_STARTUP_SMAPS"); folder && *folder) {
+        static int run = 0;
+        const QString name
+            = QStringLiteral("%1/%2-%3.smaps")
+                  .arg(QString::fromLocal8Bit(folder), QFileInfo(QString::fromStdString(program)).fileName())
+                  .arg(++run);
+        // Read, not copied: a /proc file tells no size.
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (smaps.open(QIODevice::ReadOnly))
+            writeFile(name, smaps.readAll());
+    }
+    result.threadList = threadNames(pid);
+    result.threads = static_cast<int>(std::count(result.threadList.begin(), result.threadList.end(), ',')) + 1;
+}
+
+// Both programs idle at the same time, started hidden ("/MIN") one after the
+// other and read at the same moment: a page of a library that both map, or
+// that another process maps meanwhile, is shared alike for both.
+std::pair<Run, Run> runIdlePair(const std::string& anchor, const std::string& velnaro, const Profile& profile)
+{
+    QTemporaryDir anchorDir, velnaroDir;
+    prepareProfile(anchorDir.path(), profile);
+    prepareProfile(velnaroDir.path(), profile);
+    std::pair<Run, Run> result;
+    const pid_t anchorPid = spawn(anchor, true, anchorDir.path(), "offscreen", {});
+    const pid_t velnaroPid = spawn(velnaro, true, velnaroDir.path(), "offscreen", {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    if (anchorPid > 0 && velnaroPid > 0) {
+        readIdle(anchorPid, anchor, result.first);
+        readIdle(velnaroPid, velnaro, result.second);
+    }
+    if (anchorPid > 0)
+        stop(anchorPid);
+    if (velnaroPid > 0)
+        stop(velnaroPid);
     return result;
 }
 
@@ -375,7 +479,23 @@ struct Series {
             ? 0
             : *std::max_element(values.begin(), values.end()) - *std::min_element(values.begin(), values.end());
     }
+    // The value below which a share of the values lie (0.25: the lower quartile).
+    double quantile(double share) const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1 : v[static_cast<size_t>(share * static_cast<double>(v.size() - 1) + 0.5)];
+    }
 };
+
+// The median of each pair's own ratio, with its quartiles and extremes.
+void pairedLine(const char* what, const Series& ratios, double target)
+{
+    const double median = ratios.median();
+    std::printf("  %-38s %.2f (quartiles %.2f-%.2f, all %.2f-%.2f, %zu pairs; target <= %.2f)%s\n", what, median,
+        ratios.quantile(0.25), ratios.quantile(0.75), ratios.quantile(0), ratios.quantile(1), ratios.values.size(),
+        target, median >= 0 && median <= target ? "" : "  MISSED");
+}
 
 void line(const char* what, const Series& value, const Series& anchor, const char* unit, double target)
 {
@@ -400,10 +520,18 @@ int main(int argc, char** argv)
     // user's start asks.
     if (::prctl(PR_CAPBSET_DROP, CAP_WAKE_ALARM, 0, 0, 0) == 0)
         std::printf("(started without CAP_WAKE_ALARM, as a session user)\n");
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // A freshly built program's pages wait in the page cache to be written
+    // back, and until then count as written pages of every process that
+    // maps them: write them now.
+    ::sync();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const std::string velnaro = argc > 2 ? argv[2] : VELNARO_BINARY_DIR "/velnaro";
-    const std::string anchor = VELNARO_BINARY_DIR "/anchor-minimal-tray";
+    // Another build of Velnaro in the anchor's place measures what a change bought.
+    const std::string anchor = argc > 3 ? argv[3] : VELNARO_BINARY_DIR "/anchor-minimal-tray";
     bigListBytes = bigChannelList();
+    SessionBus bus;
+    if (!bus.start())
+        std::printf("(no dbus-daemon: each start launches a session bus of its own)\n");
 #ifdef VELNARO_HAVE_XCB
     XServer server;
     if (server.start())
@@ -415,29 +543,73 @@ int main(int argc, char** argv)
     const Profile small { 20, false };
     const Profile full { 999, false };
     const Profile big { 20, true };
+    {
+        // The first start, untimed: it tells the user once why the computer
+        // cannot be woken, and warms the caches for both programs.
+        QTemporaryDir dir;
+        prepareProfile(dir.path(), small);
+        const pid_t pid = spawn(velnaro, true, dir.path(), "offscreen", {});
+        const QString notice = dir.path() + QStringLiteral("/data/Velnaro/wake-notice");
+        for (int i = 0; i < 500 && !QFile::exists(notice); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop(pid);
+        QFile seen(notice);
+        if (seen.open(QIODevice::ReadOnly))
+            wakeNoticeSeen = seen.readAll();
+        runOnce(anchor, small, Mode::Paint);
+    }
+    std::printf("(a returning user's start: the first start's wake notice \"%s\" already seen)\n",
+        wakeNoticeSeen.isEmpty() ? "(none)" : wakeNoticeSeen.constData());
+
     Series uss, ussAnchor, paint, paintAnchor, paint999, paintBig, mapped, mappedAnchor, pss, pssAnchor, rss, rssAnchor,
-        peak, peakBig, read, readBig, pairedPss, pairedMapped, pairedPaint, pairedPaint999;
+        peak, peakBig, read, readBig, pairedPss, pairedUss, pairedMapped, pairedPaint, pairedPaint999;
     std::string threads, threadsAnchor;
     int threadCount = 0, threadCountAnchor = 0;
     std::printf("%s beside %s, %d rounds\n", velnaro.c_str(), anchor.c_str(), rounds);
+    // Each round's own ratios: the two runs of a pair are next to each other,
+    // so a load that drifts over the whole run moves both alike.
+    auto pair = [](Series& series, double value, double anchor) {
+        if (value >= 0 && anchor > 0)
+            series.add(value / anchor);
+    };
+    // Both of a pair, the anchor first in odd rounds and second in even ones.
+    auto both = [](int round, const std::function<Run()>& ofAnchor, const std::function<Run()>& ofVelnaro) {
+        if (round % 2 == 1) {
+            Run a = ofAnchor();
+            return std::make_pair(a, ofVelnaro());
+        }
+        Run v = ofVelnaro();
+        return std::make_pair(ofAnchor(), v);
+    };
+    constexpr int mapsPerRound = 3;
     for (int round = 1; round <= rounds; ++round) {
-        const Run a = runOnce(anchor, small, Mode::Paint);
-        const Run v = runOnce(velnaro, small, Mode::Paint);
+        const auto [a, v] = both(
+            round, [&] { return runOnce(anchor, small, Mode::Paint); },
+            [&] { return runOnce(velnaro, small, Mode::Paint); });
         const Run v999 = runOnce(velnaro, full, Mode::Paint);
         const Run vBig = runOnce(velnaro, big, Mode::Paint);
-        const Run ma = runOnce(anchor, small, Mode::Map);
-        const Run mv = runOnce(velnaro, small, Mode::Map);
-        const Run ia = runOnce(anchor, small, Mode::Idle);
-        const Run iv = runOnce(velnaro, small, Mode::Idle);
-        std::printf("  round %d: paint %.1f / anchor %.1f / 999 tasks %.1f / 50 MB list %.1f ms; mapped %.1f / "
-                    "anchor %.1f ms; PSS %.2f / anchor %.2f MiB\n",
-            round, v.shownMs, a.shownMs, v999.shownMs, vBig.shownMs, mv.mappedMs, ma.mappedMs, iv.pssMb, ia.pssMb);
+        std::string maps;
+        for (int i = 0; i < mapsPerRound; ++i) {
+            const auto [ma, mv] = both(
+                round + i, [&] { return runOnce(anchor, small, Mode::Map); },
+                [&] { return runOnce(velnaro, small, Mode::Map); });
+            mapped.add(mv.mappedMs);
+            mappedAnchor.add(ma.mappedMs);
+            pair(pairedMapped, mv.mappedMs, ma.mappedMs);
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%.1f/%.1f", maps.empty() ? "" : ", ", mv.mappedMs, ma.mappedMs);
+            maps += text;
+        }
+        const auto [ia, iv] = runIdlePair(anchor, velnaro, small);
+        std::printf("  round %d: paint %.1f / anchor %.1f / 999 tasks %.1f / 50 MB list %.1f ms; mapped %s ms; "
+                    "PSS %.2f / anchor %.2f MiB; written %.2f / %.2f MiB\n",
+            round, v.shownMs, a.shownMs, v999.shownMs, vBig.shownMs, maps.c_str(), iv.pssMb, ia.pssMb, iv.ussMb,
+            ia.ussMb);
         paint.add(v.shownMs);
         paintAnchor.add(a.shownMs);
         paint999.add(v999.shownMs);
         paintBig.add(vBig.shownMs);
-        mapped.add(mv.mappedMs);
-        mappedAnchor.add(ma.mappedMs);
         pss.add(iv.pssMb);
         pssAnchor.add(ia.pssMb);
         rss.add(iv.rssMb);
@@ -448,14 +620,8 @@ int main(int argc, char** argv)
         peakBig.add(vBig.peakMb);
         read.add(v.readMb);
         readBig.add(vBig.readMb);
-        // Each round's own ratios: the two runs of a pair are seconds apart,
-        // so a load that drifts over the whole run moves both alike.
-        auto pair = [](Series& series, double value, double anchor) {
-            if (value >= 0 && anchor > 0)
-                series.add(value / anchor);
-        };
         pair(pairedPss, iv.pssMb, ia.pssMb);
-        pair(pairedMapped, mv.mappedMs, ma.mappedMs);
+        pair(pairedUss, iv.ussMb, ia.ussMb);
         pair(pairedPaint, v.shownMs, a.shownMs);
         pair(pairedPaint999, v999.shownMs, v.shownMs);
         threads = iv.threadList;
@@ -464,15 +630,18 @@ int main(int argc, char** argv)
         threadCountAnchor = ia.threads;
     }
     std::printf("medians over %d rounds (spread = max - min):\n", rounds);
-    line("idle PSS, hidden", pss, pssAnchor, "MiB", 1.3);
+    line("idle PSS, hidden, both at once", pss, pssAnchor, "MiB", 1.3);
     line("idle RSS, hidden", rss, rssAnchor, "MiB", 99);
     line("idle written pages (Private_Dirty)", uss, ussAnchor, "MiB", 99);
     line("start -> main window mapped (Xvfb)", mapped, mappedAnchor, "ms ", 1.2);
     line("start -> first paint (offscreen)", paint, paintAnchor, "ms ", 1.5);
     line("first paint, 999 tasks (anchor: 20)", paint999, paint, "ms ", 1.1);
-    std::printf("  paired, the median of each round's own ratio: PSS %.2f, mapped %.2f, first paint %.2f, "
-                "999 against 20 tasks %.2f\n",
-        pairedPss.median(), pairedMapped.median(), pairedPaint.median(), pairedPaint999.median());
+    std::printf("paired, the median of each pair's own ratio:\n");
+    pairedLine("idle PSS", pairedPss, 1.3);
+    pairedLine("idle written pages", pairedUss, 99);
+    pairedLine("start -> main window mapped", pairedMapped, 1.2);
+    pairedLine("start -> first paint", pairedPaint, 1.5);
+    pairedLine("999 against 20 tasks", pairedPaint999, 1.1);
     std::printf("  idle threads: velnaro %d (%s), anchor %d (%s)\n", threadCount, threads.c_str(), threadCountAnchor,
         threadsAnchor.c_str());
     const double extraReadMb = readBig.median() - read.median();

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
+TChannelTable ChannelTable;
 int32_t ChannelCount = 0;
 std::string ChannelListPath;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,8 +18,30 @@ struct TChannelEntry {
 constexpr int32_t MaxChannels = 999;
 constexpr int32_t MaxChannelNameLength = 64; // characters
 
+// The channels by number, 1..MaxChannels, as an array of them: an entry is
+// made when first touched, so the table of a 100-channel list holds 100
+// entries, not 999 (whose strings a fixed array would construct, and so
+// write, at start). Entries stay where they are while the table grows.
+class TChannelTable {
+public:
+    TChannelEntry& operator[](size_t number)
+    {
+        if (number >= m_entries.size())
+            m_entries.resize(number + 1);
+        return m_entries[number];
+    }
+    const TChannelEntry& operator[](size_t number) const
+    {
+        static const TChannelEntry none;
+        return number < m_entries.size() ? m_entries[number] : none;
+    }
+
+private:
+    std::deque<TChannelEntry> m_entries;
+};
+
 // Entries 1..ChannelCount in file order (entry 0 is not used).
-extern std::array<TChannelEntry, MaxChannels + 1> ChannelTable;
+extern TChannelTable ChannelTable;
 extern int32_t ChannelCount;
 extern std::string ChannelListPath;
 

@@ -3,7 +3,11 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "core/GuideText.h"
+
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 
@@ -152,24 +156,68 @@ std::unique_ptr<GuideRuleSource> GuideRuleSource::open(const std::string& path, 
     return std::unique_ptr<GuideRuleSource>(new GuideRuleSource(std::move(store)));
 }
 
-std::vector<GuideEntry> ProgrammesRulesMatch(
-    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel)
+namespace {
+
+// The list channels a rule is limited to (none for a rule on every channel;
+// a rule whose channels the list does not have gets a row no channel has).
+std::vector<int> rowsOf(const CompiledRule& rule, const std::vector<GuideChannelRow>& channels)
+{
+    std::vector<int> rows;
+    if (rule.foldedChannels.empty())
+        return rows;
+    for (const GuideChannelRow& channel : channels)
+        if (std::find(rule.foldedChannels.begin(), rule.foldedChannels.end(), FoldCase(channel.name))
+            != rule.foldedChannels.end())
+            rows.push_back(channel.row);
+    if (rows.empty())
+        rows.push_back(0);
+    return rows;
+}
+
+} // namespace
+
+std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
+    const std::atomic<bool>* cancel, int64_t until)
 {
     if (rules.empty())
         return {};
-    const std::vector<int64_t> titles = TitlesAnyRuleMatches(rules, store.titles());
-    if (!cancel)
-        return store.withTitles(titles, from);
-    // In parts, with a look at the cancel between them.
-    std::vector<GuideEntry> out;
-    constexpr size_t part = 256;
-    for (size_t at = 0; at < titles.size() && !*cancel; at += part) {
-        const std::vector<int64_t> some(titles.begin() + static_cast<std::ptrdiff_t>(at),
-            titles.begin() + static_cast<std::ptrdiff_t>(std::min(titles.size(), at + part)));
-        std::vector<GuideEntry> entries = store.withTitles(some, from);
-        out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    const std::vector<GuideTitle> titles = store.titles();
+    const std::vector<int64_t> matched = TitlesAnyRuleMatches(rules, titles);
+    // The titles by the channels their rules are limited to: a title that
+    // only rules on some channels match is read only on those (the index
+    // holds the feed), so that a rule for everything on one channel does
+    // not read the whole guide. A programme left out this way is on a
+    // channel none of its rules takes: no decision but "other channel".
+    std::vector<std::vector<int>> ruleRows;
+    const std::vector<GuideChannelRow> channels = store.listChannels();
+    for (const CompiledRule& rule : rules)
+        ruleRows.push_back(rowsOf(rule, channels));
+    std::map<std::vector<int>, std::vector<int64_t>> byRows;
+    for (const int64_t id : matched) {
+        const std::string& folded = titles[static_cast<size_t>(id - 1)].id == id
+            ? titles[static_cast<size_t>(id - 1)].folded
+            : std::find_if(titles.begin(), titles.end(), [id](const GuideTitle& t) { return t.id == id; })->folded;
+        std::set<int> rows;
+        bool everywhere = false;
+        for (size_t r = 0; r < rules.size() && !everywhere; ++r) {
+            if (!rules[r].titleMatches(folded, folded))
+                continue;
+            everywhere = ruleRows[r].empty();
+            rows.insert(ruleRows[r].begin(), ruleRows[r].end());
+        }
+        byRows[everywhere ? std::vector<int>() : std::vector<int>(rows.begin(), rows.end())].push_back(id);
     }
-    std::stable_sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
+    std::vector<GuideEntry> out;
+    // In parts, with a look at the cancel between them.
+    constexpr size_t part = 256;
+    for (const auto& [rows, ids] : byRows)
+        for (size_t at = 0; at < ids.size() && !(cancel && *cancel); at += part) {
+            const std::vector<int64_t> some(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + part)));
+            std::vector<GuideEntry> entries = store.withTitles(some, from, rows, until);
+            out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        }
+    std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
         return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
     });
     return out;

@@ -11,6 +11,7 @@
 #include "core/GuideStore.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +23,10 @@ std::vector<int64_t> TitlesAnyRuleMatches(
 
 // The programmes that end after from and whose title any rule matches, in
 // start order (then list order), with their details (the description as
-// GuideStore::withTitles gives it). With cancel set it ends early.
-std::vector<GuideEntry> ProgrammesRulesMatch(
-    GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from, const std::atomic<bool>* cancel = nullptr);
+// GuideStore::withTitles gives it), none that starts after until. With
+// cancel set it ends early.
+std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
+    const std::atomic<bool>* cancel = nullptr, int64_t until = INT64_MAX);
 
 class GuideRuleSource {
 public:

@@ -99,7 +99,8 @@ bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime
 struct GuideStore::Statements {
     sqlite3* db = nullptr;
     int64_t longest = 0; // the longest programme: how far back a range query looks
-    Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks, titles, byTitle;
+    Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks, titles, byTitle,
+        byTitleOnRows;
     // The title search's lines, loaded on the first search.
     bool searchLoaded = false;
     std::string lines;
@@ -224,7 +225,19 @@ bool GuideStore::load(std::string& error)
             "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
             " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
             " p.categories, p.episode, p.episode_numbers, p.airing"
-                + from + "WHERE p.title_id = ?1 AND p.start >= ?2 - ?3 AND p.stop > ?2" },
+                + from
+                + "WHERE p.title_id IN (SELECT value FROM json_each(?1)) AND p.start >= ?2 - ?3 AND p.stop > ?2"
+                  " AND p.start <= ?5" },
+        // The same on some list channels (?4: their rows as a JSON array), through the feeds' part of the index.
+        { s->byTitleOnRows,
+            "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
+            " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
+            " p.categories, p.episode, p.episode_numbers, p.airing"
+                + from
+                + "WHERE p.title_id IN (SELECT value FROM json_each(?1)) AND p.feed IN (SELECT feed FROM channels"
+                  " WHERE row IN (SELECT value FROM"
+                  " json_each(?4))) AND c.row IN (SELECT value FROM json_each(?4)) AND p.start >= ?2 - ?3"
+                  " AND p.stop > ?2 AND p.start <= ?5" },
     };
     for (const Prepared& p : prepared)
         if (sqlite3_prepare_v3(s->db, p.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p.target.s, nullptr)
@@ -427,19 +440,32 @@ std::vector<GuideTitle> GuideStore::titles()
     return out;
 }
 
-std::vector<GuideEntry> GuideStore::withTitles(const std::vector<int64_t>& titleIds, int64_t from)
+std::vector<GuideEntry> GuideStore::withTitles(
+    const std::vector<int64_t>& titleIds, int64_t from, const std::vector<int>& rows, int64_t until)
 {
     std::vector<GuideEntry> out;
     if (!m_s)
         return out;
-    for (const int64_t title : titleIds) {
-        sqlite3_stmt* s = m_s->byTitle.get();
-        sqlite3_bind_int64(s, 1, title);
-        sqlite3_bind_int64(s, 2, from);
-        sqlite3_bind_int64(s, 3, m_s->longest);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            out.push_back(readEntry(s, true));
-    }
+    std::string rowList;
+    for (const int row : rows)
+        rowList.append(rowList.empty() ? "[" : ",").append(std::to_string(row));
+    rowList.append(rowList.empty() ? "" : "]");
+    // All the titles in one query: the index is looked into for each.
+    std::string titleList;
+    for (const int64_t title : titleIds)
+        titleList.append(titleList.empty() ? "[" : ",").append(std::to_string(title));
+    if (titleList.empty())
+        return out;
+    titleList.append("]");
+    sqlite3_stmt* s = rows.empty() ? m_s->byTitle.get() : m_s->byTitleOnRows.get();
+    sqlite3_bind_text(s, 1, titleList.data(), static_cast<int>(titleList.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, from);
+    sqlite3_bind_int64(s, 3, m_s->longest);
+    if (!rows.empty())
+        sqlite3_bind_text(s, 4, rowList.data(), static_cast<int>(rowList.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 5, until);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back(readEntry(s, true));
     std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
         return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
     });

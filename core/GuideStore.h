@@ -7,7 +7,7 @@
 //
 // Tables: channels (one row per list channel: its name, how it matched and
 // the feed it took), feeds (a guide channel at a time shift), programmes
-// (instants, texts; indexed by feed and start, and by title and start),
+// (instants, texts; indexed by feed and start, and by title, feed and start),
 // titles (each distinct folded title once), search (folded titles and
 // sub-titles in blocks for the title search), meta (when it was built, the
 // span, the format). A store of another format is not read: the next
@@ -46,7 +46,7 @@ struct NowAndNext {
 };
 
 // The store's layout; a store written with another is refused.
-inline constexpr int GuideStoreFormat = 3;
+inline constexpr int GuideStoreFormat = 4;
 
 // A distinct title of the store, case folded, and its number there.
 struct GuideTitle {
@@ -85,7 +85,10 @@ public:
     // The programmes with one of these titles (their numbers) that end after
     // from, in start order (then list order); the description only for one
     // with neither episode number nor sub-title, where it tells the episode.
-    std::vector<GuideEntry> withTitles(const std::vector<int64_t>& titleIds, int64_t from);
+    // With rows: only on those list channels (none: on every one); none
+    // that starts after until.
+    std::vector<GuideEntry> withTitles(const std::vector<int64_t>& titleIds, int64_t from,
+        const std::vector<int>& rows = {}, int64_t until = INT64_MAX);
     GuideSpan span();
     std::vector<GuideChannelRow> listChannels();
     std::string meta(const std::string& key);

@@ -36,7 +36,9 @@ std::vector<GuideTaskLink> LoadGuideTaskLinks(const std::string& path)
 {
     std::vector<GuideTaskLink> links;
     QFile file(q(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Asked first: a failed open words its error through Qt's catalogue,
+    // which a start that needs no Qt word then does not load.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return links;
     const QJsonDocument document = QJsonDocument::fromJson(file.read(64 * 1024 * 1024));
     for (const QJsonValue value : document.object().value("links").toArray()) {

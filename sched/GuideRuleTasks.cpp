@@ -372,7 +372,7 @@ RuleRunSummary ApplyRuleRun(RuleRunInputs& inputs, const RuleRunPlan& plan, Task
     return summary;
 }
 
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now)
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until)
 {
     RuleEvaluation out;
     std::vector<std::string> problems;
@@ -384,7 +384,7 @@ RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now)
         return out;
     std::string error;
     if (const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error))
-        out.programmes = ProgrammesRulesMatch(*store, rules, now);
+        out.programmes = ProgrammesRulesMatch(*store, rules, now, nullptr, until);
     out.decisions = EvaluateRules(rules, out.programmes, contextNow(now, links));
     return out;
 }
@@ -430,7 +430,9 @@ CommandResult ExplainProgrammeCommand(const std::string& id)
     const auto episode = ProgrammeEpisode(programme->episodeNumbers, programme->episode);
     result.out
         += Text("rules.explain.episode", { episode ? episode->text() : Text("rules.explain.no-episode") }) + "\n";
-    const RuleEvaluation evaluation = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch());
+    // Only what starts by the programme's start bears on its decisions.
+    const RuleEvaluation evaluation
+        = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch(), programme->start);
     bool any = false;
     for (const RuleDecision& decision : evaluation.decisions) {
         if (evaluation.programmes[decision.programme].id != programme->id)
@@ -440,6 +442,18 @@ CommandResult ExplainProgrammeCommand(const std::string& id)
                 result.out += RuleReasonText(decision, rule) + "\n";
                 any = true;
             }
+    }
+    if (!any) {
+        // Not read with the rules' matches: on a channel none of the rules
+        // its title matches takes. Those checks need no other programme.
+        RuleContext alone;
+        alone.now = Clock::currentDateTime().toSecsSinceEpoch();
+        for (const RuleDecision& decision : EvaluateRules(compiled(evaluation.rules), { *programme }, alone))
+            for (const GuideRule& rule : evaluation.rules)
+                if (rule.id == decision.ruleId) {
+                    result.out += RuleReasonText(decision, rule) + "\n";
+                    any = true;
+                }
     }
     if (!any)
         result.out += Text("rules.explain.no-rule") + "\n";

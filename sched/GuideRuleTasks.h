@@ -38,7 +38,9 @@ struct RuleEvaluation {
     std::vector<GuideEntry> programmes; // the title matches, with their details
     std::vector<RuleDecision> decisions;
 };
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now);
+// Until: only the programmes that start by then (a programme's decisions
+// depend only on those before it, in start order).
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until = INT64_MAX);
 
 // A run in three steps, so that the middle one, which reads the store and
 // decides (seconds for a rule that matches most of a large guide), can run

@@ -164,7 +164,9 @@ JournalEntry recoveredEntry(JournalEntry entry)
 std::vector<JournalEntry> RecoverRecordingNotes()
 {
     QFile file(QString::fromStdString(RecordingNotePath()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Asked first: a failed open words its error through Qt's catalogue,
+    // which a start that needs no Qt word then does not load.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return {};
     // One line per recording (at most MaxRecordingsLimit of them, each far below this).
     const QList<QByteArray> lines = file.read(1024 * 1024).split('\n');

@@ -54,6 +54,8 @@ void GuideProgrammeList::SetProgrammes(std::vector<GuideEntry> programmes, bool 
             PlainTextTip(ProgrammeLine(programme) + QLatin1Char('\n') + QString::fromStdString(programme.channel)));
     }
     RefreshMarks();
+    // A new list is read from its start (the caller may then show a line of it).
+    scrollToTop();
     setUpdatesEnabled(true);
 }
 

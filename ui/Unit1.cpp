@@ -197,8 +197,10 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
         problems << QString::fromStdString(error.what());
     }
 
-    // Qt picks the kind of tray icon once, when the first one is made.
-    m_statusNotifierTray = StatusNotifierTrayInUse(QGuiApplication::platformName());
+    // Qt picks the kind of tray icon once, when the first one is made; the
+    // program's own start asks the bus the same once its window is drawn.
+    if (!rowsInViewFirst)
+        SettleTrayKind();
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Velnaro"));
     connect(m_tray, &QSystemTrayIcon::activated, this,
@@ -237,6 +239,12 @@ void TForm1::FormCreate(const QStringList& arguments, bool rowsInViewFirst)
         FillTaskRows();
         ShowErrorBox(this, problems.join(QStringLiteral("\n\n")));
     }
+}
+
+void TForm1::SettleTrayKind()
+{
+    m_statusNotifierTray = StatusNotifierTrayInUse(QGuiApplication::platformName());
+    m_trayKindSettled = true;
 }
 
 void TForm1::GUILocalize()
@@ -376,6 +384,9 @@ void TForm1::TrayActivated(int reason)
 {
     // An XEmbed tray reports double clicks; a StatusNotifierItem tray only
     // its primary activation. Single clicks on an XEmbed tray are ignored.
+    // A click during start-up (a start-up message open) asks now.
+    if (!m_trayKindSettled)
+        SettleTrayKind();
     const bool toggle
         = reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && m_statusNotifierTray);
     if (!toggle)

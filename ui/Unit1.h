@@ -50,8 +50,12 @@ public:
     // rowsInViewFirst only the rows the grid shows at first are filled before
     // the window is shown (a long list would hold up its first frame), and
     // FillTaskRows fills the others once the window is drawn; a start-up
-    // message fills them before it opens.
+    // message fills them before it opens. rowsInViewFirst also leaves the
+    // question of the tray's kind to SettleTrayKind, once the window is drawn.
     void FormCreate(const QStringList& arguments, bool rowsInViewFirst = false);
+    // Whether the tray icon is a StatusNotifierItem, as Qt decided when it
+    // made the icon: a question to the session bus.
+    void SettleTrayKind();
 
     // The wake timer's last steps (the wake helper), put off from start-up to
     // after the first frame; its notice, if any, comes then.
@@ -181,6 +185,7 @@ private:
     bool m_closeFailed = false;
     int m_exitCode = 0;
     bool m_statusNotifierTray = false;
+    bool m_trayKindSettled = false;
 };
 
 extern TForm1* Form1;

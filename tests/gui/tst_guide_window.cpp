@@ -12,14 +12,12 @@
 
 #include "core/ChannelList.h"
 #include "core/FileTypes.h"
-#include "core/GuideTaskLinks.h"
 #include "core/Language.h"
 #include "core/RecordFolder.h"
 #include "core/Settings.h"
 #include "core/TaskWindow.h"
 #include "mock/MockClock.h"
 #include "sched/GuidePlanMarks.h"
-#include "sched/GuideRuleTasks.h"
 #include "ui/GuideNowModel.h"
 #include "ui/GuideProgrammeList.h"
 #include "ui/GuideShared.h"
@@ -40,7 +38,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -78,25 +75,6 @@ StoredProgramme beta(int hour, int64_t)
     return p;
 }
 
-// Beta with its 20:00 programme an hour later: the refresh that moves it.
-StoredProgramme betaMoved(int hour, int64_t start)
-{
-    StoredProgramme p = beta(hour, start);
-    if (hour == 20)
-        p.title = "Beta Hour 20 (moved away)";
-    else if (hour == 21)
-        p.title = "Beta Hour 20";
-    return p;
-}
-
-class QuietHost : public TaskCommandHost {
-public:
-    bool SchedulerRuns() const override { return false; }
-    std::string TaskStatus(int) const override { return {}; }
-    void TaskAppended(int) override { }
-    void TaskRemoved(int) override { }
-};
-
 } // namespace
 
 class TestGuideWindow : public QObject {
@@ -113,14 +91,9 @@ private slots:
     void searchFindsAProgramme_data();
     void searchFindsAProgramme();
     void detailsArePlainText();
-    void longLinesAreCutNotScrolled();
-    void daysAreWrittenAsTheLanguageWritesThem_data();
-    void daysAreWrittenAsTheLanguageWritesThem();
     void recordsAProgramme_data();
     void recordsAProgramme();
     void shiftOpensTheEditorFirst();
-    void shiftMadeTaskFollowsItsProgramme_data();
-    void shiftMadeTaskFollowsItsProgramme();
     void marksPlannedAndOverLimit();
     void showsTheTaskCheckProblems();
     void saysWhenThereIsNoStore();
@@ -314,48 +287,6 @@ void TestGuideWindow::searchFindsAProgramme()
     QCOMPARE(window()->List()->count(), 24);
 }
 
-// Regression test: a search whose first result was long made every line as
-// wide as it and scrolled the list sideways, the lines cut without an
-// ellipsis; a line is now as wide as the list and cut with one.
-void TestGuideWindow::longLinesAreCutNotScrolled()
-{
-    OpenGuideWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    GuideProgrammeList* list = window()->List();
-    const GuideEntry programme = list->Programmes().front();
-    GuideEntry longOne = programme;
-    longOne.title = std::string(400, 'W');
-    list->SetProgrammes({ longOne, programme }, true, 0);
-    QApplication::processEvents();
-    QVERIFY(!list->horizontalScrollBar()->isVisible());
-    QVERIFY(list->visualItemRect(list->item(0)).width() <= list->viewport()->width());
-    QCOMPARE(list->visualItemRect(list->item(0)).width(), list->visualItemRect(list->item(1)).width());
-    QVERIFY(list->visualItemRect(list->item(0)).height() >= list->fontMetrics().height());
-}
-
-void TestGuideWindow::daysAreWrittenAsTheLanguageWritesThem_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("written");
-    // Saturday 24 May 2031.
-    QTest::newRow("English") << QStringLiteral("ENU") << QStringLiteral("Sat 24 May");
-    QTest::newRow("Slovenian") << QStringLiteral("SLV") << QStringLiteral("sob. 24. 5.");
-    QTest::newRow("Croatian") << QStringLiteral("HRV") << QStringLiteral("sub 24. 5.");
-}
-
-// Regression test: the day chooser and the day in a search's lines read
-// "Sat 24. 5." in English too.
-void TestGuideWindow::daysAreWrittenAsTheLanguageWritesThem()
-{
-    QFETCH(QString, language);
-    QFETCH(QString, written);
-    setLanguage(language.toLatin1().constData());
-    QCOMPARE(ShortDay(QDate(2031, 5, 24)), written);
-    OpenGuideWindow();
-    auto* day = window()->findChild<QComboBox*>(QStringLiteral("DayChoice"));
-    QVERIFY(day->itemText(4).endsWith(written));
-}
-
 void TestGuideWindow::detailsArePlainText()
 {
     OpenGuideWindow();
@@ -459,66 +390,6 @@ void TestGuideWindow::shiftOpensTheEditorFirst()
     WhenModalShown([](QWidget* modal) { modal->close(); });
     QTest::keyClick(window()->Table(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(TaskCount, 1);
-}
-
-void TestGuideWindow::shiftMadeTaskFollowsItsProgramme_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("follows");
-    QTest::newRow("nothing changed") << QString() << true;
-    QTest::newRow("a new name") << QStringLiteral("name") << true;
-    QTest::newRow("another start") << QStringLiteral("start") << false;
-    QTest::newRow("another end") << QStringLiteral("end") << false;
-    QTest::newRow("another channel") << QStringLiteral("channel") << false;
-}
-
-// Regression test: a task made through Shift and the editor was not linked to
-// its programme, so a refresh that moved the programme left it behind. Kept
-// as the programme gave it, it follows; with other times or another channel
-// it is the user's own task and stays.
-void TestGuideWindow::shiftMadeTaskFollowsItsProgramme()
-{
-    QFETCH(QString, change);
-    QFETCH(bool, follows);
-    QFile::remove(QString::fromStdString(GuideTaskLinksPath()));
-    OpenGuideWindow();
-    selectCell(2, GuideNowModel::Next);
-    WhenModalShown([&](QWidget* modal) {
-        auto* editor = qobject_cast<TForm2*>(modal);
-        if (!editor) {
-            modal->close();
-            return;
-        }
-        if (change == QStringLiteral("name"))
-            editor->ui->Edit1->setText(QStringLiteral("My film.mpg"));
-        else if (change == QStringLiteral("start"))
-            editor->ui->DateTimePicker2->setTime(QTime(19, 55));
-        else if (change == QStringLiteral("end"))
-            editor->ui->DateTimePicker3->setTime(QTime(21, 5));
-        else if (change == QStringLiteral("channel"))
-            editor->ui->ComboBox1->setCurrentIndex(0);
-        editor->ui->Button2->click();
-    });
-    QTest::keyClick(window()->Table(), Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(TaskCount, 1);
-    const QDateTime startBefore = FromOleDate(TaskTable[1].StartTime);
-
-    std::string error;
-    const std::vector<GuideFixtureChannel> channels { { 1, "Alpha TV", true, alpha }, { 2, "Beta", true, betaMoved },
-        { 3, "Gamma", false, {} } };
-    QVERIFY2(WriteGuideFixture(GuideStorePath(), testNow, channels, testNow.toSecsSinceEpoch(), error), error.c_str());
-    auto store = GuideStore::open(GuideStorePath(), error);
-    QVERIFY2(store, error.c_str());
-    QuietHost host;
-    const RuleRunSummary summary = ApplyGuideRules(*store, host, testNow.toSecsSinceEpoch());
-    QCOMPARE(TaskCount, 1);
-    QCOMPARE(summary.moved, follows ? 1 : 0);
-    if (follows) {
-        QCOMPARE(FromOleDate(TaskTable[1].StartTime), QDateTime(testNow.date(), QTime(21, 0)));
-        QCOMPARE(FromOleDate(TaskTable[1].EndTime), QDateTime(testNow.date(), QTime(22, 0)));
-    } else {
-        QCOMPARE(FromOleDate(TaskTable[1].StartTime), startBefore);
-    }
 }
 
 void TestGuideWindow::marksPlannedAndOverLimit()

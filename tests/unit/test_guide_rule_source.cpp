@@ -138,4 +138,25 @@ TEST(GuideRuleSource, ReadsWhatAPassOverEveryProgrammeFinds)
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const GuideEntry& e) { return e.start < now; }));
     EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const GuideEntry& e) { return e.row == 3; }));
     EXPECT_TRUE(std::none_of(got.begin(), got.end(), [&](const GuideEntry& e) { return e.stop <= now; }));
+
+    // Rules limited to channels: a title only such rules match is read on
+    // their channels only, one that a rule for every channel matches too on
+    // all of them; the rest is what the pass finds on those channels.
+    std::vector<GuideRule> limited
+        = { rule(1, "news", TitleMatch::Exact), rule(2, ".", TitleMatch::Regex), rule(3, "^night", TitleMatch::Regex) };
+    limited[0].channels = { "b" }; // folded like the list's names
+    limited[1].channels = { "A again", "Not in the list" };
+    const std::vector<CompiledRule> onChannels = compile(limited);
+    const std::vector<GuideEntry> some = source->matching(onChannels, now);
+    std::vector<GuideEntry> expectedSome;
+    for (size_t i : TitleMatches(onChannels, all)) {
+        const GuideEntry& e = all[i];
+        const std::string title = FoldCase(e.title);
+        const bool taken = e.row == 3 || (e.row == 2 && title == "news") || title.rfind("night", 0) == 0;
+        if (taken)
+            expectedSome.push_back(e);
+    }
+    ASSERT_FALSE(expectedSome.empty());
+    EXPECT_EQ(keys(some), keys(expectedSome));
+    EXPECT_TRUE(std::any_of(some.begin(), some.end(), [](const GuideEntry& e) { return e.row == 1; })); // night
 }

@@ -189,6 +189,39 @@ TEST_F(GuideRuleTasksTest, TaskRecordedFromTheGuideByHandFollowsItsProgramme)
     EXPECT_EQ(taskStart(1), utc("20270104210000"));
 }
 
+// A rule limited to a channel reads only that channel's programmes; --explain
+// still tells of a programme on another channel why it is not made a task.
+TEST_F(GuideRuleTasksTest, ExplainTellsOfAProgrammeOnAChannelTheRuleDoesNotTake)
+{
+    MockClock clock(QDateTime::fromSecsSinceEpoch(now));
+    ChannelTable[2] = { "B", "udp://@127.0.0.1:1235" };
+    ChannelCount = 2;
+    world.list("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\",A\nudp://@127.0.0.1:1234\n#EXTINF:-1 "
+               "tvg-id=\"b\",B\nudp://@127.0.0.1:1235\n");
+    GuideRule onB;
+    onB.id = 4;
+    onB.title = "Show";
+    onB.channels = { "B" };
+    ASSERT_EQ(SaveRules({ onB }), "");
+    const std::string onA = programmeXml("20270104200000", "20270104203000", "Show", "0.0.");
+    std::string b = onA;
+    b.replace(b.find("channel=\"a\""), 11, "channel=\"b\"");
+    b.replace(b.find("20270104200000"), 14, "20270104210000");
+    b.replace(b.find("20270104203000"), 14, "20270104213000");
+    world.write("guide.xml", GuideXml(GuideChannelXml("a", "A") + GuideChannelXml("b", "B") + onA + b));
+    world.options.guideAddresses = world.path("guide.xml");
+    ASSERT_TRUE(world.update().ok);
+    const RuleEvaluation evaluation = EvaluateGuideRules(GuideStorePath(), now);
+    ASSERT_EQ(evaluation.programmes.size(), 1u);
+    EXPECT_EQ(evaluation.programmes[0].channel, "B");
+    auto store = world.store();
+    const std::vector<GuideEntry> onChannelA = store->onChannelBetween(1, utc("20270104200000"), utc("20270104203000"));
+    ASSERT_EQ(onChannelA.size(), 1u);
+    const CommandResult explained = ExplainProgrammeCommand(onChannelA[0].id);
+    EXPECT_EQ(explained.exitCode, ExitDone);
+    EXPECT_NE(explained.out.find("Rule 4 matches the title, but not this channel"), std::string::npos) << explained.out;
+}
+
 // The refresh's rules on a worker: start() returns before the store is read,
 // the tasks come with finished(), all saved at once; a task the user adds
 // while the worker decides makes the run decide again on the table as it is
