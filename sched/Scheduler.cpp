@@ -143,8 +143,9 @@ public:
     }
     void RecorderEnded(Recorder& ended) override
     {
+        // "Stop" stays while another recording runs (a limit lowered meanwhile).
         if (view)
-            view->ShowRecordCaption(RecordCaption());
+            view->ShowRecordCaption(Recording ? StopCaption() : RecordCaption());
         // The end wake of a recording that ended early is left alone: it finds
         // nothing recording and nothing armed, or is replaced by the next arming.
         ScheduleNextTask();

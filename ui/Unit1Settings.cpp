@@ -6,14 +6,17 @@
 #include "core/Settings.h"
 #include "core/Texts.h"
 #include "platform/DataFolder.h"
+#include "sched/SchedulerState.h"
 #include "ui/DialogsOnDemand.h"
 #include "ui/ErrorBox.h"
+#include "ui/TagCaptions.h"
 #include "ui/TaskMarks.h"
 #include "ui/Unit3.h"
 #include "ui/Unit3Guide.h"
 #include "ui/Unit3Padding.h"
 #include "ui/Unit3Recordings.h"
 
+#include "ui_Unit1.h"
 #include "ui_Unit3.h"
 
 #include <QApplication>
@@ -77,6 +80,12 @@ void TForm1::Button3Click()
     LoadRecordingLimitBox(&settings);
     LoadGuideControls(&settings);
     settings.exec();
+    // The Record button follows a changed limit: with several at once the
+    // selected row's caption, with one "Stop" while a recording runs.
+    if (SeveralRecordingsAtOnce())
+        UpdateRecordButton();
+    else
+        ui->Button2->setText(LangCaption(Recording ? 80 : TagOf(ui->Button2)));
 }
 
 void TForm1::SettleChannelList(bool runUpdate, bool atStartup)

@@ -4,10 +4,12 @@
 #include "LiveSchedulerTest.h"
 
 #include "core/ChannelList.h"
+#include "core/CommandLine.h"
 #include "core/Journal.h"
 #include "core/Settings.h"
 #include "sched/RecordingResume.h"
 #include "sched/RunningRecordings.h"
+#include "sched/TaskCommands.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -356,4 +358,48 @@ TEST_F(SeveralRecordingsTest, SuspendEndsEveryRecordingAndActsOnce)
     EXPECT_EQ(power->calls.size(), 1u);
     EXPECT_EQ(view.rowTexts(1).back(), "Done");
     EXPECT_EQ(view.rowTexts(2).back(), "Done");
+}
+
+namespace {
+
+// The running copy, as the control service serves a command.
+class RunningHost : public TaskCommandHost {
+public:
+    bool SchedulerRuns() const override { return true; }
+    std::string TaskStatus(int) const override { return {}; }
+    void TaskAppended(int) override { }
+    void TaskRemoved(int) override { }
+};
+
+CommandResult command(const std::vector<std::string>& arguments)
+{
+    RunningHost host;
+    return RunTaskCommand(ParseCommandLine(arguments), host);
+}
+
+} // namespace
+
+// Regression test: --record refused any recording while one ran, whatever
+// the limit. velnaro --record N beside a running recording: it starts where the limit
+// lets it; a row that records already is told (it is not stopped), and
+// beyond the limit the command says it did not start.
+TEST_F(SeveralRecordingsTest, RecordCommandStartsBesideARunningRecordingWithinTheLimit)
+{
+    addTaskOn(1, 60000, 1000, "one");
+    addTaskOn(2, 60000, 1000, "two");
+    addTaskOn(3, 60000, 1000, "three");
+    EXPECT_EQ(command({ "--record", "1" }).exitCode, 0);
+    EXPECT_EQ(command({ "--record", "2" }).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return runs().size() == 2; }, 3000));
+    const CommandResult again = command({ "--record", "1" });
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("row 1"), std::string::npos) << again.err;
+    EXPECT_EQ(command({ "--record", "3" }).exitCode, 1); // two at once already
+    RunEventsFor(200);
+    EXPECT_EQ(runs().size(), 2u);
+    EXPECT_EQ(RunningRecordings().size(), 2u);
+    EXPECT_EQ(command({ "--stop", "2" }).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([] { return RunningRecordings().size() == 1; }, 3000));
+    EXPECT_EQ(command({ "--stop" }).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([] { return !Recording; }, 3000));
 }
