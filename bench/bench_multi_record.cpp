@@ -3,15 +3,21 @@
 // overlapping tasks on them, recorded by `velnaro --headless` with the real
 // VLC (as the unprivileged test user, tools/vlc-as-test-user.sh). Velnaro's
 // own figures, read from /proc while the windows run: CPU (share of one core)
-// and wake-ups per minute (voluntary and involuntary context switches of all
-// its threads, threads that ended included), in all and per recording
+// and wake-ups per minute (voluntary context switches of all its threads,
+// threads that ended included; the involuntary ones, a busy machine's
+// preemptions, are told apart), in all, per thread and per recording
 // (target: <= 12 a minute per recording); then each task's outcome, its start
 // against its window and its file's length against its window (ffprobe), and
 // how many recorded at once. MaxRecordings is written to the settings file,
 // which Velnaro reads; a scheduler that records one at a time shows the
 // recordings one after another, each starting when the one before ends.
 //
+// A fourth argument N makes every channel lose one datagram in N (the
+// player then reports each loss in its messages); BENCH_VELNARO names
+// another build of the program to measure (an earlier one, to compare).
+//
 // bench_multi_record [RECORDINGS (default 8)] [WINDOW seconds (default 30)] [MaxRecordings (default RECORDINGS)]
+//                    [LOSS: one datagram in N lost (default 0: none)]
 #include "../tests/mock/LiveStream.h"
 #include "../tests/mock/MediaProbe.h"
 #include "../tests/mock/TestTasks.h"
@@ -32,10 +38,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -47,12 +55,16 @@ extern char** environ;
 
 namespace {
 
-const std::string program = VELNARO_BINARY_DIR "/velnaro";
+const std::string program = std::getenv("BENCH_VELNARO") ? std::getenv("BENCH_VELNARO") : VELNARO_BINARY_DIR "/velnaro";
 
 struct Usage {
     long long ticks = 0; // utime + stime of the whole process, threads that ended included
-    std::map<std::string, long long> switchesByThread; // the last count seen of every thread
+    // Voluntary context switches, the last count seen of every thread: each is a sleep that a wake-up ends.
+    std::map<std::string, long long> switchesByThread;
+    // Involuntary ones (preempted while it ran, on a busy machine): told apart, not wake-ups of its own.
+    std::map<std::string, long long> preemptedByThread;
     std::map<std::string, long long> cpuNsByThread; // time on a processor (schedstat), the last seen of every thread
+    std::map<std::string, std::string> nameOfThread; // its name (comm), to tell which thread wakes
     static long long sum(const std::map<std::string, long long>& counts)
     {
         long long total = 0;
@@ -61,6 +73,7 @@ struct Usage {
         return total;
     }
     long long switches() const { return sum(switchesByThread); }
+    long long preempted() const { return sum(preemptedByThread); }
     long long cpuNs() const { return sum(cpuNsByThread); }
 };
 
@@ -99,11 +112,21 @@ void sample(pid_t pid, Usage& usage)
             continue;
         std::ifstream status(tasks + "/" + entry->d_name + "/status");
         long long count = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                count += std::stoll(line.substr(line.find(':') + 1));
+        long long preempted = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                count = std::stoll(line.substr(line.find(':') + 1));
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                preempted = std::stoll(line.substr(line.find(':') + 1));
+        }
         long long& known = usage.switchesByThread[entry->d_name];
         known = std::max(known, count);
+        long long& knownPreempted = usage.preemptedByThread[entry->d_name];
+        knownPreempted = std::max(knownPreempted, preempted);
+        std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name))
+            usage.nameOfThread[entry->d_name] = name;
         std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
         long long ns = 0;
         if (schedstat >> ns) {
@@ -154,6 +177,7 @@ int main(int argc, char* argv[])
     const int count = std::clamp(argc > 1 ? std::atoi(argv[1]) : 8, 1, 16);
     const int windowSeconds = std::max(argc > 2 ? std::atoi(argv[2]) : 30, 5);
     const int limit = std::clamp(argc > 3 ? std::atoi(argv[3]) : count, 1, MaxRecordingsLimit);
+    const int loseOneIn = std::max(argc > 4 ? std::atoi(argv[4]) : 0, 0);
     if (::access(program.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "no program at %s (make build first)\n", program.c_str());
         return 2;
@@ -174,6 +198,10 @@ int main(int argc, char* argv[])
     list.write("#EXTM3U\n");
     for (int i = 1; i <= count; ++i) {
         auto stream = std::make_unique<LiveStream>();
+        if (loseOneIn > 0) {
+            stream->enableRelay();
+            stream->loseOneIn(loseOneIn);
+        }
         if (!stream->start()) {
             std::fprintf(stderr, "cannot start the live stream: %s\n", stream->error().c_str());
             return 2;
@@ -216,14 +244,23 @@ int main(int argc, char* argv[])
         return 2;
     }
     std::printf(
-        "%d live streams, %d tasks of %d s, one a second after the other; MaxRecordings=%d in the settings file\n",
-        count, count, windowSeconds, stored);
+        "%d live streams%s, %d tasks of %d s, one a second after the other; MaxRecordings=%d in the settings file\n",
+        count, loseOneIn > 0 ? (" losing one datagram in " + std::to_string(loseOneIn)).c_str() : "", count,
+        windowSeconds, stored);
     std::fflush(stdout);
 
-    // Figures over the windows: from the first start to the last end.
+    // Figures over the windows: from the first start to the last end; and
+    // while all of them record, from 5 s after the last start to 1 s before
+    // the first end, without the cost of a start or an end.
     Usage before;
     Usage during;
     bool measuring = false;
+    const QDateTime steadyFrom = first.addSecs(count - 1 + 5);
+    const QDateTime steadyTo = first.addSecs(windowSeconds - 1);
+    std::optional<Usage> steadyStart;
+    std::optional<Usage> steadyEnd;
+    std::chrono::steady_clock::time_point steadyStartAt;
+    std::chrono::steady_clock::time_point steadyEndAt;
     auto clock = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point measureStart;
     std::chrono::steady_clock::time_point measureEnd;
@@ -243,6 +280,13 @@ int main(int argc, char* argv[])
             sample(velnaro, during);
             measureEnd = std::chrono::steady_clock::now();
         }
+        if (!steadyStart && now >= steadyFrom && steadyFrom < steadyTo) {
+            steadyStart = during;
+            steadyStartAt = std::chrono::steady_clock::now();
+        } else if (steadyStart && now <= steadyTo) {
+            steadyEnd = during;
+            steadyEndAt = std::chrono::steady_clock::now();
+        }
         clock += std::chrono::milliseconds(500);
         std::this_thread::sleep_until(clock);
     }
@@ -258,9 +302,31 @@ int main(int argc, char* argv[])
         : static_cast<double>(during.ticks - before.ticks) / static_cast<double>(ticksPerSecond);
     const double minutes = measured / 60.0;
     const double wakeups = static_cast<double>(during.switches() - before.switches()) / minutes;
+    const double preempted = static_cast<double>(during.preempted() - before.preempted()) / minutes;
     std::printf("Velnaro's own, over %.1f s of windows: CPU %.3f %% of one core (%.0f ms); %.0f wake-ups a minute, "
-                "%.1f a minute per recording (target <= 12)\n",
-        measured, 100.0 * cpuSeconds / measured, cpuSeconds * 1000, wakeups, wakeups / count);
+                "%.1f a minute per recording (target <= 12); preempted %.0f times a minute besides\n",
+        measured, 100.0 * cpuSeconds / measured, cpuSeconds * 1000, wakeups, wakeups / count, preempted);
+
+    if (steadyStart && steadyEnd && steadyEndAt > steadyStartAt) {
+        const double steadyMinutes = std::chrono::duration<double>(steadyEndAt - steadyStartAt).count() / 60.0;
+        const double steadyWakeups
+            = static_cast<double>(steadyEnd->switches() - steadyStart->switches()) / steadyMinutes;
+        std::printf("while all %d record (%.1f s, no start or end): %.0f wake-ups a minute, %.1f a minute per "
+                    "recording\n",
+            count, steadyMinutes * 60.0, steadyWakeups, steadyWakeups / count);
+    }
+
+    // Which of its threads woke: by thread name, the threads of one name together.
+    std::map<std::string, long long> byName;
+    for (const auto& [thread, count] : during.switchesByThread) {
+        const auto earlier = before.switchesByThread.find(thread);
+        const long long woke = count - (earlier != before.switchesByThread.end() ? earlier->second : 0);
+        const auto name = during.nameOfThread.find(thread);
+        byName[name != during.nameOfThread.end() ? name->second : thread] += woke;
+    }
+    for (const auto& [name, woke] : byName)
+        if (woke > 0)
+            std::printf("  thread %-16s %6.0f a minute\n", name.c_str(), static_cast<double>(woke) / minutes);
 
     // Each task: outcome, start against its window, file length / window.
     const std::vector<JournalEntry> journal = ReadJournal();

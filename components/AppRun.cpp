@@ -1,5 +1,7 @@
 #include "components/AppRun.h"
 
+#include "components/AppRunChild.h"
+
 #include "core/SystemErrorText.h"
 #include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,11 +18,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,123 +34,6 @@ extern char** environ;
 #endif
 
 namespace {
-
-// What the child needs between its start and the exec; everything is ready
-// before it starts, since it runs in our memory until the exec.
-struct ChildStart {
-    const char* program = nullptr;
-    char* const* argv = nullptr;
-    char* const* envp = nullptr;
-    const char* directory = nullptr; // null: ours
-    int deathSignal = 0;
-    int outputFd = -1; // stdout and stderr go here when set, else to /dev/null
-    pid_t parent = 0;
-    int error = 0; // set by the child when it cannot exec
-};
-
-// The kernel's struct sigaction (x86-64 and the other 64-bit ABIs): a zeroed
-// one is the default disposition.
-struct KernelSignalAction {
-    __sighandler_t handler = SIG_DFL;
-    unsigned long flags = 0;
-    void (*restorer)() = nullptr;
-    uint64_t mask = 0;
-};
-
-// The child between clone and exec: standard descriptors on /dev/null and
-// nothing else of ours, its own process group (Ctrl+C in our terminal
-// reaches Velnaro, whose close sequence then asks the recorder to finish),
-// default signal dispositions, the parent-death signal, and the exec. It
-// shares our memory, so it calls only system calls and never returns.
-int ChildMain(void* argument)
-{
-    auto* start = static_cast<ChildStart*>(argument);
-    // Our handlers must never run here: they would run in our memory. The
-    // kernel call reaches every signal, also the two real-time ones the C
-    // library keeps for itself (32 and 33, which its sigaction refuses):
-    // the player starts with those at their defaults too.
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        KernelSignalAction action {};
-        if (signalNumber == SIGKILL || signalNumber == SIGSTOP
-            || ::syscall(SYS_rt_sigaction, signalNumber, nullptr, &action, sizeof action.mask) != 0
-            || action.handler == SIG_DFL) // most are: only the others cost a second call
-            continue;
-        const bool libraryOwn = signalNumber >= 32 && signalNumber < SIGRTMIN;
-        const bool reset = action.handler != SIG_IGN || libraryOwn || signalNumber == SIGTERM || signalNumber == SIGINT
-            || signalNumber == SIGHUP || signalNumber == SIGPIPE || signalNumber == SIGCHLD || signalNumber == SIGQUIT;
-        if (reset) {
-            const KernelSignalAction defaults {};
-            ::syscall(SYS_rt_sigaction, signalNumber, &defaults, nullptr, sizeof defaults.mask);
-        }
-    }
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const int messages = start->outputFd >= 0 ? start->outputFd : out;
-    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(messages, 1) < 0 || ::dup2(messages, 2) < 0)
-        goto failed;
-    // Nothing of ours reaches the player, whatever a library forgot to mark.
-    if (::close_range(3, ~0U, 0) != 0)
-        goto failed;
-    if (start->directory && ::chdir(start->directory) != 0)
-        goto failed;
-    if (::setpgid(0, 0) != 0)
-        goto failed;
-    if (start->deathSignal > 0) {
-        // Should Velnaro die, the kernel asks the player to finish (a recorder
-        // then completes its file). Set in the child itself, so no second
-        // program is needed; the parent may have died before it took effect.
-        if (::prctl(PR_SET_PDEATHSIG, start->deathSignal) != 0)
-            goto failed;
-        if (::getppid() != start->parent) {
-            errno = ESRCH;
-            goto failed;
-        }
-    }
-    {
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    }
-    ::execve(start->program, start->argv, start->envp);
-failed:
-    start->error = errno;
-    ::_exit(127);
-}
-
-// Starts the child as vfork does (clone with CLONE_VM | CLONE_VFORK, on a
-// stack of its own): we wait only until it has exec'd, and its exec error
-// comes back in start.error. All signals are held meanwhile, so none of our
-// handlers can run in the child before it has reset them. -1 on failure.
-pid_t StartChild(ChildStart& start)
-{
-    constexpr size_t stackBytes = 64 * 1024;
-    void* stack = ::mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) {
-        start.error = errno;
-        return -1;
-    }
-    start.parent = ::getpid();
-    start.error = 0;
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid
-        = ::clone(ChildMain, static_cast<char*>(stack) + stackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-    const int cloneError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::munmap(stack, stackBytes);
-    if (pid < 0) {
-        start.error = cloneError;
-        return -1;
-    }
-    if (start.error != 0) {
-        int ignored;
-        ::waitpid(pid, &ignored, 0);
-        return -1;
-    }
-    return pid;
-}
 
 int pidfdOpen(pid_t pid)
 {
@@ -230,6 +115,8 @@ void TAppRunnerSpyThread::Start()
     if (d->thread.joinable())
         return;
     d->thread = std::thread([this] {
+        // Named, so that its wake-ups can be told from the others' (top -H, /proc).
+        ::pthread_setname_np(::pthread_self(), "velnaro-watch");
         Execute();
         std::lock_guard<std::mutex> lock(d->doneMutex);
         d->done = true;
@@ -275,6 +162,7 @@ void TAppRunnerSpyThread::Execute()
         bool idleWanted = false;
         std::vector<int> orphans;
         int outputFd = -1;
+        int outputDelayMs = 0;
         {
             std::lock_guard<std::mutex> lock(Runner->m_mutex);
             const TAppRunner::Watch& watch = Runner->m_watch;
@@ -285,8 +173,12 @@ void TAppRunnerSpyThread::Execute()
             generation = watch.generation;
             idleWanted = watch.idleWanted;
             orphans = watch.orphans;
-            outputFd = watch.outputFd;
+            outputFd = watch.output.Fd();
+            if (outputFd >= 0)
+                outputDelayMs = watch.output.DelayMs(SteadyMs());
         }
+        // While the program talks on, its messages wait for their pace.
+        const bool readOutput = outputFd >= 0 && outputDelayMs == 0;
 
         std::vector<pollfd> fds;
         fds.push_back({ d->wakeFd, POLLIN, 0 });
@@ -295,10 +187,12 @@ void TAppRunnerSpyThread::Execute()
             fds.push_back({ pidFd, POLLIN, 0 });
         for (int orphan : orphans)
             fds.push_back({ orphan, POLLIN, 0 });
-        if (outputFd >= 0)
+        if (readOutput)
             fds.push_back({ outputFd, POLLIN, 0 });
         // Without an idle handler nothing needs a look until something happens.
-        const int timeout = pidFd >= 0 && idleWanted ? 100 : -1;
+        int timeout = pidFd >= 0 && idleWanted ? 100 : -1;
+        if (outputFd >= 0 && !readOutput)
+            timeout = timeout < 0 ? outputDelayMs : std::min(timeout, outputDelayMs);
         const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(100)); // never spin on a failing poll
@@ -310,11 +204,11 @@ void TAppRunnerSpyThread::Execute()
         }
 
         // Messages first: a process that has ended has said all it had to.
-        if (outputFd >= 0 && (fds.back().revents & (POLLIN | POLLHUP | POLLERR)))
+        if (readOutput && (fds.back().revents & (POLLIN | POLLHUP | POLLERR)))
             Runner->ReadOutput(generation);
 
         // Replaced processes are reaped quietly: their end is never reported.
-        const size_t processesEnd = fds.size() - (outputFd >= 0 ? 1 : 0);
+        const size_t processesEnd = fds.size() - (readOutput ? 1 : 0);
         for (size_t i = pidFd >= 0 ? 2 : 1; i < processesEnd; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -396,8 +290,6 @@ TAppRunner::~TAppRunner()
         ::close(orphan);
     if (m_watch.pidFd >= 0)
         ::close(m_watch.pidFd);
-    if (m_watch.outputFd >= 0)
-        ::close(m_watch.outputFd);
 }
 
 void TAppRunner::SetOnIdle(std::function<void(TAppRunner*)> handler)
@@ -454,12 +346,8 @@ bool TAppRunner::Run()
 
     // The messages' pipe: its write end goes to the child only.
     int output[2] = { -1, -1 };
-    if (OutputFilter && ::pipe2(output, O_CLOEXEC | O_NONBLOCK) != 0)
-        output[0] = output[1] = -1;
-    if (output[1] >= 0) {
-        // The child writes blocking: a full pipe waits for the watcher.
-        ::fcntl(output[1], F_SETFL, 0);
-    }
+    if (OutputFilter)
+        ProgramOutput::MakePipe(output[0], output[1]);
 
     ChildStart start;
     start.outputFd = output[1];
@@ -508,12 +396,7 @@ bool TAppRunner::Run()
         m_watch.reaped = false;
         ++m_watch.generation;
         // A replaced process's last messages are dropped with it.
-        if (m_watch.outputFd >= 0)
-            ::close(m_watch.outputFd);
-        m_watch.outputFd = output[0];
-        m_watch.outputFilter = OutputFilter;
-        m_watch.partialLine.clear();
-        m_watch.linesHanded = 0;
+        m_watch.output.Attach(output[0], OutputFilter, MaxOutputLines);
         ProcessInfo.ProcessId = pid;
         ProcessInfo.ProcessFd = pidFd;
     }
@@ -557,10 +440,7 @@ bool TAppRunner::Withdraw()
         // Also when it has just ended: its end report on the way is dropped,
         // and so is what it still has to say.
         ++m_watch.generation;
-        if (m_watch.outputFd >= 0) {
-            ::close(m_watch.outputFd);
-            m_watch.outputFd = -1;
-        }
+        m_watch.output.Close();
     }
     ProcessEnded = true;
     ExitCode = 128u + SIGKILL;
@@ -570,39 +450,13 @@ bool TAppRunner::Withdraw()
 
 bool TAppRunner::ReadOutput(uint64_t generation)
 {
-    constexpr size_t longestLine = 1024;
-    char buffer[4096];
     std::vector<std::string> taken;
     bool more = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Watch& watch = m_watch;
-        if (watch.outputFd < 0 || watch.generation != generation)
+        if (m_watch.generation != generation)
             return false;
-        const ssize_t n = ::read(watch.outputFd, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            // Every writer has gone: the program has ended.
-            ::close(watch.outputFd);
-            watch.outputFd = -1;
-            return false;
-        }
-        if (n < 0)
-            return false;
-        more = n == static_cast<ssize_t>(sizeof buffer);
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c != '\n') {
-                // Only the start of a long line is kept.
-                if (watch.partialLine.size() < longestLine)
-                    watch.partialLine += c;
-                continue;
-            }
-            if (watch.linesHanded < MaxOutputLines && watch.outputFilter && watch.outputFilter(watch.partialLine)) {
-                ++watch.linesHanded;
-                taken.push_back(watch.partialLine);
-            }
-            watch.partialLine.clear();
-        }
+        more = m_watch.output.Read(taken, SteadyMs());
     }
     for (std::string& line : taken)
         HandOutputLine(generation, std::move(line));

@@ -5,17 +5,19 @@
 //
 // Linux mapping: a vfork-style clone and exec (stdin on /dev/null; stdout and
 // stderr on /dev/null too, or on a pipe that the watcher reads without end
-// and keeps no more of than a line, since a player on a full disk logs without end; every descriptor above 2 closed in
-// the child); a pidfd watched by TAppRunnerSpyThread, so the end is seen the moment it happens and
-// handed to the UI thread by a blocking queued call; TerminateProcess is
-// SIGKILL through the pidfd. With no OnIdle handler the watcher sleeps in
-// poll() until the process ends: it never polls on a timer.
+// and keeps no more of than a line, since a player on a full disk logs without end, at a pace that spares
+// wake-ups while it talks on (components/AppRunOutput.h); every descriptor above 2 closed in the child); a pidfd
+// watched by TAppRunnerSpyThread, so the end is seen the moment it happens and handed to the UI thread by a blocking
+// queued call; TerminateProcess is SIGKILL through the pidfd. With no OnIdle handler the watcher sleeps in poll() until
+// the process ends: it never polls on a timer.
 //
 // The child asks the kernel, before it execs the program, to send it
 // ParentDeathSignal (SIGTERM) should this process die, so a recorder
 // finishes its file even after a crash. The signal comes when the thread
 // that called Run ends: Run is called on the UI thread, which lives as long
 // as the process.
+
+#include "components/AppRunOutput.h"
 
 #include <QObject>
 
@@ -134,10 +136,7 @@ private:
         bool reaped = true;
         bool idleWanted = false;
         std::vector<int> orphans; // replaced processes still to be reaped
-        int outputFd = -1; // the read end of the current process's messages
-        std::function<bool(std::string_view)> outputFilter;
-        std::string partialLine;
-        int linesHanded = 0;
+        ProgramOutput output; // the current process's messages
     };
     // Reads what the program wrote (watcher thread); false at its end.
     bool ReadOutput(uint64_t generation);

@@ -32,6 +32,8 @@ RecordingWatch::RecordingWatch()
     m_timer.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Check(NowMs()); });
     m_stallLook.setSingleShot(true);
+    // Precise: a coarse timer may come early, before the stall is due.
+    m_stallLook.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_stallLook, &QTimer::timeout, [this] { Check(NowMs()); });
 }
 
@@ -43,9 +45,10 @@ void RecordingWatch::Start(const std::vector<std::string>& files, int64_t nowMs,
     m_lastGrowthMs = 0;
     m_bytes = FilesBytes(files);
     m_firstWriteMs = retry ? std::min(FirstWriteMs, stallMs) : stallMs;
+    m_lookMs = nowMs;
     m_active = true;
-    m_timer.start(tickMs);
     m_stallLook.start(static_cast<int>(m_firstWriteMs) + 100);
+    PaceLooks(nowMs, 0);
 }
 
 void RecordingWatch::Stop()
@@ -60,12 +63,15 @@ void RecordingWatch::Check(int64_t nowMs)
     const int64_t bytes = FilesBytes(m_files);
     // Any change counts: a player that overwrites an old file first cuts it.
     if (bytes != m_bytes) {
+        const int64_t grown = bytes - m_bytes;
         m_bytes = bytes;
         // The files' own time says when they last grew, not the look's.
         const int64_t written = FilesWrittenMs(m_files);
         m_lastGrowthMs = written > m_startedMs && written <= nowMs ? written : nowMs;
-        if (m_active)
+        if (m_active) {
             m_stallLook.start(static_cast<int>(std::max<int64_t>(100, m_lastGrowthMs + stallMs + 100 - nowMs)));
+            PaceLooks(nowMs, grown);
+        }
         return;
     }
     if (!m_active)
@@ -77,11 +83,30 @@ void RecordingWatch::Check(int64_t nowMs)
         cause = RecordingCause::NoData;
     else if (nowMs - std::max(m_startedMs, m_lastGrowthMs) >= stallMs)
         cause = bytes == 0 ? RecordingCause::NoData : RecordingCause::StreamStopped;
-    if (cause == RecordingCause::None)
+    if (cause == RecordingCause::None) {
+        // Not due yet (a look every tick, or one that came early): the stall look waits for the due time.
+        const int64_t dueMs = bytes == 0 && m_lastGrowthMs == 0 ? m_startedMs + m_firstWriteMs
+                                                                : std::max(m_startedMs, m_lastGrowthMs) + stallMs;
+        m_stallLook.start(static_cast<int>(std::max<int64_t>(100, dueMs + 100 - nowMs)));
         return;
+    }
     Stop();
     if (m_onStall)
         m_onStall(cause);
+}
+
+void RecordingWatch::PaceLooks(int64_t nowMs, int64_t grownBytes)
+{
+    // What these files would take over a stall time at the rate of the last looks, by several such writers.
+    const int64_t sinceMs = std::max<int64_t>(1, nowMs - m_lookMs);
+    m_lookMs = nowMs;
+    const int64_t reach = std::max<int64_t>(0, grownBytes) * stallMs / sinceMs * LowDiskWriters;
+    const int64_t free = m_files.empty() ? -1 : FreeBytesAt(m_files.front());
+    const bool low = free < 0 || free < DiskFullBytes + std::max(LowDiskBytes, reach);
+    if (!low)
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start(tickMs);
 }
 
 void RecordingWatch::SetTimingForTests(int tick, int64_t stall, int kill)
@@ -118,12 +143,18 @@ int64_t FilesWrittenMs(const std::vector<std::string>& files)
     return newest;
 }
 
-bool DiskFullAt(const std::string& path)
+int64_t FreeBytesAt(const std::string& path)
 {
     struct statvfs fs { };
     if (::statvfs(folderOf(path).c_str(), &fs) != 0)
-        return false;
-    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize) < RecordingWatch::DiskFullBytes;
+        return -1;
+    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+bool DiskFullAt(const std::string& path)
+{
+    const int64_t free = FreeBytesAt(path);
+    return free >= 0 && free < RecordingWatch::DiskFullBytes;
 }
 
 RecordingCause OutputFolderProblem(const std::string& outputPath, std::string* folder)

@@ -1,9 +1,12 @@
 #pragma once
 
-// Follows what a running recording writes: the size of its files, looked at
-// every TickMs (Velnaro's only wake-ups while it records, with the keep-awake
-// timer's one a minute). Nothing written for StallMs is a stall; so is a full
-// disk under files that stopped growing (no point waiting for that).
+// Follows what a running recording writes: the size of its files. Nothing
+// written for StallMs is a stall; so is a full disk under files that stopped
+// growing (no point waiting for that). It looks when a stall would be due,
+// StallMs after the last write, so a player that writes on costs one look in
+// StallMs; while the disk has little room left (little enough that writers
+// many times as fast as this one could fill it before that look), it looks
+// every TickMs as well, so that a full disk is told as soon as the files stop.
 
 #include "sched/OutcomeJudge.h"
 
@@ -16,10 +19,15 @@
 
 class RecordingWatch {
 public:
-    static constexpr int TickMs = 7500; // 8 a minute
+    static constexpr int TickMs = 7500; // 8 a minute, while the disk is low
     static constexpr int64_t StallMs = 15000;
     // Less free space than this under files that do not grow: the disk is full.
     static constexpr int64_t DiskFullBytes = 256 * 1024;
+    // The disk counts as low, and is looked at every TickMs, with less free
+    // space than this, or than LowDiskWriters times what these files took
+    // over StallMs, above DiskFullBytes.
+    static constexpr int64_t LowDiskBytes = 64 * 1024 * 1024;
+    static constexpr int64_t LowDiskWriters = 8;
 
     using StallHandler = std::function<void(RecordingCause)>;
 
@@ -45,8 +53,14 @@ public:
 
     int64_t Bytes() const { return m_bytes; }
     int64_t LastGrowthMs() const { return m_lastGrowthMs; }
+    // Whether it looks every TickMs now (the disk is low).
+    bool LooksOften() const { return m_timer.isActive(); }
 
 private:
+    // Starts or stops the looks every TickMs by the free space left (after a look that saw growth).
+    void PaceLooks(int64_t nowMs, int64_t grownBytes);
+
+    // The looks every TickMs, while the disk is low.
     QTimer m_timer;
     // A look right when the stall would be due (StallMs after the last write,
     // or after the start): pushed on while the files grow, so it costs no
@@ -58,6 +72,7 @@ private:
     int64_t m_lastGrowthMs = 0;
     int64_t m_bytes = 0;
     int64_t m_firstWriteMs = 0;
+    int64_t m_lookMs = 0; // the last look that saw growth, for the rate of writing
     bool m_active = false;
 };
 
@@ -67,6 +82,8 @@ int64_t FilesBytes(const std::vector<std::string>& files);
 int64_t FilesWrittenMs(const std::vector<std::string>& files);
 // Whether the file system holding this path has less than DiskFullBytes free.
 bool DiskFullAt(const std::string& path);
+// The bytes free to us on the file system holding this path; -1 when unknown.
+int64_t FreeBytesAt(const std::string& path);
 // What keeps a recording from writing into the folder of this output path:
 // FolderMissing, FolderNotWritable (tried by creating a file there) or None.
 // *folder gets the folder.

@@ -145,6 +145,7 @@ bool LiveStream::startRelay()
     m_relay = std::thread([this, out, target] {
         std::vector<char> buffer(65536);
         uint32_t noise = 0x12345678;
+        uint32_t relayed = 0;
         while (!m_relayStop) {
             pollfd fd { m_relayIn, POLLIN, 0 };
             if (::poll(&fd, 1, 100) <= 0)
@@ -154,6 +155,8 @@ bool LiveStream::startRelay()
                 continue;
             const RelayMode mode = m_relayMode;
             if (mode == RelayMode::Drop)
+                continue;
+            if (const int every = m_loseOneIn; every > 0 && ++relayed % static_cast<uint32_t>(every) == 0)
                 continue;
             if (mode == RelayMode::Garbage)
                 for (ssize_t i = 0; i < n; ++i) {

@@ -28,6 +28,9 @@ public:
     void pause() { m_relayMode = RelayMode::Drop; }
     void resume() { m_relayMode = RelayMode::Pass; }
     void sendGarbage() { m_relayMode = RelayMode::Garbage; }
+    // With the relay: one datagram in `every` is lost (0: none), as on a
+    // channel that loses packets; the player reports each loss.
+    void loseOneIn(int every) { m_loseOneIn = every; }
 
     // Starts ffmpeg; false (with error()) when it cannot be started.
     bool start();
@@ -55,6 +58,7 @@ private:
     int m_sourcePort = 0; // where ffmpeg sends, with the relay
     bool m_relayWanted = false;
     std::atomic<RelayMode> m_relayMode { RelayMode::Pass };
+    std::atomic<int> m_loseOneIn { 0 };
     std::atomic<bool> m_relayStop { false };
     int m_relayIn = -1;
     std::thread m_relay;
