@@ -2,7 +2,6 @@
 
 #include "platform/OwnNote.h"
 
-#include "core/SystemErrorText.h"
 #include "platform/DataFolder.h"
 
 #include <cerrno>
@@ -125,14 +124,6 @@ std::string SingleInstanceLock::lockFilePath()
     if (!runtimeDir.empty())
         return runtimeDir + "/Velnaro.lock";
     return fallbackLockFilePath();
-}
-
-std::string SingleInstanceLock::problem() const
-{
-    std::string text;
-    for (const auto& [path, error] : m_failures)
-        text += (text.empty() ? "" : "; ") + path + ": " + SystemErrorText(error);
-    return text;
 }
 
 std::vector<std::string> SingleInstanceLock::heldPaths() const

@@ -43,9 +43,8 @@ public:
     // Lets go of every file held.
     void release();
     // Why the last take() passed over a path or gave Unavailable: each path
-    // tried, with the errno value that ruled it out; and the same as text.
+    // tried, with the errno value that ruled it out (the caller words them).
     const std::vector<std::pair<std::string, int>>& failures() const { return m_failures; }
-    std::string problem() const;
     // The files held, the data folder's first; empty unless Held.
     std::vector<std::string> heldPaths() const;
 

@@ -16,6 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// The paths a take() passed over, each with its errno value.
+std::string failuresOf(const SingleInstanceLock& lock)
+{
+    std::string text;
+    for (const auto& [path, error] : lock.failures())
+        text += path + ": " + std::to_string(error) + "\n";
+    return text;
+}
+
+} // namespace
+
 TEST(SingleInstanceLock, TheLockFileIsInTheRuntimeFolderOrElseInTmpPerUser)
 {
     TestEnvironment env;
@@ -93,7 +106,7 @@ TEST(SingleInstanceLock, CopiesMeetOnTheDataFolderWhateverTheRuntimeFolder)
         SCOPED_TRACE(c.name);
         setRuntime(c.first);
         SingleInstanceLock first;
-        ASSERT_EQ(first.take(), SingleInstanceLock::State::Held) << first.problem();
+        ASSERT_EQ(first.take(), SingleInstanceLock::State::Held) << failuresOf(first);
         EXPECT_EQ(first.heldPaths().front() + "/", env.dataFolder());
         setRuntime(c.second);
         SingleInstanceLock second;
@@ -154,7 +167,7 @@ TEST(SingleInstanceLock, NoLockAtAllIsUnavailable)
     SingleInstanceLock lock;
     EXPECT_EQ(lock.take(), SingleInstanceLock::State::Unavailable);
     EXPECT_FALSE(lock.acquire());
-    EXPECT_NE(lock.problem().find(dataLock), std::string::npos) << lock.problem();
+    EXPECT_NE(failuresOf(lock).find(dataLock + ": "), std::string::npos) << failuresOf(lock);
 }
 
 // Regression test: a held lock was never checked against its path again, so
