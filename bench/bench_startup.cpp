@@ -22,6 +22,9 @@
 //
 // bench_startup [ROUNDS (default 9)] [VELNARO (default build/velnaro)] [ANCHOR (default the minimal program)]
 // bench_startup --profile FOLDER TASKS   writes the profile a run uses (for perf and the like)
+
+#include "PrivateServers.h"
+
 #include "core/TaskFile.h"
 
 #include <QDir>
@@ -48,20 +51,9 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef VELNARO_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
-
 extern char** environ;
 
 namespace {
-
-long long monotonicNs()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -232,133 +224,7 @@ void stop(pid_t pid)
     ::waitpid(pid, &status, 0);
 }
 
-// A program that writes one line to the descriptor named in its command line
-// (fdArgument stands for it) once it is ready: Xvfb's display number, the
-// bus's address.
-pid_t startWithReadyLine(const std::vector<std::string>& command, const std::string& fdArgument, std::string& line)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
-        std::vector<std::string> words = command;
-        for (std::string& word : words)
-            if (const size_t at = word.find(fdArgument); at != std::string::npos)
-                word.replace(at, fdArgument.size(), std::to_string(fds[1]));
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buffer[512] = {};
-    pollfd p { fds[0], POLLIN, 0 };
-    const bool ready = ::poll(&p, 1, 10000) > 0 && ::read(fds[0], buffer, sizeof buffer - 1) > 0;
-    ::close(fds[0]);
-    if (!ready) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return pid;
-}
-
-struct SessionBus {
-    pid_t pid = -1;
-    QTemporaryDir folder;
-
-    bool start()
-    {
-        std::string address;
-        pid = startWithReadyLine({ "dbus-daemon", "--session", "--nofork", "--print-address=@FD",
-                                     "--address=unix:dir=" + folder.path().toStdString() },
-            "@FD", address);
-        if (pid < 0)
-            return false;
-        sessionBusAddress = address;
-        return true;
-    }
-
-    ~SessionBus()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 #ifdef VELNARO_HAVE_XCB
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = 0;
-
-    bool start()
-    {
-        std::string number;
-        pid = startWithReadyLine(
-            { "Xvfb", "-displayfd", "@FD", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" }, "@FD", number);
-        if (pid < 0)
-            return false;
-        display = ":" + std::to_string(std::atoi(number.c_str()));
-        connection = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(connection))
-            return false;
-        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
-        return true;
-    }
-
-    void drain()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
-            std::free(event);
-    }
-
-    // The monotonic time of the first map of a managed (not override-redirect) window.
-    long long waitForMap(int timeoutMs)
-    {
-        const long long deadline = monotonicNs() + timeoutMs * 1000000LL;
-        const int fd = xcb_get_file_descriptor(connection);
-        while (monotonicNs() < deadline) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY
-                    && !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect;
-                std::free(event);
-                if (mapped)
-                    return monotonicNs();
-            }
-            pollfd p { fd, POLLIN, 0 };
-            ::poll(&p, 1, 5);
-        }
-        return -1;
-    }
-
-    ~XServer()
-    {
-        if (connection)
-            xcb_disconnect(connection);
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-};
 XServer* xserver = nullptr;
 #endif
 
@@ -378,7 +244,7 @@ Run runOnce(const std::string& program, const Profile& profile, Mode mode)
         display = xserver->display;
     }
 #endif
-    const long long started = monotonicNs();
+    const long long started = MonotonicNs();
     const pid_t pid = spawn(program, false, root, mode == Mode::Map ? "xcb" : "offscreen", display);
     if (pid < 0)
         return result;
@@ -530,7 +396,9 @@ int main(int argc, char** argv)
     const std::string anchor = argc > 3 ? argv[3] : VELNARO_BINARY_DIR "/anchor-minimal-tray";
     bigListBytes = bigChannelList();
     SessionBus bus;
-    if (!bus.start())
+    if (bus.start())
+        sessionBusAddress = bus.address;
+    else
         std::printf("(no dbus-daemon: each start launches a session bus of its own)\n");
 #ifdef VELNARO_HAVE_XCB
     XServer server;
