@@ -9,6 +9,7 @@
 //   channels.
 // The four copies run side by side (their streams and servers have ports of
 // their own), so the whole file takes about a minute.
+#include "ChannelServer.h"
 #include "LiveStream.h"
 #include "MediaProbe.h"
 #include "TestTasks.h"
@@ -62,41 +63,20 @@ struct TaskResult {
 class OneConnectionServer {
 public:
     explicit OneConnectionServer(int udpPort)
+        : m_server(QStringLiteral("one_connection_server.py"), { QString::number(udpPort) })
     {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/one_connection_server.py"),
-                QString::number(udpPort) });
-        if (!m_process.waitForStarted(10000))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 15000)
-            m_process.waitForReadyRead(500);
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = line.mid(5).toInt();
     }
-    ~OneConnectionServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // The refusals it has answered so far.
     int refusals()
     {
-        m_process.waitForReadyRead(0);
-        m_said += m_process.readAllStandardOutput();
+        m_said += m_server.said();
         return static_cast<int>(m_said.count("REFUSED "));
     }
 
 private:
-    QProcess m_process;
+    TestServer m_server;
     QByteArray m_said;
-    int m_port = 0;
 };
 
 // One Velnaro with its own folders, channel list, settings and tasks.

@@ -3,16 +3,22 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
-// One of the servers of channel_servers.py; it ends when this object does.
+// A test server, a Python script of tests/integration that says "PORT n" once
+// it listens; it ends when this object does. By default one of the servers
+// of channel_servers.py.
 class TestServer {
 public:
     TestServer(const char* kind, const QString& root)
+        : TestServer(QStringLiteral("channel_servers.py"), { QString::fromLatin1(kind), root })
+    {
+    }
+    TestServer(const QString& script, const QStringList& arguments)
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/channel_servers.py"), QString::fromLatin1(kind),
-                root });
+            QStringList { QStringLiteral(VELNARO_SOURCE_DIR "/tests/integration/") + script } + arguments);
         if (!m_process.waitForStarted(10000))
             return;
         QElapsedTimer timer;
@@ -32,6 +38,12 @@ public:
         }
     }
     int port() const { return m_port; }
+    // What it has said since "PORT n", read without waiting.
+    QByteArray said()
+    {
+        m_process.waitForReadyRead(0);
+        return m_process.readAllStandardOutput();
+    }
 
 private:
     QProcess m_process;
