@@ -423,7 +423,8 @@ bool GuideStoreWriter::repair(const std::vector<ChannelMatch>& matches, int64_t 
         && exec("CREATE INDEX channels_feed ON channels(feed)")
         // The sort of the titles' index takes as much memory as the page
         // cache may hold: a small one keeps the build's peak low.
-        && exec("PRAGMA cache_size=-2048") && exec("CREATE INDEX programmes_title ON programmes(title_id, feed, start)");
+        && exec("PRAGMA cache_size=-2048")
+        && exec("CREATE INDEX programmes_title ON programmes(title_id, feed, start)");
     if (!ok)
         return fail("cannot write the guide store");
     setMeta("first", std::to_string(summary.first));

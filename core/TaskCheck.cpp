@@ -1,8 +1,8 @@
 #include "core/TaskCheck.h"
 
 #include "core/ChannelList.h"
-#include "core/GuideTaskLinks.h"
 #include "core/FileTypes.h"
+#include "core/GuideTaskLinks.h"
 #include "core/Language.h"
 #include "core/RecordFolder.h"
 #include "core/RecordingPlan.h"

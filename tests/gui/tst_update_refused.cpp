@@ -11,9 +11,9 @@
 #include "core/Settings.h"
 #include "ui/Unit1.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 
