@@ -63,18 +63,6 @@ double partSeconds(const RecordedPart& part, const RecordingFacts& facts)
     return std::max<int64_t>(0, to - from) / 1000.0;
 }
 
-std::string clockText(double seconds)
-{
-    const int64_t s = std::llround(std::max(0.0, seconds));
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-            static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-    return text;
-}
-
 std::string secondsText(double seconds)
 {
     return std::to_string(std::max<int64_t>(1, std::llround(seconds)));
@@ -119,7 +107,7 @@ struct Findings {
         std::vector<std::string> items;
         for (size_t i = 0; i < holes.size() && i < listed; ++i)
             items.push_back(TextIn(
-                languageBase, "outcome.reason.hole", { secondsText(holes[i].seconds), clockText(holes[i].atSeconds) }));
+                languageBase, "outcome.reason.hole", { secondsText(holes[i].seconds), ClockText(holes[i].atSeconds) }));
         if (holeCount > static_cast<int64_t>(std::min(listed, holes.size()))) {
             double rest = holeSeconds;
             for (size_t i = 0; i < holes.size() && i < listed; ++i)
@@ -227,6 +215,18 @@ std::optional<std::string> localizedPart(const std::string& english)
 }
 
 } // namespace
+
+std::string ClockText(double seconds)
+{
+    const int64_t s = std::llround(std::max(0.0, seconds));
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+            static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+    return text;
+}
 
 const char* OutcomeName(Outcome outcome)
 {

@@ -146,6 +146,9 @@ struct ProbedFile {
     bool video = false;
     bool audio = false;
 };
+// A length as the tooltips and reasons write it: "m:ss", or "h:mm:ss" from an hour.
+std::string ClockText(double seconds);
+
 ProbedFile ProbeMediaFile(const std::string& path);
 // Tests that record with the fake player judge as without ffprobe.
 void SetMediaProbeEnabledForTests(bool enabled);

@@ -54,18 +54,6 @@ int causeRank(RecordingCause cause)
     return 0;
 }
 
-std::string clockText(double seconds)
-{
-    const int64_t s = std::llround(std::max(0.0, seconds));
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-            static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-    return text;
-}
-
 std::string joined(const std::vector<std::string>& files)
 {
     std::string text;
@@ -273,9 +261,9 @@ Outcome OutcomeFromName(const std::string& name)
 std::string OutcomeTooltip(const JournalEntry& entry, const std::string& reason, double windowSeconds)
 {
     const std::string first = reason.empty() ? Text("outcome.tooltip.done") : reason;
-    const std::string window = windowSeconds > 0 ? clockText(windowSeconds) : Text("outcome.window.open_ended");
+    const std::string window = windowSeconds > 0 ? ClockText(windowSeconds) : Text("outcome.window.open_ended");
     return Text("outcome.tooltip",
-        { first, clockText(entry.coveredSeconds), window,
+        { first, ClockText(entry.coveredSeconds), window,
             QLocale().toString(static_cast<qlonglong>(entry.bytes)).toStdString(), std::to_string(entry.restarts),
             entry.files.empty() ? entry.file : joined(entry.files) });
 }

@@ -7,8 +7,8 @@
 std::vector<RunningRecording> RunningRecordings()
 {
     std::vector<RunningRecording> running = RunningRecordingList();
-    // The specified state alone, set without a recorder of the scheduler's
-    // (a window that shows a recording it was told of), reads as one.
+    // The window-facing state alone (Recording, NextTask), set without a recorder
+    // of the scheduler's (a window that shows a recording it was told of), reads as one.
     if (running.empty() && Recording && NextTask >= 1)
         running.push_back({ NextTask, NextEnd >= FarFuture });
     return running;
@@ -29,6 +29,6 @@ StopResult StopRecordings(int32_t row)
     if (!found)
         return StopResult::RowNotRecording;
     if (!StopRecordingOfRow(row))
-        StopRecordingByHand(); // the one recording the specified state names
+        StopRecordingByHand(); // the one recording Recording and NextTask name
     return StopResult::Stopped;
 }

@@ -72,7 +72,7 @@ void tellUser(const std::string& message)
         view->TellUser(message);
 }
 
-// The spec-named state follows the recordings: Recording while any runs;
+// The window-facing state follows the recordings: Recording while any runs;
 // NextTask, NextStart and NextEnd name the one that started first.
 void publishState()
 {
