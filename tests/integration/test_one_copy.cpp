@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -120,7 +122,19 @@ void moveAway(const std::string& folder)
 {
     static int count = 0;
     ASSERT_EQ(::rename(folder.c_str(), (folder + ".moved" + std::to_string(++count)).c_str()), 0);
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    // The running copy may already have made the folder anew.
+    ASSERT_TRUE(::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) << folder;
+}
+
+// Puts a link to a new, empty folder in the place of the data folder in one
+// step, so the running copy cannot make the folder anew in between.
+void swapForLink(const std::string& folder, const std::string& target)
+{
+    const std::string link = target + ".link";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0) << folder;
+    ASSERT_EQ(::rename(link.c_str(), (target + ".moved").c_str()), 0);
 }
 
 void replaceByLink(const std::string& path, const std::string& target)
@@ -160,10 +174,7 @@ TEST_F(OneCopyTest, OneCopyWhateverTheEnvironmentAndTheFiles)
         { "data folder replaced by a link to a new folder, no runtime folder", "a", nullptr,
             [](OneCopyTest& test, const std::string& root) {
                 static int count = 0;
-                const std::string target = root + "/new-data" + std::to_string(++count);
-                ASSERT_EQ(::rename(test.dataFolder().c_str(), (target + ".moved").c_str()), 0);
-                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
-                ASSERT_EQ(::symlink(target.c_str(), test.dataFolder().c_str()), 0);
+                swapForLink(test.dataFolder(), root + "/new-data" + std::to_string(++count));
             } },
         { "control socket deleted", "a", "a",
             [](OneCopyTest&, const std::string& root) {
