@@ -14,6 +14,7 @@
 #include "sched/SchedulerState.h"
 #include "sched/WakeNotice.h"
 #include "ui/DialogsOnDemand.h"
+#include "ui/GuiResources.h"
 #include "ui/TagCaptions.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -68,6 +69,7 @@ private slots:
     void cleanupTestCase();
 
     void iconHasTheProgramsPixels();
+    void iconDrawnInEverySizeAsked();
     void trayKindAsQtDecidesIt_data();
     void trayKindAsQtDecidesIt();
     void qtTextsFollowTheLanguageAtOnce();
@@ -195,6 +197,26 @@ void WindowShellTest::iconHasTheProgramsPixels()
     Form2 = new TForm2;
     QCOMPARE(Form2->windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
         expected);
+}
+
+// The icon reads its pictures when a size is first asked for: every size must
+// still come out as drawn, between sizes scaled down, and greyed when disabled.
+void WindowShellTest::iconDrawnInEverySizeAsked()
+{
+    const QIcon icon = VelnaroIcon();
+    QCOMPARE(icon.availableSizes().size(), 5);
+    for (int side : { 64, 16, 22, 48, 32 }) {
+        const QImage expected = QImage(QStringLiteral(VELNARO_SOURCE_DIR "/res/velnaro-%1.png").arg(side))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(icon.actualSize(QSize(side, side)), QSize(side, side));
+        QCOMPARE(icon.pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
+    QCOMPARE(icon.pixmap(24).size(), QSize(24, 24));
+    QCOMPARE(icon.pixmap(128).size(), QSize(64, 64));
+    QVERIFY(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage() != icon.pixmap(32).toImage());
+    const QIcon mark = MarkIcon("warning");
+    QCOMPARE(mark.availableSizes(), QList<QSize>({ QSize(16, 16), QSize(32, 32) }));
+    QVERIFY(!mark.pixmap(16).toImage().isNull());
 }
 
 void WindowShellTest::trayKindAsQtDecidesIt_data()
