@@ -66,6 +66,9 @@ int pausesUndecided = 0;
 // When the scheduler was attached (ms since the epoch).
 int64_t runStartedMs = 0;
 
+// Told whenever a recording starts or ends.
+std::function<void()> recordingsChanged;
+
 void tellUser(const std::string& message)
 {
     if (view)
@@ -82,6 +85,8 @@ void publishState()
         NextStart = recorders.front()->Start();
         NextEnd = recorders.front()->End();
     }
+    if (recordingsChanged)
+        recordingsChanged();
 }
 
 std::vector<const RecordingClaim*> runningClaims()
@@ -304,15 +309,15 @@ void wakeFired(TDateTime at)
     }
 }
 
+} // namespace
+
 // A window has had its recording, unless Velnaro's own end cut it: then its
 // rest is recorded when Velnaro is back inside it.
-bool windowHadAllItCanHave(const TTaskRecord& task)
+bool WindowHadAllItCanHave(const TTaskRecord& task)
 {
     const std::optional<JournalEntry> entry = WindowJournalEntry(task);
     return entry && !CutByVelnarosEnd(*entry);
 }
-
-} // namespace
 
 // Starts a recorder for row in its window; the recorder, or nullptr when it
 // did not start (it has ended at once).
@@ -465,7 +470,7 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        if (!TaskTimesUsable(TaskTable[i]) || windowHadAllItCanHave(TaskTable[i]) || RecorderOfRow(i))
+        if (!TaskTimesUsable(TaskTable[i]) || WindowHadAllItCanHave(TaskTable[i]) || RecorderOfRow(i))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.start <= now && now < window.end) {
@@ -542,7 +547,7 @@ std::vector<RunningRecording> RunningRecordingList()
     std::vector<RunningRecording> running;
     for (const auto& r : recorders)
         if (!r->Ended() && r->Row() >= 1)
-            running.push_back({ r->Row(), r->ByHand() });
+            running.push_back({ r->Row(), r->ByHand(), r->End() });
     return running;
 }
 
@@ -567,6 +572,11 @@ void SchedulerWakeFired(TDateTime at)
 int64_t SchedulerRunStartedMs()
 {
     return runStartedMs;
+}
+
+void SetRecordingsChangedListener(std::function<void()> listener)
+{
+    recordingsChanged = std::move(listener);
 }
 
 void SchedulerTellUser(const std::string& message)
