@@ -13,6 +13,7 @@
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
 #include "sched/Conductor.h"
+#include "sched/LateTurn.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
@@ -148,6 +149,8 @@ public:
     }
     void RecorderEnded(Recorder& ended) override
     {
+        // The windows open now waited for it (and the others): a turn that comes too late says so.
+        NoteOpenWindowsWaiting();
         // "Stop" stays while another recording runs (a limit lowered meanwhile).
         if (view)
             view->ShowRecordCaption(Recording ? StopCaption() : RecordCaption());
@@ -274,6 +277,11 @@ void startArmed()
     if (check.block == StartBlock::Channel || check.block == StartBlock::Limit)
         return;
     armed = {};
+    // Too late into its window for a player to record anything: it is missed, and the next one planned.
+    if (MissTurnTooLate(start.task, start.start, start.end)) {
+        ScheduleNextTask();
+        return;
+    }
     if (check.block == StartBlock::Address) {
         failForAddress(start.task, start.start, start.end);
         return;
@@ -476,8 +484,10 @@ void ScheduleNextTask()
         if (window.start <= now && now < window.end) {
             if (!claims.empty()) {
                 const StartBlock block = WhyNotStart(ClaimOfRow(i), claims, limit).block;
-                if (block == StartBlock::Channel || block == StartBlock::Limit)
+                if (block == StartBlock::Channel || block == StartBlock::Limit) {
+                    NoteWindowWaiting(TaskTable[i], FromOleDate(window.end).toMSecsSinceEpoch());
                     continue;
+                }
             }
             if (open == 0 || window.start < openWindow.start) {
                 open = i;
@@ -509,6 +519,7 @@ void ReleaseScheduler()
         r->Release();
     recorders.clear();
     ForgetRecordingNotes();
+    ForgetWaitingWindows();
     // Scans and joins still running are cut off: nothing of them reaches a later run.
     DropFinishes();
     ReleaseWakeTimer();
