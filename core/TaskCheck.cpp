@@ -190,7 +190,7 @@ std::string TaskReference(const TTaskRecord* tasks, int32_t row, const TextFunct
 // names each of them once. With one recorder, or when a task waits for its
 // channel, the one it waits for is named; when it waits for the limit, every
 // recording then running and the limit. The recordings that run now come
-// into the plan as running (their windows: start now, end theirs).
+// into the plan as running: they hold their places from its start to their ends.
 void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<Booking>& bookings,
     const std::vector<Booking>& runningNow, int32_t limit, const TextFunction& text, const QString& timeFormat,
     const AddFunction& add)
