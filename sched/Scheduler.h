@@ -94,7 +94,8 @@ SleepInhibitor* CurrentSleepInhibitor();
 // Re-plans the pending wake after any change of the task table. A task whose
 // recording window is open while it may start (nothing records, or fewer
 // than MaxRecordings on other channels), and that has not had its recording
-// in that window, starts at once for the rest of it (a late start);
+// in that window, starts at once for the rest of it (a late start; when too
+// little of it is left no player is started and it is missed, sched/LateTurn.h);
 // otherwise the earliest future window start is armed, or the earliest end
 // of a timed recording that runs when that comes first. Windows that passed
 // without a recording are reported first (ReportMissedWindows).
