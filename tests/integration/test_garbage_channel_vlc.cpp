@@ -139,3 +139,32 @@ TEST_F(GarbageOnVlc, GarbageThenAStreamWithoutSoundSaysSo)
     EXPECT_EQ(ProbeMedia(e.file).count("video"), 1) << ProbeMedia(e.file).summary();
     EXPECT_GT(e.coveredSeconds, 15.0);
 }
+
+// A channel whose first data comes late (a slow server, a multicast join): the
+// player says nothing while it waits, as for a silent channel, and the first
+// player, left to wait, records the stream the moment it comes. Started again
+// sooner, it would lose the stream's first seconds to the new start, and a
+// later try waits less than this for its first data.
+TEST_F(GarbageOnVlc, ALateFirstDataIsRecordedByTheFirstPlayer)
+{
+    LiveStream stream(1);
+    stream.enableRelay();
+    stream.pause();
+    ASSERT_TRUE(stream.start()) << stream.error();
+    ChannelTable[1] = { "Test", stream.url() };
+    const int row = addTask("late first data", 1, 30);
+    ScheduleNextTask();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Running(); }, 5000));
+    RunEventsFor(9000);
+    stream.resume();
+    ASSERT_TRUE(waitForOutcome(row, 60000));
+    const JournalEntry e = lastEntry();
+    printEntry(e);
+    EXPECT_EQ(e.restarts, 0);
+    EXPECT_EQ(e.files.size(), 1u);
+    EXPECT_EQ(e.outcome, "short") << "the window's first seconds had nothing";
+    EXPECT_GT(e.coveredSeconds, 18.0);
+    const ProbedMedia media = ProbeMedia(e.file);
+    EXPECT_EQ(media.count("audio"), 1) << media.summary();
+    EXPECT_EQ(media.count("video"), 1) << media.summary();
+}
