@@ -96,7 +96,17 @@ bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime
 
 } // namespace
 
+// The connection, closed after every statement of it is finalized: a
+// connection with a statement left open is not closed at all and would keep
+// the store's file (and its mapping) until the program ends.
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close(db); }
+};
+
 struct GuideStore::Statements {
+    // Members go in the reverse order of these lines: the statements first.
+    Connection connection;
     sqlite3* db = nullptr;
     int64_t longest = 0; // the longest programme: how far back a range query looks
     Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks, titles, byTitle,
@@ -107,16 +117,6 @@ struct GuideStore::Statements {
     std::vector<uint32_t> lineStarts; // where each line begins in lines
     std::vector<int64_t> lineIds; // the programme of each line
     std::vector<int64_t> lineStartTimes;
-    ~Statements()
-    {
-        // The statements go before the connection.
-        for (Statement* s : { &onChannel, &onAll, &now, &next, &feeds, &byRow, &byKey, &channels, &meta, &searchBlocks,
-                 &titles, &byTitle }) {
-            sqlite3_finalize(s->s);
-            s->s = nullptr;
-        }
-        sqlite3_close(db);
-    }
 };
 
 std::string GuideCacheFolder()
@@ -176,7 +176,10 @@ bool GuideStore::load(std::string& error)
         return false;
     }
     auto s = std::make_unique<Statements>();
-    if (sqlite3_open_v2(m_path.c_str(), &s->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const int opened
+        = sqlite3_open_v2(m_path.c_str(), &s->connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    s->db = s->connection.db;
+    if (opened != SQLITE_OK) {
         error = std::string("cannot open the guide: ") + sqlite3_errmsg(s->db);
         return false;
     }
