@@ -342,14 +342,11 @@ RuleRunPlan PlanRuleRun(const RuleRunInputs& inputs, GuideStore& store, const st
 {
     RuleRunPlan plan;
     planFollowing(inputs, store, plan);
-    plan.evaluation.rules = inputs.rules;
-    const std::vector<CompiledRule> rules = compiled(inputs.rules);
-    if (rules.empty())
-        return plan;
-    plan.evaluation.programmes = ProgrammesRulesMatch(store, rules, inputs.now, cancel);
     RuleContext context = inputs.context;
     context.cancel = cancel;
-    plan.evaluation.decisions = EvaluateRules(rules, plan.evaluation.programmes, context);
+    // Only what makes a task is kept: a broad rule decides on most of the guide.
+    plan.evaluation = EvaluateRulesOverStore(store, inputs.rules, context, inputs.now, INT64_MAX,
+        [](const RuleDecision& decision, const RuleCandidate&) { return decision.reason == RuleReason::Make; });
     plan.cancelled = cancel && *cancel;
     return plan;
 }
@@ -372,21 +369,19 @@ RuleRunSummary ApplyRuleRun(RuleRunInputs& inputs, const RuleRunPlan& plan, Task
     return summary;
 }
 
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until)
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until, const KeepDecision& keep)
 {
-    RuleEvaluation out;
     std::vector<std::string> problems;
-    out.rules = LoadRules(problems);
     std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
     refreshLinkStates(links, nullptr);
-    const std::vector<CompiledRule> rules = compiled(out.rules);
-    if (rules.empty())
-        return out;
     std::string error;
-    if (const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error))
-        out.programmes = ProgrammesRulesMatch(*store, rules, now, nullptr, until);
-    out.decisions = EvaluateRules(rules, out.programmes, contextNow(now, links));
-    return out;
+    const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error, GuideRead::Cached);
+    if (!store) {
+        RuleEvaluation out;
+        out.rules = LoadRules(problems);
+        return out;
+    }
+    return EvaluateRulesOverStore(*store, LoadRules(problems), contextNow(now, links), now, until, keep);
 }
 
 RuleRunSummary ApplyGuideRules(
@@ -431,8 +426,9 @@ CommandResult ExplainProgrammeCommand(const std::string& id)
     result.out
         += Text("rules.explain.episode", { episode ? episode->text() : Text("rules.explain.no-episode") }) + "\n";
     // Only what starts by the programme's start bears on its decisions.
-    const RuleEvaluation evaluation
-        = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch(), programme->start);
+    const int64_t key = ProgrammeIdValue(programme->id).value_or(0);
+    const RuleEvaluation evaluation = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch(),
+        programme->start, [key](const RuleDecision&, const RuleCandidate& candidate) { return candidate.key == key; });
     bool any = false;
     for (const RuleDecision& decision : evaluation.decisions) {
         if (evaluation.programmes[decision.programme].id != programme->id)

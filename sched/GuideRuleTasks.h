@@ -9,6 +9,7 @@
 // made a task.
 
 #include "core/GuideRuleEvaluation.h"
+#include "core/GuideRuleSource.h"
 #include "core/GuideStore.h"
 #include "core/GuideTaskLinks.h"
 #include "sched/TaskCommands.h"
@@ -32,15 +33,12 @@ struct RuleRunSummary {
     std::vector<std::string> problems; // in the interface language
 };
 
-// What the rules decide now over the store, with what they decided it on.
-struct RuleEvaluation {
-    std::vector<GuideRule> rules;
-    std::vector<GuideEntry> programmes; // the title matches, with their details
-    std::vector<RuleDecision> decisions;
-};
-// Until: only the programmes that start by then (a programme's decisions
-// depend only on those before it, in start order).
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until = INT64_MAX);
+// What the rules decide now over the store (read through its own small
+// cache), keeping the decisions keep asks for. Until: only the programmes
+// that start by then (a programme's decisions depend only on those before
+// it, in start order).
+RuleEvaluation EvaluateGuideRules(
+    const std::string& storePath, int64_t now, int64_t until = INT64_MAX, const KeepDecision& keep = {});
 
 // A run in three steps, so that the middle one, which reads the store and
 // decides (seconds for a rule that matches most of a large guide), can run
