@@ -100,7 +100,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "vlc-bin, vlc-plugin-base, vlc-plugin-qt, vlc-plugin-video-output, libcap2-bin, adduser")
+# libsqlite3-0 is loaded when the programme guide is first opened, so the
+# library scan cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "vlc-bin, vlc-plugin-base, vlc-plugin-qt, vlc-plugin-video-output, libcap2-bin, adduser, libsqlite3-0")
 # ffmpeg joins the parts of a recording that was restarted; systemd-logind
 # suspends and powers off the computer and keeps it awake; Qt's own texts (the
 # buttons of message boxes, the file dialog) come in the user's language from

@@ -147,7 +147,9 @@ GuideStoreWriter::~GuideStoreWriter()
 bool GuideStoreWriter::fail(const char* what)
 {
     if (m_error.empty())
-        m_error = std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "SQLite is not available");
+        // Without a connection SQLite still names the cause (no memory, or in
+        // the program, a library that cannot be loaded).
+        m_error = std::string(what) + ": " + sqlite3_errmsg(m_db);
     return false;
 }
 

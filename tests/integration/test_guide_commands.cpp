@@ -8,7 +8,9 @@
 #include "core/GuideTime.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,4 +220,29 @@ TEST_F(GuideCommandsTest, NoGuideIsReported)
     const ProgramOutcome updated = run({ "--guide-update" });
     EXPECT_EQ(updated.exitCode, 1);
     EXPECT_NE(updated.err.find("no guide address"), std::string::npos) << updated.err;
+}
+
+// The program loads SQLite when the guide's store is first opened: a library
+// that cannot be loaded is a clear error, not a crash or a program that does
+// not start.
+TEST_F(GuideCommandsTest, AnSqliteLibraryThatCannotBeLoadedIsReported)
+{
+    const QString folder = env.root() + "/broken-libraries";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile broken(folder + "/libsqlite3.so.0");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    ASSERT_EQ(run({ "--guide-update" }).exitCode, 0);
+    QProcess process;
+    QProcessEnvironment environment = this->environment();
+    environment.insert("LD_LIBRARY_PATH", folder);
+    process.setProcessEnvironment(environment);
+    for (const QStringList& arguments : { QStringList { "--guide-update" }, QStringList { "--guide" } }) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        process.start(QStringLiteral(VELNARO_BINARY_DIR "/velnaro"), arguments);
+        const ProgramOutcome outcome = FinishProgram(process, 60000);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("the SQLite library cannot be loaded"), std::string::npos) << outcome.err;
+    }
 }
