@@ -1,8 +1,6 @@
 #include "sched/GuideRuleTasks.h"
 
 #include "core/ChannelList.h"
-#include "core/Clock.h"
-#include "core/EpisodeNumber.h"
 #include "core/GuideRuleSource.h"
 #include "core/GuideText.h"
 #include "core/Journal.h"
@@ -32,14 +30,6 @@ std::function<void(int)> ruleRowChanged;
 int64_t seconds(TDateTime value)
 {
     return FromOleDate(value).toSecsSinceEpoch();
-}
-
-std::vector<CompiledRule> compiled(const std::vector<GuideRule>& rules)
-{
-    std::vector<CompiledRule> out;
-    for (const GuideRule& rule : rules)
-        out.push_back(CompileRule(rule));
-    return out;
 }
 
 TTaskRecord recordOf(const GuideTaskLink& link)
@@ -369,19 +359,34 @@ RuleRunSummary ApplyRuleRun(RuleRunInputs& inputs, const RuleRunPlan& plan, Task
     return summary;
 }
 
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until, const KeepDecision& keep)
+RuleEvaluationInputs TakeRuleEvaluationInputs(int64_t now)
 {
+    RuleEvaluationInputs inputs;
+    inputs.now = now;
     std::vector<std::string> problems;
+    inputs.rules = LoadRules(problems);
     std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
     refreshLinkStates(links, nullptr);
+    inputs.context = contextNow(now, links);
+    return inputs;
+}
+
+RuleEvaluation EvaluateGuideRules(
+    const std::string& storePath, const RuleEvaluationInputs& inputs, int64_t until, const KeepDecision& keep)
+{
     std::string error;
     const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error, GuideRead::Cached);
     if (!store) {
         RuleEvaluation out;
-        out.rules = LoadRules(problems);
+        out.rules = inputs.rules;
         return out;
     }
-    return EvaluateRulesOverStore(*store, LoadRules(problems), contextNow(now, links), now, until, keep);
+    return EvaluateRulesOverStore(*store, inputs.rules, inputs.context, inputs.now, until, keep);
+}
+
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until, const KeepDecision& keep)
+{
+    return EvaluateGuideRules(storePath, TakeRuleEvaluationInputs(now), until, keep);
 }
 
 RuleRunSummary ApplyGuideRules(
@@ -408,50 +413,5 @@ CommandResult ListRulesCommand(bool json)
     }
     for (const GuideRule& rule : rules)
         result.out += ruleLine(rule) + "\n";
-    return result;
-}
-
-CommandResult ExplainProgrammeCommand(const std::string& id)
-{
-    std::string error;
-    const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error);
-    if (!store)
-        return { ExitNotDone, {}, Text("guide.no-store", { error }) + "\n" };
-    const std::optional<GuideEntry> programme = store->programmeById(id);
-    if (!programme)
-        return { ExitNotDone, {}, Text("guide.no-such-programme", { id }) + "\n" };
-    CommandResult result;
-    result.out = GuideLine(*programme) + "\n";
-    const auto episode = ProgrammeEpisode(programme->episodeNumbers, programme->episode);
-    result.out
-        += Text("rules.explain.episode", { episode ? episode->text() : Text("rules.explain.no-episode") }) + "\n";
-    // Only what starts by the programme's start bears on its decisions.
-    const int64_t key = ProgrammeIdValue(programme->id).value_or(0);
-    const RuleEvaluation evaluation = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch(),
-        programme->start, [key](const RuleDecision&, const RuleCandidate& candidate) { return candidate.key == key; });
-    bool any = false;
-    for (const RuleDecision& decision : evaluation.decisions) {
-        if (evaluation.programmes[decision.programme].id != programme->id)
-            continue;
-        for (const GuideRule& rule : evaluation.rules)
-            if (rule.id == decision.ruleId) {
-                result.out += RuleReasonText(decision, rule) + "\n";
-                any = true;
-            }
-    }
-    if (!any) {
-        // Not read with the rules' matches: on a channel none of the rules
-        // its title matches takes. Those checks need no other programme.
-        RuleContext alone;
-        alone.now = Clock::currentDateTime().toSecsSinceEpoch();
-        for (const RuleDecision& decision : EvaluateRules(compiled(evaluation.rules), { *programme }, alone))
-            for (const GuideRule& rule : evaluation.rules)
-                if (rule.id == decision.ruleId) {
-                    result.out += RuleReasonText(decision, rule) + "\n";
-                    any = true;
-                }
-    }
-    if (!any)
-        result.out += Text("rules.explain.no-rule") + "\n";
     return result;
 }
