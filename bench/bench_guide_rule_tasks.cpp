@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
         std::printf("%-40s on the worker %8.1f ms, peak %.1f MiB resident (+%.1f; %zu programmes read"
                     " and decided)\n",
             c.label, decide, decidePeak, decidePeak - before, plan.evaluation.read);
-        // --explain, which the running copy answers on its UI thread, reads up to its programme only.
+        // --explain reads up to its programme only (a running copy on a worker: bench_guide_explain).
         TaskCount = 0;
         peakmemory::resetPeak();
         const double explainBefore = peakmemory::residentMiB();
