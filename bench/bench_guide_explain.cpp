@@ -5,7 +5,9 @@
 // outside, as a heartbeat: `--list` requests, each answered on the copy's
 // UI thread, sent one after another while the explanation is under way; the
 // longest of their round trips is the longest the UI thread was held.
-// Target: no stall over a frame or so (50 ms).
+// Target: no stall over a frame or so (50 ms). Beside it the copy's peak
+// resident memory (VmHWM) during the explanation. The copy's own start-up
+// run of the rules (the store is new to it) is waited out first.
 // The store is bench_rules' (build/bench-guide/queries.db): run it first.
 //
 // bench_guide_explain [PROGRAM (default: build/velnaro)]
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <unistd.h>
@@ -78,6 +81,52 @@ Round explainWithHeartbeat(const std::string& id)
     round.answered = round.answered && result.exitCode == ExitDone;
     round.lines = static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n'));
     return round;
+}
+
+// The CPU time a process has used, in clock ticks.
+long long cpuTicks(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Waits until the copy is idle: its start-up run of the rules (a store it
+// did not build is a new one to it) is done.
+void waitIdle(pid_t pid)
+{
+    long long last = cpuTicks(pid);
+    for (int i = 0; i < 120; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long long now = cpuTicks(pid);
+        if (now - last <= 1)
+            return;
+        last = now;
+    }
+}
+
+// The peak of a process's resident memory starts again from what it holds now.
+void resetPeakOf(pid_t pid)
+{
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A process's peak resident memory (VmHWM) or what it holds (VmRSS), in MiB; -1 when unknown.
+double memoryOf(pid_t pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').front().toDouble() / 1024;
+    return -1;
 }
 
 } // namespace
@@ -160,13 +209,19 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "the copy does not listen\n");
             return 1;
         }
+        waitIdle(copy);
         for (const Target& target : targets) {
+            const double before = memoryOf(copy, "VmRSS:");
+            resetPeakOf(copy);
             const Round round = explainWithHeartbeat(target.id);
+            const double peak = memoryOf(copy, "VmHWM:");
             std::printf("%-16s %-24s answer %7.1f ms (%s, %zu lines)  longest stall %6.1f ms over %d beats"
                         "  target <= 50 ms: %s\n",
                 window ? "window copy" : "headless copy", target.label, round.answerMs,
                 round.answered ? "answered" : "NOT ANSWERED", round.lines, round.longestStallMs, round.beats,
                 round.longestStallMs <= 50 ? "met" : "MISSED");
+            std::printf("%-41s the copy's peak %.1f MiB resident (+%.1f over the %.1f it held)\n", "", peak,
+                peak - before, before);
         }
         ::kill(copy, SIGTERM);
         WaitExit(copy);
