@@ -101,8 +101,8 @@ int RunWindow(int argc, char* argv[])
     // opens it once the main loop runs (not after a close).
     if (!Form1->HasClosed() && SettingsDialogDueAtStart())
         SettingsDialog();
-    // The wake helper is started and asked only now, once the window is drawn.
-    QTimer::singleShot(0, Form1, [] { Form1->CompleteWakeTimer(); });
+    // The keep-awake lock and the wake helper only now, once the window is drawn.
+    QTimer::singleShot(0, Form1, [] { Form1->CompleteStartAfterFirstFrame(); });
 
     // A close during start-up (a session ending while a start-up message or
     // the first-run settings dialog was open) has already saved and quit the

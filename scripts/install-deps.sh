@@ -12,7 +12,7 @@ packages=(
     vlc-bin vlc-plugin-base vlc-plugin-qt vlc-plugin-video-output
     ffmpeg python3 python3-pyftpdlib dbus python3-dbusmock python3-gi
     xvfb xauth x11-utils libxcb1-dev libcap2-bin util-linux passwd procps desktop-file-utils systemd
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     dpkg-dev file lintian appstream man-db groff-base
 )
 

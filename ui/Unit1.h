@@ -57,9 +57,10 @@ public:
     // made the icon: a question to the session bus.
     void SettleTrayKind();
 
-    // The wake timer's last steps (the wake helper), put off from start-up to
-    // after the first frame; its notice, if any, comes then.
-    void CompleteWakeTimer();
+    // What start-up puts off until after the first frame: the keep-awake lock
+    // (a round trip to logind) and the wake timer's last steps (the wake
+    // helper); the wake notice, if any, comes then.
+    void CompleteStartAfterFirstFrame();
 
     // The captions of the current language.
     Q_INVOKABLE void GUILocalize();

@@ -69,22 +69,25 @@ void TForm1::StartScheduler()
 {
     AttachScheduler(this, AppRunner1, AppRunner2);
     // The alarm timer costs nothing to try. The wake helper, a process to
-    // start and ask, is tried only after the first frame (CompleteWakeTimer):
-    // until then a plain timer holds the next wake.
+    // start and ask, is tried only after the first frame
+    // (CompleteStartAfterFirstFrame): until then a plain timer holds the next
+    // wake. The keep-awake lock is taken then too.
     std::unique_ptr<WakeTimer> timer = CreateAlarmWakeTimer();
     m_wakeTimerComplete = timer != nullptr;
     if (!timer)
         timer = CreatePlainWakeTimer();
     CreateSchedulerWakeTimer(std::move(timer));
-    KeepAwakeTick();
     // Outcomes from the journal and the windows missed meanwhile come first.
     ReportWindowsAtStart();
     ScheduleNextTask();
 }
 
-void TForm1::CompleteWakeTimer()
+void TForm1::CompleteStartAfterFirstFrame()
 {
-    if (m_wakeTimerComplete || HasClosed())
+    if (HasClosed())
+        return;
+    KeepAwakeTick();
+    if (m_wakeTimerComplete)
         return;
     m_wakeTimerComplete = true;
     // All three steps now; the user is told once when none can wake the computer.

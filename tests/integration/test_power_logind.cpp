@@ -420,6 +420,33 @@ TEST_F(LogindTest, HeadlessTakesTheInhibitorAndSuspendsAfterATimedRecording)
     EXPECT_EQ(calls.front().rfind("Inhibit string \"idle\"", 0), 0u) << calls.front();
 }
 
+// The window takes the keep-awake lock once its first frame is drawn (the
+// round trip to logind is not in the way of the first paint), and holds it.
+TEST_F(LogindTest, WindowTakesTheInhibitorOnceDrawn)
+{
+    env.writeFile("config/Velnaro/Velnaro.conf",
+        "[General]\nVLCLocation=" + fakePlayer + "\nChannelFile=" + env.root().toStdString() + "/list.m3u\n");
+    env.writeFile("list.m3u", "#EXTM3U\n#EXTINF:0,Test\nudp://@127.0.0.1:1234\n");
+    const size_t callsBefore = logind->calls().size();
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VELNARO_REPORT_SHOWN"), env.root() + QStringLiteral("/shown"));
+    window.setProcessEnvironment(environment);
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(QStringLiteral(VELNARO_BINARY_DIR "/velnaro"), {});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    const auto inhibitSeen = [&] {
+        const std::vector<std::string> all = logind->calls();
+        return std::any_of(all.begin() + static_cast<long>(callsBefore), all.end(),
+            [](const std::string& call) { return call.rfind("Inhibit string \"idle\"", 0) == 0; });
+    };
+    EXPECT_TRUE(WaitUntil(inhibitSeen, 5000));
+    EXPECT_TRUE(QFile::exists(env.root() + QStringLiteral("/shown")));
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    EXPECT_TRUE(window.waitForFinished(20000));
+}
+
 // Two timed recordings at once (MaxRecordings 2): one suspend request, after
 // the last of them has ended, not after the first.
 TEST_F(LogindTest, TwoTimedRecordingsEndInOneSuspendRequestAfterTheLast)
