@@ -30,6 +30,12 @@ ControlServer* StartControlService(
             return AnswerControlRequest(request, host, show);
         },
         [] { return RefusalAnswer(); }, parent);
+    // --explain reads the guide on a worker: the window goes on meanwhile.
+    server->setLaterHandler([server, ready](const QByteArray& request, const ControlServer::Reply& reply) {
+        if ((ready && !*ready) || Closing)
+            return false;
+        return AnswerControlRequestLater(request, reply, server);
+    });
     std::string error;
     if (!server->listen(error)) {
         // Another copy still listens: its lock file went, but it runs.

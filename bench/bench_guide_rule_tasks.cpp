@@ -4,9 +4,11 @@
 // worker thread (sched/GuideRuleRunner.h) and the share that must run where
 // the tasks are, on the window's UI thread: the inputs taken and the plan
 // carried out, every task made and saved at once (target: a frame or so,
-// 50 ms). Before the run was split, all of it ran on the UI thread, with a
+// 50 ms). Beside each time the most memory resident during the step (VmHWM)
+// and its rise over what the process held before it. Before the run was split, all of it ran on the UI thread, with a
 // save of the task file and of the links for each task made.
 // The store is bench_rules' (build/bench-guide/queries.db): run it first.
+#include "PeakMemory.h"
 #include "PrivateFolders.h"
 
 #include "core/ChannelList.h"
@@ -89,26 +91,34 @@ int main(int argc, char* argv[])
         const int64_t now = std::time(nullptr);
 
         std::string error;
-        auto opened = GuideStore::open(GuideStorePath(), error);
+        // As the worker opens it: read through a cache of its own, not mapped.
+        auto opened = GuideStore::open(GuideStorePath(), error, GuideRead::Cached);
         Host host;
         auto start = std::chrono::steady_clock::now();
         RuleRunInputs inputs = TakeRuleRunInputs(now, host);
         const double take = msSince(start);
+        peakmemory::resetPeak();
+        const double before = peakmemory::residentMiB();
         start = std::chrono::steady_clock::now();
         const RuleRunPlan plan = PlanRuleRun(inputs, *opened);
         const double decide = msSince(start);
+        const double decidePeak = peakmemory::peakMiB();
         start = std::chrono::steady_clock::now();
         const RuleRunSummary summary = ApplyRuleRun(inputs, plan, host);
         const double apply = msSince(start);
-        std::printf("%-40s on the worker %8.1f ms (%zu programmes read and decided)\n", c.label, decide,
-            plan.evaluation.programmes.size());
-        // --explain, which the running copy answers on its UI thread, reads up to its programme only.
+        std::printf("%-40s on the worker %8.1f ms, peak %.1f MiB resident (+%.1f; %zu programmes read"
+                    " and decided)\n",
+            c.label, decide, decidePeak, decidePeak - before, plan.evaluation.read);
+        // --explain reads up to its programme only (a running copy on a worker: bench_guide_explain).
         TaskCount = 0;
+        peakmemory::resetPeak();
+        const double explainBefore = peakmemory::residentMiB();
         start = std::chrono::steady_clock::now();
-        const RuleEvaluation explained = EvaluateGuideRules(GuideStorePath(), now, now + 86400);
+        const RuleEvaluation explained = EvaluateGuideRules(GuideStorePath(), now, now + 86400,
+            [](const RuleDecision&, const RuleCandidate& candidate) { return candidate.key == 0; });
         const double explain = msSince(start);
-        std::printf("%-40s --explain of a programme a day ahead %.1f ms (%zu programmes read)\n", "", explain,
-            explained.programmes.size());
+        std::printf("%-40s --explain of a programme a day ahead %.1f ms, peak %.1f MiB (+%.1f; %zu programmes read)\n",
+            "", explain, peakmemory::peakMiB(), peakmemory::peakMiB() - explainBefore, explained.read);
         std::printf("%-40s on the UI thread %6.1f ms (inputs %.1f ms, %d tasks made and saved %.1f ms)"
                     "  target <= 50 ms: %s\n",
             "", take + apply, take, summary.made, apply, take + apply <= 50 ? "met" : "MISSED");

@@ -4,10 +4,12 @@
 // matched, the programmes of the matches read, the decisions made. Beside
 // it the anchor: one plain SQLite pass that reads every programme's title
 // to come, the least a rule evaluation without the store's titles would
-// cost. The store is the one bench_guide builds (bench-guide/queries.db);
-// without it (or in an older format) one is built here from the same
-// generated guide.
+// cost. Beside the passes a refresh makes, the most memory resident during
+// them (VmHWM) and its rise over what the process held before. The store is
+// the one bench_guide builds (bench-guide/queries.db); without it (or in an
+// older format) one is built here from the same generated guide.
 #include "GuideGenerator.h"
+#include "PeakMemory.h"
 
 #include "core/GuideRuleEvaluation.h"
 #include "core/GuideRuleSource.h"
@@ -148,6 +150,37 @@ int main(int argc, char* argv[])
     context.now = now;
     context.maxRecordings = 2;
 
+    // As a refresh runs them: one pass that reads the matches one at a time,
+    // decides in start order and keeps only the tasks to make, through a
+    // store read with a cache of its own (not mapped).
+    auto cached = GuideStore::open(path, error, GuideRead::Cached);
+    if (!cached) {
+        std::fprintf(stderr, "no store: %s\n", error.c_str());
+        return 1;
+    }
+    const auto makeOnly
+        = [](const RuleDecision& decision, const RuleCandidate&) { return decision.reason == RuleReason::Make; };
+    // Every programme's title to come matched by one rule: the most a rule can read.
+    GuideRule all;
+    all.id = 98;
+    all.title = ".";
+    all.match = TitleMatch::Regex;
+    struct Pass {
+        double ms = 0, peak = 0, rise = 0;
+        RuleEvaluation result;
+    };
+    auto pass = [&](const std::vector<GuideRule>& which) {
+        Pass out;
+        peakmemory::resetPeak();
+        const double before = peakmemory::residentMiB();
+        out.ms = medianMs(
+            3, [&] { out.result = EvaluateRulesOverStore(*cached, which, context, now, INT64_MAX, makeOnly); });
+        out.peak = peakmemory::peakMiB();
+        out.rise = out.peak - before;
+        return out;
+    };
+    const Pass fifty = pass(rules);
+    const Pass everything = pass({ all });
     auto source = GuideRuleSource::open(path, error);
     if (!source) {
         std::fprintf(stderr, "no store: %s\n", error.c_str());
@@ -164,10 +197,17 @@ int main(int argc, char* argv[])
     std::vector<RuleDecision> decisions;
     const double decideMs = medianMs(5, [&] { decisions = EvaluateRules(compiled, detailed, context); });
     size_t made = 0;
+    // The pass a refresh makes decides as the evaluation of every match at once does.
+    std::vector<std::pair<std::string, int>> atOnce, inPass;
     for (const RuleDecision& decision : decisions)
-        made += decision.reason == RuleReason::Make;
+        if (decision.reason == RuleReason::Make) {
+            ++made;
+            atOnce.emplace_back(detailed[decision.programme].id, decision.ruleId);
+        }
+    for (const RuleDecision& decision : fifty.result.decisions)
+        inPass.emplace_back(fifty.result.programmes[decision.programme].id, decision.ruleId);
 
-    const double evaluation = matchMs + decideMs;
+    const double evaluation = fifty.ms;
     const double anchor = anchorMs(path, now);
     std::printf("== 50 rules over the store %s (%.1f days ahead)\n", path.c_str(),
         static_cast<double>(span.last - now) / 86400);
@@ -175,8 +215,12 @@ int main(int argc, char* argv[])
     std::printf("  of which the titles alone     %8.1f ms\n", scanMs);
     std::printf("decisions with reasons          %8.1f ms  (%zu decisions, %zu tasks to make)\n", decideMs,
         decisions.size(), made);
-    std::printf("rules evaluation                %8.1f ms  target <= 100 ms: %s\n", evaluation,
-        evaluation <= 100 ? "met" : "MISSED");
+    std::printf("rules evaluation as a refresh   %8.1f ms  target <= 100 ms: %s; peak %.1f MiB resident (+%.1f),"
+                " %zu tasks to make\n",
+        evaluation, evaluation <= 100 ? "met" : "MISSED", fifty.peak, fifty.rise, fifty.result.decisions.size());
+    std::printf("  the same tasks as deciding on every match at once: %s\n", atOnce == inPass ? "yes" : "NO");
+    std::printf("one rule matching every title   %8.1f ms  peak %.1f MiB resident (+%.1f), %zu programmes read\n",
+        everything.ms, everything.peak, everything.rise, everything.result.read);
     std::printf("anchor, every title read once   %8.1f ms  (the evaluation is %.2fx the anchor)\n", anchor,
         anchor > 0 ? evaluation / anchor : 0.0);
     return 0;

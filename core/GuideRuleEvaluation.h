@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +61,50 @@ struct RuleContext {
 std::string EpisodeKey(const GuideEntry& programme);
 // The same with the title already folded.
 std::string EpisodeKey(const GuideEntry& programme, const std::string& foldedTitle);
+// An episode key as the evaluation compares it: a 64-bit hash (0 for none).
+uint64_t EpisodeHash(const std::string& key);
+
+// A programme as the rules weigh it: what the decisions need and none of its
+// texts (the title and channel as numbers of the evaluator's own), so that a
+// rule matching most of a large guide holds a few dozen bytes a programme.
+struct RuleCandidate {
+    int64_t start = 0;
+    int64_t key = 0; // the programme's ID as a number (the store's; 0 elsewhere)
+    int64_t storeRow = 0; // where the store keeps it, to read its details again
+    uint64_t episode = 0; // EpisodeHash of its EpisodeKey
+    int32_t length = 0; // seconds
+    uint32_t title = 0; // RuleEvaluator::titleOf
+    uint32_t channel = 0; // RuleEvaluator::channelOf
+    GuideAiring airing = GuideAiring::Unknown;
+    bool planned = false; // it has a task (RuleEvaluator::plannedId)
+};
+
+// The decisions made programme by programme, in start order: each one's
+// depend only on those before it. Titles and channels are matched once each.
+class RuleEvaluator {
+public:
+    RuleEvaluator(const std::vector<CompiledRule>& rules, const RuleContext& context);
+    ~RuleEvaluator();
+    RuleEvaluator(const RuleEvaluator&) = delete;
+    RuleEvaluator& operator=(const RuleEvaluator&) = delete;
+
+    // The number of a title as a programme has it; whether any rule's title matches it.
+    uint32_t titleOf(const std::string& title);
+    bool anyRuleMatches(uint32_t title) const;
+    const std::string& foldedTitle(uint32_t title) const;
+    uint32_t channelOf(const std::string& channel);
+    bool plannedId(const std::string& id) const;
+
+    // The decisions on candidate (numbered index by the caller), in rule
+    // order, each handed to decided; otherId names an earlier candidate by
+    // its number (a duplicate's other airing). Candidates come in start order.
+    void decide(const RuleCandidate& candidate, size_t index, const std::function<std::string(size_t)>& otherId,
+        const std::function<void(RuleDecision&&)>& decided);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Every decision, programme by programme in the order given (start order
 // expected: the first airing of an episode is the one recorded), rule by

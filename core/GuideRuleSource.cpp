@@ -6,6 +6,7 @@
 #include "core/GuideText.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
@@ -176,11 +177,11 @@ std::vector<int> rowsOf(const CompiledRule& rule, const std::vector<GuideChannel
 
 } // namespace
 
-std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
-    const std::atomic<bool>* cancel, int64_t until)
+void EachProgrammeRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
+    const std::function<void(GuideEntry&&, int64_t)>& each, const std::atomic<bool>* cancel, int64_t until)
 {
     if (rules.empty())
-        return {};
+        return;
     const std::vector<GuideTitle> titles = store.titles();
     const std::vector<int64_t> matched = TitlesAnyRuleMatches(rules, titles);
     // The titles by the channels their rules are limited to: a title that
@@ -207,16 +208,22 @@ std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vecto
         }
         byRows[everywhere ? std::vector<int>() : std::vector<int>(rows.begin(), rows.end())].push_back(id);
     }
-    std::vector<GuideEntry> out;
     // In parts, with a look at the cancel between them.
     constexpr size_t part = 256;
     for (const auto& [rows, ids] : byRows)
         for (size_t at = 0; at < ids.size() && !(cancel && *cancel); at += part) {
             const std::vector<int64_t> some(ids.begin() + static_cast<std::ptrdiff_t>(at),
                 ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), at + part)));
-            std::vector<GuideEntry> entries = store.withTitles(some, from, rows, until);
-            out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+            store.eachWithTitles(some, from, rows, until, each);
         }
+}
+
+std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vector<CompiledRule>& rules, int64_t from,
+    const std::atomic<bool>* cancel, int64_t until)
+{
+    std::vector<GuideEntry> out;
+    EachProgrammeRulesMatch(
+        store, rules, from, [&out](GuideEntry&& entry, int64_t) { out.push_back(std::move(entry)); }, cancel, until);
     std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
         return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
     });
@@ -226,4 +233,80 @@ std::vector<GuideEntry> ProgrammesRulesMatch(GuideStore& store, const std::vecto
 std::vector<GuideEntry> GuideRuleSource::matching(const std::vector<CompiledRule>& rules, int64_t from)
 {
     return ProgrammesRulesMatch(*m_store, rules, from);
+}
+
+namespace {
+
+// A candidate with what orders it among the others: its start, list channel and ID.
+struct Placed {
+    RuleCandidate candidate;
+    int32_t row = 0;
+};
+
+} // namespace
+
+RuleEvaluation EvaluateRulesOverStore(GuideStore& store, const std::vector<GuideRule>& rules,
+    const RuleContext& context, int64_t from, int64_t until, const KeepDecision& keep)
+{
+    RuleEvaluation out;
+    out.rules = rules;
+    std::vector<CompiledRule> compiled;
+    for (const GuideRule& rule : rules)
+        compiled.push_back(CompileRule(rule));
+    if (compiled.empty())
+        return out;
+    RuleEvaluator evaluator(compiled, context);
+    // Every title a candidate has is known to the evaluator before the first
+    // decision (what it remembers of each airing depends on all of them).
+    std::deque<Placed> candidates;
+    EachProgrammeRulesMatch(
+        store, compiled, from,
+        [&](GuideEntry&& entry, int64_t storeRow) {
+            Placed placed;
+            RuleCandidate& c = placed.candidate;
+            c.start = entry.start;
+            c.length = static_cast<int32_t>(std::clamp<int64_t>(entry.stop - entry.start, 0, INT32_MAX));
+            c.key = ProgrammeIdValue(entry.id).value_or(0);
+            c.storeRow = storeRow;
+            c.title = evaluator.titleOf(entry.title);
+            c.channel = evaluator.channelOf(entry.channel);
+            c.airing = entry.airing;
+            c.planned = evaluator.plannedId(entry.id);
+            if (evaluator.anyRuleMatches(c.title))
+                c.episode = EpisodeHash(EpisodeKey(entry, evaluator.foldedTitle(c.title)));
+            placed.row = entry.row;
+            candidates.push_back(placed);
+        },
+        context.cancel, until);
+    std::sort(candidates.begin(), candidates.end(), [](const Placed& a, const Placed& b) {
+        if (a.candidate.start != b.candidate.start)
+            return a.candidate.start < b.candidate.start;
+        if (a.row != b.row)
+            return a.row < b.row;
+        // The IDs' order as text: 16 hexadecimal digits sort as the unsigned numbers.
+        return static_cast<uint64_t>(a.candidate.key) < static_cast<uint64_t>(b.candidate.key);
+    });
+    out.read = candidates.size();
+    // The decisions kept, and the candidates they are on, in the order met.
+    std::vector<size_t> keptCandidates;
+    const auto otherId = [&](size_t index) { return ProgrammeIdText(candidates[index].candidate.key); };
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (context.cancel && i % 1024 == 0 && *context.cancel)
+            break;
+        const RuleCandidate& candidate = candidates[i].candidate;
+        evaluator.decide(candidate, i, otherId, [&](RuleDecision&& decision) {
+            if (keep && !keep(decision, candidate))
+                return;
+            if (keptCandidates.empty() || keptCandidates.back() != i)
+                keptCandidates.push_back(i);
+            decision.programme = keptCandidates.size() - 1;
+            out.decisions.push_back(std::move(decision));
+        });
+    }
+    // Their details, read again as they were read for the decisions.
+    for (const size_t i : keptCandidates) {
+        std::optional<GuideEntry> entry = store.programmeAt(candidates[i].candidate.storeRow, candidates[i].row);
+        out.programmes.push_back(entry ? std::move(*entry) : GuideEntry {});
+    }
+    return out;
 }

@@ -96,27 +96,27 @@ bool identity(const std::string& path, unsigned long long& inode, int64_t& mtime
 
 } // namespace
 
+// The connection, closed after every statement of it is finalized: a
+// connection with a statement left open is not closed at all and would keep
+// the store's file (and its mapping) until the program ends.
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close(db); }
+};
+
 struct GuideStore::Statements {
+    // Members go in the reverse order of these lines: the statements first.
+    Connection connection;
     sqlite3* db = nullptr;
     int64_t longest = 0; // the longest programme: how far back a range query looks
     Statement onChannel, onAll, now, next, feeds, byRow, byKey, channels, meta, searchBlocks, titles, byTitle,
-        byTitleOnRows;
+        byTitleOnRows, byTitleRow;
     // The title search's lines, loaded on the first search.
     bool searchLoaded = false;
     std::string lines;
     std::vector<uint32_t> lineStarts; // where each line begins in lines
     std::vector<int64_t> lineIds; // the programme of each line
     std::vector<int64_t> lineStartTimes;
-    ~Statements()
-    {
-        // The statements go before the connection.
-        for (Statement* s : { &onChannel, &onAll, &now, &next, &feeds, &byRow, &byKey, &channels, &meta, &searchBlocks,
-                 &titles, &byTitle }) {
-            sqlite3_finalize(s->s);
-            s->s = nullptr;
-        }
-        sqlite3_close(db);
-    }
 };
 
 std::string GuideCacheFolder()
@@ -159,10 +159,11 @@ std::optional<int64_t> ProgrammeIdValue(const std::string& text)
 
 GuideStore::~GuideStore() = default;
 
-std::unique_ptr<GuideStore> GuideStore::open(const std::string& path, std::string& error)
+std::unique_ptr<GuideStore> GuideStore::open(const std::string& path, std::string& error, GuideRead read)
 {
     std::unique_ptr<GuideStore> store(new GuideStore);
     store->m_path = path;
+    store->m_read = read;
     if (!store->load(error))
         return nullptr;
     return store;
@@ -176,12 +177,16 @@ bool GuideStore::load(std::string& error)
         return false;
     }
     auto s = std::make_unique<Statements>();
-    if (sqlite3_open_v2(m_path.c_str(), &s->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const int opened
+        = sqlite3_open_v2(m_path.c_str(), &s->connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    s->db = s->connection.db;
+    if (opened != SQLITE_OK) {
         error = std::string("cannot open the guide: ") + sqlite3_errmsg(s->db);
         return false;
     }
     // Mapped: queries read the pages in place instead of copying them in.
-    sqlite3_exec(s->db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    if (m_read == GuideRead::Mapped)
+        sqlite3_exec(s->db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
     if (const int format = storeFormat(s->db); format != GuideStoreFormat) {
         error = "the guide was stored in another format (" + std::to_string(format)
             + "); the next update builds it again (velnaro --guide-update)";
@@ -189,6 +194,11 @@ bool GuideStore::load(std::string& error)
     }
     const std::string cols = entryColumns;
     const std::string from = " FROM programmes p JOIN channels c ON c.feed = p.feed ";
+    // What the rules read of a programme; the description only where it tells the episode.
+    const std::string byTitleColumns
+        = "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
+          " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
+          " p.categories, p.episode, p.episode_numbers, p.airing, p.id";
     struct Prepared {
         Statement& target;
         std::string sql;
@@ -222,22 +232,17 @@ bool GuideStore::load(std::string& error)
         { s->titles, "SELECT id, folded FROM titles ORDER BY id" },
         // The description is the longest field: only where it tells the episode.
         { s->byTitle,
-            "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
-            " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
-            " p.categories, p.episode, p.episode_numbers, p.airing"
-                + from
+            byTitleColumns + from
                 + "WHERE p.title_id IN (SELECT value FROM json_each(?1)) AND p.start >= ?2 - ?3 AND p.stop > ?2"
                   " AND p.start <= ?5" },
         // The same on some list channels (?4: their rows as a JSON array), through the feeds' part of the index.
         { s->byTitleOnRows,
-            "SELECT p.key, c.row, c.name, p.start, p.stop, p.title, p.subtitle, CASE WHEN coalesce(p.subtitle, '')"
-            " = '' AND coalesce(p.episode_numbers, '') = '' AND coalesce(p.episode, '') = '' THEN p.description END,"
-            " p.categories, p.episode, p.episode_numbers, p.airing"
-                + from
+            byTitleColumns + from
                 + "WHERE p.title_id IN (SELECT value FROM json_each(?1)) AND p.feed IN (SELECT feed FROM channels"
                   " WHERE row IN (SELECT value FROM"
                   " json_each(?4))) AND c.row IN (SELECT value FROM json_each(?4)) AND p.start >= ?2 - ?3"
                   " AND p.stop > ?2 AND p.start <= ?5" },
+        { s->byTitleRow, byTitleColumns + from + "WHERE p.id = ?1 AND c.row = ?2" },
     };
     for (const Prepared& p : prepared)
         if (sqlite3_prepare_v3(s->db, p.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p.target.s, nullptr)
@@ -444,8 +449,19 @@ std::vector<GuideEntry> GuideStore::withTitles(
     const std::vector<int64_t>& titleIds, int64_t from, const std::vector<int>& rows, int64_t until)
 {
     std::vector<GuideEntry> out;
-    if (!m_s)
-        return out;
+    eachWithTitles(
+        titleIds, from, rows, until, [&out](GuideEntry&& entry, int64_t) { out.push_back(std::move(entry)); });
+    std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
+        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
+    });
+    return out;
+}
+
+void GuideStore::eachWithTitles(const std::vector<int64_t>& titleIds, int64_t from, const std::vector<int>& rows,
+    int64_t until, const std::function<void(GuideEntry&& entry, int64_t storeRow)>& each)
+{
+    if (!m_s || titleIds.empty())
+        return;
     std::string rowList;
     for (const int row : rows)
         rowList.append(rowList.empty() ? "[" : ",").append(std::to_string(row));
@@ -454,8 +470,6 @@ std::vector<GuideEntry> GuideStore::withTitles(
     std::string titleList;
     for (const int64_t title : titleIds)
         titleList.append(titleList.empty() ? "[" : ",").append(std::to_string(title));
-    if (titleList.empty())
-        return out;
     titleList.append("]");
     sqlite3_stmt* s = rows.empty() ? m_s->byTitle.get() : m_s->byTitleOnRows.get();
     sqlite3_bind_text(s, 1, titleList.data(), static_cast<int>(titleList.size()), SQLITE_TRANSIENT);
@@ -465,11 +479,20 @@ std::vector<GuideEntry> GuideStore::withTitles(
         sqlite3_bind_text(s, 4, rowList.data(), static_cast<int>(rowList.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 5, until);
     while (sqlite3_step(s) == SQLITE_ROW)
-        out.push_back(readEntry(s, true));
-    std::sort(out.begin(), out.end(), [](const GuideEntry& a, const GuideEntry& b) {
-        return a.start != b.start ? a.start < b.start : a.row != b.row ? a.row < b.row : a.id < b.id;
-    });
-    return out;
+        each(readEntry(s, true), sqlite3_column_int64(s, 12));
+    sqlite3_reset(s);
+}
+
+std::optional<GuideEntry> GuideStore::programmeAt(int64_t storeRow, int row)
+{
+    if (!m_s)
+        return std::nullopt;
+    sqlite3_stmt* s = m_s->byTitleRow.get();
+    sqlite3_bind_int64(s, 1, storeRow);
+    sqlite3_bind_int(s, 2, row);
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return std::nullopt;
+    return readEntry(s, true);
 }
 
 GuideSpan GuideStore::span()

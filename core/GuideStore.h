@@ -16,6 +16,7 @@
 #include "core/GuideReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ struct GuideTitle {
     std::string folded;
 };
 
+// How a store is read: mapped (the file's pages read in place: quick for the
+// window's many small queries) or through a small page cache of its own (a
+// pass over much of the store, which would otherwise leave all it read
+// resident in this process).
+enum class GuideRead { Mapped, Cached };
+
 struct GuideSpan {
     int64_t first = 0, last = 0; // first start, last stop; both 0 for an empty guide
 };
@@ -65,7 +72,8 @@ public:
     GuideStore& operator=(const GuideStore&) = delete;
 
     // Opens the store read-only; nullptr (with the cause) when there is none.
-    static std::unique_ptr<GuideStore> open(const std::string& path, std::string& error);
+    static std::unique_ptr<GuideStore> open(
+        const std::string& path, std::string& error, GuideRead read = GuideRead::Mapped);
 
     // Whether a new build has replaced the file since it was opened; if so it is opened again.
     bool reopenIfReplaced();
@@ -89,6 +97,12 @@ public:
     // that starts after until.
     std::vector<GuideEntry> withTitles(const std::vector<int64_t>& titleIds, int64_t from,
         const std::vector<int>& rows = {}, int64_t until = INT64_MAX);
+    // The same one at a time in the store's order, each with where the store
+    // keeps it (storeRow, for programmeAt while this store stays open).
+    void eachWithTitles(const std::vector<int64_t>& titleIds, int64_t from, const std::vector<int>& rows, int64_t until,
+        const std::function<void(GuideEntry&& entry, int64_t storeRow)>& each);
+    // A programme eachWithTitles gave, on list channel row, as it gave it.
+    std::optional<GuideEntry> programmeAt(int64_t storeRow, int row);
     GuideSpan span();
     std::vector<GuideChannelRow> listChannels();
     std::string meta(const std::string& key);
@@ -100,6 +114,7 @@ private:
     void loadSearch();
 
     std::string m_path;
+    GuideRead m_read = GuideRead::Mapped;
     unsigned long long m_inode = 0;
     int64_t m_mtime = 0;
     std::unique_ptr<Statements> m_s;

@@ -217,9 +217,22 @@ private:
             return;
         }
         const QPointer<ControlConnection> alive(this);
-        QByteArray line = m_allowed ? m_server->m_handler(request) : m_server->m_refusal();
+        if (m_allowed && m_server->m_later) {
+            const auto reply = [alive](const QByteArray& line) {
+                if (alive)
+                    alive->sendAnswer(line);
+            };
+            if (m_server->m_later(request, reply))
+                return;
+        }
+        const QByteArray line = m_allowed ? m_server->m_handler(request) : m_server->m_refusal();
         if (!alive)
             return;
+        sendAnswer(line);
+    }
+
+    void sendAnswer(const QByteArray& line)
+    {
         StopHereForTests("VELNARO_TEST_END_BEFORE_ANSWER");
         m_buffer = (line.startsWith(answerOpening) ? line.mid(1) : line) + '\n';
         m_sent = 0;

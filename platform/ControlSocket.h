@@ -52,6 +52,15 @@ public:
     ControlServer(Handler handler, Refusal refusal, QObject* parent = nullptr);
     ~ControlServer() override;
 
+    // A request that takes long is answered later, so that the UI thread
+    // goes on meanwhile: the later handler is asked first and returns true
+    // when it took the request; it then calls reply once, on the UI thread,
+    // with the answer line (the connection waits for it; one gone by then
+    // gets nothing). Otherwise the handler answers at once.
+    using Reply = std::function<void(const QByteArray& line)>;
+    using LaterHandler = std::function<bool(const QByteArray& request, const Reply& reply)>;
+    void setLaterHandler(LaterHandler handler) { m_later = std::move(handler); }
+
     // Makes the folder (or checks that the one there is this user's own, 0700,
     // not a link; else takes the private one), replaces a socket left by a
     // copy that has ended (the caller holds the one-copy lock), and listens.
@@ -74,6 +83,7 @@ private:
     void connectionEnded();
 
     Handler m_handler;
+    LaterHandler m_later;
     Refusal m_refusal;
     int m_fd = -1;
     QSocketNotifier* m_acceptNotifier = nullptr;

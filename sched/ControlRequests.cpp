@@ -1,10 +1,13 @@
 #include "sched/ControlRequests.h"
 
 #include "core/Texts.h"
+#include "sched/GuideExplain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 namespace {
 
@@ -86,6 +89,27 @@ CommandResult ParseAnswer(const QByteArray& line)
     return result;
 }
 
+namespace {
+
+// The arguments of a well-formed command request; none for anything else.
+std::optional<std::vector<std::string>> commandArguments(const QJsonObject& object)
+{
+    if (object.value(QLatin1String("v")).toInt() != 1
+        || object.value(QLatin1String("kind")).toString() != QLatin1String("command")
+        || !object.value(QLatin1String("args")).isArray())
+        return std::nullopt;
+    std::vector<std::string> arguments;
+    for (const QJsonValue& value : object.value(QLatin1String("args")).toArray()) {
+        std::string argument;
+        if (!readBytes(value, argument))
+            return std::nullopt;
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+} // namespace
+
 QByteArray AnswerControlRequest(
     const QByteArray& line, TaskCommandHost& host, const std::function<CommandResult()>& show)
 {
@@ -96,20 +120,30 @@ QByteArray AnswerControlRequest(
         return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
     if (kind == QLatin1String("show"))
         return AnswerLine(show());
-    if (kind != QLatin1String("command") || !object.value(QLatin1String("args")).isArray())
+    const std::optional<std::vector<std::string>> arguments = commandArguments(object);
+    if (!arguments)
         return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
-    std::vector<std::string> arguments;
-    for (const QJsonValue& value : object.value(QLatin1String("args")).toArray()) {
-        std::string argument;
-        if (!readBytes(value, argument))
-            return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
-        arguments.push_back(std::move(argument));
-    }
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    const ParsedCommandLine parsed = ParseCommandLine(*arguments);
     // Only the task commands run here: never the window, the headless mode or anything else.
     if (parsed.mode != RunMode::Command)
         return AnswerLine({ ExitUsage, {}, Text("cli.bad-request") + "\n" });
     return AnswerLine(RunTaskCommand(parsed, host));
+}
+
+bool AnswerControlRequestLater(
+    const QByteArray& line, const std::function<void(const QByteArray&)>& reply, QObject* owner)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    const std::optional<std::vector<std::string>> arguments = commandArguments(document.object());
+    if (!document.isObject() || !arguments)
+        return false;
+    const ParsedCommandLine parsed = ParseCommandLine(*arguments);
+    if (parsed.mode != RunMode::Command || !parsed.error.empty() || parsed.commandHelp
+        || parsed.command != CommandKind::Explain)
+        return false;
+    GuideExplainer::start(
+        parsed.programmeId, [reply](const CommandResult& result) { reply(AnswerLine(result)); }, owner);
+    return true;
 }
 
 QByteArray StartingAnswer(const QByteArray& line)

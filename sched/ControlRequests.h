@@ -16,6 +16,8 @@
 
 #include <QByteArray>
 
+class QObject;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ CommandResult ParseAnswer(const QByteArray& line);
 // tables, a show request runs show.
 QByteArray AnswerControlRequest(
     const QByteArray& line, TaskCommandHost& host, const std::function<CommandResult()>& show);
+
+// A request the running copy answers later, off the UI thread: --explain,
+// which may read much of the guide. True when line is one (reply then gets
+// the answer line on the UI thread; owner outlives the work or ends it);
+// false for any other request, which AnswerControlRequest answers at once.
+bool AnswerControlRequestLater(
+    const QByteArray& line, const std::function<void(const QByteArray&)>& reply, QObject* owner);
 
 // The answer while the copy is still starting (its task list not yet loaded):
 // a command is not carried out (exit 1, "still starting"), a show request

@@ -51,7 +51,7 @@ void GuideRuleRunner::begin()
     m_worker = std::thread([this, self, inputs = m_inputs] {
         auto plan = std::make_shared<RuleRunPlan>();
         std::string error;
-        if (const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error))
+        if (const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error, GuideRead::Cached))
             *plan = PlanRuleRun(inputs, *store, &m_cancel);
         else
             plan->cancelled = true; // no store: nothing to follow or make

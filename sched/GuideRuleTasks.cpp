@@ -1,8 +1,6 @@
 #include "sched/GuideRuleTasks.h"
 
 #include "core/ChannelList.h"
-#include "core/Clock.h"
-#include "core/EpisodeNumber.h"
 #include "core/GuideRuleSource.h"
 #include "core/GuideText.h"
 #include "core/Journal.h"
@@ -32,14 +30,6 @@ std::function<void(int)> ruleRowChanged;
 int64_t seconds(TDateTime value)
 {
     return FromOleDate(value).toSecsSinceEpoch();
-}
-
-std::vector<CompiledRule> compiled(const std::vector<GuideRule>& rules)
-{
-    std::vector<CompiledRule> out;
-    for (const GuideRule& rule : rules)
-        out.push_back(CompileRule(rule));
-    return out;
 }
 
 TTaskRecord recordOf(const GuideTaskLink& link)
@@ -342,14 +332,11 @@ RuleRunPlan PlanRuleRun(const RuleRunInputs& inputs, GuideStore& store, const st
 {
     RuleRunPlan plan;
     planFollowing(inputs, store, plan);
-    plan.evaluation.rules = inputs.rules;
-    const std::vector<CompiledRule> rules = compiled(inputs.rules);
-    if (rules.empty())
-        return plan;
-    plan.evaluation.programmes = ProgrammesRulesMatch(store, rules, inputs.now, cancel);
     RuleContext context = inputs.context;
     context.cancel = cancel;
-    plan.evaluation.decisions = EvaluateRules(rules, plan.evaluation.programmes, context);
+    // Only what makes a task is kept: a broad rule decides on most of the guide.
+    plan.evaluation = EvaluateRulesOverStore(store, inputs.rules, context, inputs.now, INT64_MAX,
+        [](const RuleDecision& decision, const RuleCandidate&) { return decision.reason == RuleReason::Make; });
     plan.cancelled = cancel && *cancel;
     return plan;
 }
@@ -372,21 +359,34 @@ RuleRunSummary ApplyRuleRun(RuleRunInputs& inputs, const RuleRunPlan& plan, Task
     return summary;
 }
 
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until)
+RuleEvaluationInputs TakeRuleEvaluationInputs(int64_t now)
 {
-    RuleEvaluation out;
+    RuleEvaluationInputs inputs;
+    inputs.now = now;
     std::vector<std::string> problems;
-    out.rules = LoadRules(problems);
+    inputs.rules = LoadRules(problems);
     std::vector<GuideTaskLink> links = LoadGuideTaskLinks();
     refreshLinkStates(links, nullptr);
-    const std::vector<CompiledRule> rules = compiled(out.rules);
-    if (rules.empty())
-        return out;
+    inputs.context = contextNow(now, links);
+    return inputs;
+}
+
+RuleEvaluation EvaluateGuideRules(
+    const std::string& storePath, const RuleEvaluationInputs& inputs, int64_t until, const KeepDecision& keep)
+{
     std::string error;
-    if (const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error))
-        out.programmes = ProgrammesRulesMatch(*store, rules, now, nullptr, until);
-    out.decisions = EvaluateRules(rules, out.programmes, contextNow(now, links));
-    return out;
+    const std::unique_ptr<GuideStore> store = GuideStore::open(storePath, error, GuideRead::Cached);
+    if (!store) {
+        RuleEvaluation out;
+        out.rules = inputs.rules;
+        return out;
+    }
+    return EvaluateRulesOverStore(*store, inputs.rules, inputs.context, inputs.now, until, keep);
+}
+
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until, const KeepDecision& keep)
+{
+    return EvaluateGuideRules(storePath, TakeRuleEvaluationInputs(now), until, keep);
 }
 
 RuleRunSummary ApplyGuideRules(
@@ -413,49 +413,5 @@ CommandResult ListRulesCommand(bool json)
     }
     for (const GuideRule& rule : rules)
         result.out += ruleLine(rule) + "\n";
-    return result;
-}
-
-CommandResult ExplainProgrammeCommand(const std::string& id)
-{
-    std::string error;
-    const std::unique_ptr<GuideStore> store = GuideStore::open(GuideStorePath(), error);
-    if (!store)
-        return { ExitNotDone, {}, Text("guide.no-store", { error }) + "\n" };
-    const std::optional<GuideEntry> programme = store->programmeById(id);
-    if (!programme)
-        return { ExitNotDone, {}, Text("guide.no-such-programme", { id }) + "\n" };
-    CommandResult result;
-    result.out = GuideLine(*programme) + "\n";
-    const auto episode = ProgrammeEpisode(programme->episodeNumbers, programme->episode);
-    result.out
-        += Text("rules.explain.episode", { episode ? episode->text() : Text("rules.explain.no-episode") }) + "\n";
-    // Only what starts by the programme's start bears on its decisions.
-    const RuleEvaluation evaluation
-        = EvaluateGuideRules(GuideStorePath(), Clock::currentDateTime().toSecsSinceEpoch(), programme->start);
-    bool any = false;
-    for (const RuleDecision& decision : evaluation.decisions) {
-        if (evaluation.programmes[decision.programme].id != programme->id)
-            continue;
-        for (const GuideRule& rule : evaluation.rules)
-            if (rule.id == decision.ruleId) {
-                result.out += RuleReasonText(decision, rule) + "\n";
-                any = true;
-            }
-    }
-    if (!any) {
-        // Not read with the rules' matches: on a channel none of the rules
-        // its title matches takes. Those checks need no other programme.
-        RuleContext alone;
-        alone.now = Clock::currentDateTime().toSecsSinceEpoch();
-        for (const RuleDecision& decision : EvaluateRules(compiled(evaluation.rules), { *programme }, alone))
-            for (const GuideRule& rule : evaluation.rules)
-                if (rule.id == decision.ruleId) {
-                    result.out += RuleReasonText(decision, rule) + "\n";
-                    any = true;
-                }
-    }
-    if (!any)
-        result.out += Text("rules.explain.no-rule") + "\n";
     return result;
 }

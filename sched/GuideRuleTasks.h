@@ -6,9 +6,10 @@
 // task marked; a task edited by hand stays as it is), then every rule makes
 // tasks for what it matches, as --record-programme makes them. --rules and
 // --explain ID tell what the rules are and why a programme was or was not
-// made a task.
+// made a task (sched/GuideExplain.h).
 
 #include "core/GuideRuleEvaluation.h"
+#include "core/GuideRuleSource.h"
 #include "core/GuideStore.h"
 #include "core/GuideTaskLinks.h"
 #include "sched/TaskCommands.h"
@@ -32,15 +33,24 @@ struct RuleRunSummary {
     std::vector<std::string> problems; // in the interface language
 };
 
-// What the rules decide now over the store, with what they decided it on.
-struct RuleEvaluation {
+// What an evaluation decides on besides the store: the rules, and what the
+// task table, the links and the journal say. Taken where the tasks are.
+struct RuleEvaluationInputs {
+    int64_t now = 0;
     std::vector<GuideRule> rules;
-    std::vector<GuideEntry> programmes; // the title matches, with their details
-    std::vector<RuleDecision> decisions;
+    RuleContext context;
 };
-// Until: only the programmes that start by then (a programme's decisions
-// depend only on those before it, in start order).
-RuleEvaluation EvaluateGuideRules(const std::string& storePath, int64_t now, int64_t until = INT64_MAX);
+RuleEvaluationInputs TakeRuleEvaluationInputs(int64_t now);
+
+// What the rules decide over the store (read through its own small cache),
+// keeping the decisions keep asks for. Until: only the programmes that start
+// by then (a programme's decisions depend only on those before it, in start
+// order). Reads only the store and the inputs: safe on any thread.
+RuleEvaluation EvaluateGuideRules(const std::string& storePath, const RuleEvaluationInputs& inputs,
+    int64_t until = INT64_MAX, const KeepDecision& keep = {});
+// Both at once.
+RuleEvaluation EvaluateGuideRules(
+    const std::string& storePath, int64_t now, int64_t until = INT64_MAX, const KeepDecision& keep = {});
 
 // A run in three steps, so that the middle one, which reads the store and
 // decides (seconds for a rule that matches most of a large guide), can run
@@ -86,6 +96,5 @@ RuleRunSummary ApplyGuideRules(
 // Records that the task in row was made for programme (by rule ruleId, 0 by hand).
 void LinkTaskToProgramme(int row, const GuideEntry& programme, int ruleId);
 
-// --rules [--json] and --explain ID.
+// --rules [--json] (--explain ID: sched/GuideExplain.h).
 CommandResult ListRulesCommand(bool json);
-CommandResult ExplainProgrammeCommand(const std::string& id);

@@ -391,8 +391,11 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         findings.noVideo = anyProbed && (facts.askedVideo || facts.refusedVideo) && !video;
         findings.noAudio = anyProbed && (facts.askedAudio || facts.refusedAudio) && !audio;
         missingRefused = (findings.noVideo && facts.refusedVideo) || (findings.noAudio && facts.refusedAudio);
-        if (facts.parts.size() >= 2 && !playable(facts.parts.front()) && facts.parts.front().bytes > 0) {
-            findings.unplayableFirst = facts.parts.front().files.front();
+        // A first part that wrote nothing is no finding, but the recording
+        // is named by the part that holds it all the same.
+        if (facts.parts.size() >= 2 && !playable(facts.parts.front())) {
+            if (facts.parts.front().bytes > 0)
+                findings.unplayableFirst = facts.parts.front().files.front();
             for (const RecordedPart& part : facts.parts)
                 if (playable(part)) {
                     j.playableFile = part.files.front();

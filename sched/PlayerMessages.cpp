@@ -26,10 +26,13 @@ PlayerMessage ClassifyPlayerMessage(std::string_view line)
         return PlayerMessage::InputEnded;
     // VLC falls back on its MPEG-PS demuxer for bytes no other one takes, and
     // it says so (random bytes and text or HTML alike, over UDP and HTTP).
-    if (line.find("garbage at input") != std::string_view::npos
-        || (line.find("does not look like an") != std::string_view::npos
-            && line.find("continuing anyway") != std::string_view::npos))
+    if (line.find("does not look like an") != std::string_view::npos
+        && line.find("continuing anyway") != std::string_view::npos)
+        return PlayerMessage::ReadAsFallback;
+    if (line.find("garbage at input") != std::string_view::npos)
         return PlayerMessage::NotAStream;
+    if (line.find("ps demux") != std::string_view::npos && line.find("found sync code") != std::string_view::npos)
+        return PlayerMessage::StreamFound;
     // Refusals of a server that limits its clients (or wants a log-in).
     constexpr std::array<int, 4> refusals { 401, 403, 429, 503 };
     const int code = httpErrorCode(line);

@@ -17,6 +17,14 @@ enum class PlayerMessage {
     // middle says so too before it finds its sync; it tells why a try that
     // then wrote nothing got nothing.
     NotAStream,
+    // "this does not look like an MPEG PS stream, continuing anyway": no
+    // demuxer took what came, and the player reads the input as MPEG-PS, its
+    // last resort, for the rest of this run (a NotAStream as well).
+    ReadAsFallback,
+    // "found sync code": that last-resort reader found the start of a packet.
+    // After garbage this is the channel's stream arriving; it may be another
+    // format (a transport stream), which the player then misreads.
+    StreamFound,
 };
 
 PlayerMessage ClassifyPlayerMessage(std::string_view line);

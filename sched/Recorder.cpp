@@ -155,10 +155,18 @@ void Recorder::onPlayerMessage(PlayerMessage message)
         watch().Stop();
         onStall(RecordingCause::NoData);
         return;
+    case PlayerMessage::ReadAsFallback:
+        m_active->readAsFallback = true;
+        [[fallthrough]];
     case PlayerMessage::NotAStream:
         // Told only if this try then writes nothing (onStall).
         if (RecordedPart* part = m_active->currentPart())
             part->playerFoundNoStream = true;
+        return;
+    case PlayerMessage::StreamFound:
+        if (const RecordedPart* part = m_active->currentPart();
+            part && m_active->wantsFreshProbe(NowMs(), FilesBytes(part->files)) && windowOpen(*m_active, NowMs()))
+            probeAfresh();
         return;
     case PlayerMessage::None:
         return;
@@ -179,7 +187,10 @@ void Recorder::closePart(int64_t nowMs)
 void Recorder::scheduleRestart()
 {
     ActiveRecording& r = *m_active;
-    const int delay = r.nextTryDelayMs(NowMs());
+    int delay = r.nextTryDelayMs(NowMs());
+    // The stream is there now: no back-off.
+    if (r.freshProbeNext)
+        delay = 0;
     const uint64_t generation = r.restartGeneration = ++m_restartGenerations;
     std::weak_ptr<Recorder> weak = weak_from_this();
     QTimer::singleShot(delay, Qt::PreciseTimer, SchedulerUiContext(), [weak, generation] {
@@ -252,6 +263,25 @@ void Recorder::onStall(RecordingCause cause)
         view->NotifyUser("Velnaro",
             Text("outcome.notify.retrying", { SchedulerTaskName(m_row), CauseText(LanguageBase, cause, {}) }));
     }
+    stopForNextTry();
+}
+
+// The channel's stream has come to a player that reads it as MPEG-PS (it fell
+// back on that for the garbage before): a new player at once, which probes
+// the stream as it is now. No notice: nothing of the window is lost to it.
+void Recorder::probeAfresh()
+{
+    watch().Stop();
+    m_active->noteCause(RecordingCause::NotAStream);
+    m_active->freshProbeNext = true;
+    ++m_active->freshProbes;
+    stopForNextTry();
+}
+
+// Asks the current player to end, and starts the next try when it has
+// (RunnerEnded); one that does not end is killed after a bound.
+void Recorder::stopForNextTry()
+{
     m_active->healing = true;
     if (TAppRunner* player = FindPlayerWindow()) {
         player->SendSignal(SIGTERM);

@@ -91,6 +91,8 @@ private:
     RecordingWatch& watch();
     void onPlayerMessage(PlayerMessage message);
     void onStall(RecordingCause cause);
+    void probeAfresh();
+    void stopForNextTry();
     void closePart(int64_t nowMs);
     void scheduleRestart();
     void startPart();

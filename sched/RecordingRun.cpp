@@ -136,6 +136,14 @@ int ActiveRecording::nextTryDelayMs(int64_t nowMs)
     return delay;
 }
 
+bool ActiveRecording::wantsFreshProbe(int64_t nowMs, int64_t bytes) const
+{
+    const RecordedPart* part = facts.parts.empty() ? nullptr : &facts.parts.back();
+    if (!part || !readAsFallback || bytes > 0 || freshProbes >= MaxFreshProbes)
+        return false;
+    return !freshProbe || nowMs - part->startedMs > FreshProbeSyncMs;
+}
+
 std::string ActiveRecording::beginPart(int64_t nowMs)
 {
     int n = static_cast<int>(facts.parts.size()) + 1;
@@ -155,6 +163,9 @@ std::string ActiveRecording::beginPart(int64_t nowMs)
     facts.parts.push_back(part);
     healing = false;
     openFailed = false;
+    readAsFallback = false;
+    freshProbe = freshProbeNext;
+    freshProbeNext = false;
     return path;
 }
 
@@ -175,7 +186,11 @@ void ActiveRecording::endPart(int64_t nowMs, RecordingWatch& watch)
 void ActiveRecording::resumeFrom(const JournalEntry& earlier)
 {
     facts.parts = PartsOfEntry(earlier);
-    if (!earlier.file.empty())
+    // The first part's file, which the later parts are named after (the
+    // journal's "file" may be a later part that plays where the first does not).
+    if (!earlier.files.empty())
+        firstFile = earlier.files.front();
+    else if (!earlier.file.empty())
         firstFile = earlier.file;
     restarts = earlier.restarts + (facts.parts.empty() ? 0 : 1);
     noteCause(VelnaroEndCause(earlier));

@@ -28,6 +28,14 @@ struct ActiveRecording {
     uint64_t restartGeneration = 0;
     bool shown = false; // the current player has a window (the user may close it)
     bool openFailed = false; // the current try could not open the stream (the player said so)
+    // The current try's player read the input with its last-resort demuxer
+    // (PlayerMessage::ReadAsFallback): what came at its start was no stream.
+    bool readAsFallback = false;
+    // The current try was started because the one before had read the
+    // channel's stream with the last-resort demuxer; the next one will be.
+    bool freshProbe = false;
+    bool freshProbeNext = false;
+    int32_t freshProbes = 0; // tries started so in this recording
     int64_t outageSinceMs = 0; // since when tries have failed at once to open the stream (0: none)
     int32_t emptyEnds = 0; // by hand: players in a row that ended by themselves having written nothing
     int32_t atOnceEnds = 0; // by hand: players in a row that ended right after their start
@@ -48,6 +56,17 @@ struct ActiveRecording {
     // The pause before the next try, after the current part has ended.
     int nextTryDelayMs(int64_t nowMs);
 
+    // The player of the current try, which fell back on its last-resort
+    // demuxer for what came at its start, has just found a packet's start
+    // (PlayerMessage::StreamFound), its files holding bytes: whether it is
+    // started again, so that a new player probes the stream that has come.
+    // The old one would go on reading it as MPEG-PS: a transport stream then
+    // records with a damaged picture and without its sound. Not when it has
+    // written already (a stream that lost packets and found its sync again),
+    // nor when it was itself such a new start and found the packet early
+    // (the channel's stream is there from its start: it is MPEG-PS, or what
+    // the player reads only so), nor beyond MaxFreshProbes.
+    bool wantsFreshProbe(int64_t nowMs, int64_t bytes) const;
     // A new part begins now: its path (never a file that holds data: the
     // first takes a free name, a later one the next free part number).
     std::string beginPart(int64_t nowMs);
@@ -85,6 +104,12 @@ inline constexpr int64_t AtOnceEndMs = 10000;
 // again within seconds; then the back-off grows as for any quick end.
 inline constexpr int QuickRetryMs = 2000;
 inline constexpr int64_t QuickRetryForMs = 60000;
+
+// A new player that finds a packet's start this soon after its own start
+// found the channel's stream there from the start.
+inline constexpr int64_t FreshProbeSyncMs = 3000;
+// New starts for a fresh probe in one recording, at most.
+inline constexpr int32_t MaxFreshProbes = 4;
 
 // The pause before the next start: 2 s, 4 s, 8 s, 16 s, then 30 s.
 int RestartDelayMs(int32_t quickEnds);

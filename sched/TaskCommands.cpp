@@ -12,6 +12,7 @@
 #include "core/Texts.h"
 #include "sched/CommandJson.h"
 #include "sched/GuideCommands.h"
+#include "sched/GuideExplain.h"
 #include "sched/GuideRuleTasks.h"
 #include "sched/PlayerCommand.h"
 #include "sched/RunningRecordings.h"

@@ -1,6 +1,7 @@
 // The control socket's server on its own: answers larger than the socket's
 // buffer go out while the event loop keeps running, and a peer that does not
-// take its answer is dropped without holding up anyone else.
+// take its answer is dropped without holding up anyone else, and a request
+// answered later leaves the server answering others meanwhile.
 #include "RawSocketPeer.h"
 #include "TestEnvironment.h"
 
@@ -103,6 +104,62 @@ TEST_F(ControlSocketTest, APeerThatDoesNotTakeItsAnswerIsDroppedAndOthersAreServ
     EXPECT_EQ(other, "{echo:ping");
     EXPECT_LT(dropped.size(), static_cast<size_t>(bigAnswer.size()));
     EXPECT_EQ(dropped.find("<still open>"), std::string::npos);
+}
+
+// A request the later handler takes waits for its reply while the event loop
+// runs on and other requests are answered at once; the reply then arrives
+// whole, and a reply to a peer that has gone is dropped.
+TEST_F(ControlSocketTest, ARequestAnsweredLaterLeavesOthersServedMeanwhile)
+{
+    std::vector<ControlServer::Reply> waiting;
+    server.setLaterHandler([&](const QByteArray& request, const ControlServer::Reply& reply) {
+        if (!request.startsWith("slow"))
+            return false;
+        waiting.push_back(reply);
+        return true;
+    });
+    std::atomic<bool> done { false }, otherAnswered { false };
+    std::string slow, other;
+    std::thread client([&] {
+        // A peer that goes before its answer comes.
+        const int gone = connectTo(QString::fromStdString(ControlSocketPath()));
+        if (gone >= 0) {
+            [[maybe_unused]] const ssize_t sent = ::send(gone, "slow gone\n", 10, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(gone);
+        }
+        std::thread asking([&] {
+            QByteArray reply;
+            if (SendControlRequest("slow", reply, 10000) == ControlStatus::Answered)
+                slow = reply.toStdString();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QByteArray reply;
+        if (SendControlRequest("ping", reply, 3000) == ControlStatus::Answered)
+            other = reply.toStdString();
+        otherAnswered = true;
+        asking.join();
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        // The slow ones are answered only once the other one has its answer.
+        if (otherAnswered && waiting.size() == 2) {
+            for (const ControlServer::Reply& reply : waiting)
+                reply("{late}");
+            waiting.clear();
+        }
+        if (done)
+            loop.quit();
+    });
+    tick.start(10);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    client.join();
+    EXPECT_EQ(other, "{echo:ping");
+    EXPECT_EQ(slow, "{late}");
+    EXPECT_TRUE(waiting.empty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/TaskCheck.h"
 #include "core/TaskFile.h"
 #include "sched/GuideCommands.h"
+#include "sched/GuideExplain.h"
 #include "sched/GuideRuleRunner.h"
 #include "sched/GuideRuleTasks.h"
 

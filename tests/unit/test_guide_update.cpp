@@ -4,6 +4,9 @@
 
 #include "core/GuideText.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -326,4 +329,49 @@ TEST(GuideUpdate, NewAndRepeatMarksAreStored)
     ASSERT_EQ(byTitle.size(), 3u);
     EXPECT_EQ(byTitle[0].airing, GuideAiring::New);
     EXPECT_EQ(byTitle[1].airing, GuideAiring::Repeat);
+}
+
+namespace {
+
+// The descriptors of this process open on the store's file (or on a file
+// that was the store before a rebuild replaced it).
+int descriptorsOn(const std::string& path)
+{
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        if (fd.symLinkTarget().startsWith(QString::fromStdString(path)))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+// Regression test: a store let go of kept its connection (one statement was
+// left unfinalized, so the connection refused to close), and with it the
+// file: every rule run and --explain held one more descriptor, and a store
+// replaced by a rebuild stayed on disk until Velnaro ended.
+TEST(GuideUpdate, AStoreLetGoOfReleasesItsFile)
+{
+    GuideWorld world;
+    world.list("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\",A\nudp://@1:1\n");
+    world.options.guideAddresses = world.write("g.xml",
+        GuideXml(GuideChannelXml("a", "A") + GuideProgrammeXml("a", "20270101120000", "20270101130000", "One")));
+    ASSERT_TRUE(world.update().ok);
+    for (int i = 0; i < 3; ++i) {
+        auto store = world.store();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->titles().size(), 1u);
+        EXPECT_EQ(descriptorsOn(world.options.storePath), 1);
+    }
+    EXPECT_EQ(descriptorsOn(world.options.storePath), 0);
+
+    // A rebuild replaces the file: reopening lets go of the old one.
+    auto store = world.store();
+    ASSERT_TRUE(store);
+    world.options.force = true;
+    ASSERT_TRUE(world.update().ok);
+    ASSERT_TRUE(store->reopenIfReplaced());
+    EXPECT_EQ(descriptorsOn(world.options.storePath), 1);
+    store.reset();
+    EXPECT_EQ(descriptorsOn(world.options.storePath), 0);
 }

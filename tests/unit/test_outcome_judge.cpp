@@ -230,6 +230,14 @@ TEST(OutcomeJudge, ScannedFilesShowTheirHolesAndMissingStreams)
     }
     EXPECT_EQ(JudgeRecording(killedMp4First).playableFile, "/v/x (2).mp4");
     EXPECT_EQ(JudgeRecording(timed(40, { scanned(0, 40, scanOf(39.4)) })).playableFile, "");
+    // Regression test: a first try that wrote nothing left the journal naming
+    // its empty file, the recording being in the second.
+    RecordingFacts emptyFirst = timed(60, { part(0, 8, 0), scanned(8, 60, scanOf(51)) }, RecordingCause::NotAStream);
+    emptyFirst.parts[0].files = { "/v/x.ts" };
+    emptyFirst.parts[1].files = { "/v/x (2).ts" };
+    const RecordingJudgement j = JudgeRecording(emptyFirst);
+    EXPECT_EQ(j.playableFile, "/v/x (2).ts");
+    EXPECT_EQ(j.reasonEnglish, "the stream stopped before the end") << "an empty first part is no finding";
 }
 
 // The new reasons read back from the journal in the interface language.

@@ -5,6 +5,7 @@
 #include "core/Language.h"
 #include "sched/OutcomeJudge.h"
 #include "sched/PlayerMessages.h"
+#include "sched/RecordingRun.h"
 
 // Lines captured from the real player: random bytes and HTML over UDP and
 // HTTP, a silent UDP port, a refused and an ended HTTP stream.
@@ -17,13 +18,18 @@ TEST(PlayerMessages, RealPlayerLinesAreClassified)
     const Case cases[] = {
         // Random bytes (UDP and HTTP), HTML text (UDP and HTTP).
         { "[00007efc980063a0] ps demux warning: this does not look like an MPEG PS stream, continuing anyway",
-            PlayerMessage::NotAStream },
+            PlayerMessage::ReadAsFallback },
         { "[00007efc980063a0] ps demux warning: garbage at input from 509, trying to resync...",
             PlayerMessage::NotAStream },
         { "[00007f218c006370] ps demux warning: garbage at input from 69, trying to resync...",
             PlayerMessage::NotAStream },
-        // Said of random bytes too, when it finds a start code in them: not a stream either way.
-        { "[00007efc980063a0] ps demux warning: found sync code", PlayerMessage::None },
+        // Said when a transport stream follows the garbage, and of random bytes
+        // when it finds a start code in them.
+        { "[00007efc980063a0] ps demux warning: found sync code", PlayerMessage::StreamFound },
+        // Other demuxers' words for their own sync are not the last resort's.
+        { "[00007f5d4c006ea0] ts demux warning: resynced at 188", PlayerMessage::None },
+        { "[00007f5d4c006ea0] es demux warning: this doesn't look like an MPEG ES stream, continuing anyway",
+            PlayerMessage::None },
         // A silent UDP port, as the player ends.
         { "[00007fd0c0006370] mjpeg demux warning: no more data", PlayerMessage::None },
         { "[00007fd0c0006370] mjpeg demux error: cannot peek", PlayerMessage::None },
@@ -77,6 +83,54 @@ TEST(PlayerMessages, FailedTryCause)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(static_cast<int>(FailedTryCause(c.part, c.bytes, c.stall)), static_cast<int>(c.cause));
     }
+}
+
+// Whether a try whose player fell back on its last-resort demuxer is started
+// again when that finds a packet's start: only before it has written, and a
+// new start of that kind only when it found the packet late (what came at
+// its start was garbage still), never beyond the bound.
+TEST(PlayerMessages, StreamAfterGarbageIsProbedAfresh)
+{
+    constexpr int64_t t0 = 1'800'000'000'000;
+    struct Case {
+        const char* name;
+        bool fellBack;
+        bool freshProbe;
+        int32_t freshProbes;
+        int64_t syncAfterMs;
+        int64_t bytes;
+        bool wanted;
+    };
+    const Case cases[] = {
+        { "garbage, then a stream, nothing written", true, false, 0, 18'000, 0, true },
+        { "the same soon after the start", true, false, 0, 500, 0, true },
+        { "no fallback: the player's own demuxer resyncs", false, false, 0, 18'000, 0, false },
+        { "written already: a stream that lost packets", true, false, 0, 18'000, 4096, false },
+        { "a new start that finds its packet at once: the channel's format", true, true, 1, 800, 0, false },
+        { "a new start that met garbage still, then the stream", true, true, 1, 9'000, 0, true },
+        { "the bound reached", true, true, MaxFreshProbes, 9'000, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActiveRecording r;
+        r.firstFile = "/v/x.ts";
+        r.beginPart(t0);
+        r.readAsFallback = c.fellBack;
+        r.freshProbe = c.freshProbe;
+        r.freshProbes = c.freshProbes;
+        EXPECT_EQ(r.wantsFreshProbe(t0 + c.syncAfterMs, c.bytes), c.wanted);
+    }
+    // The mark passes from the try that asked for it to the next, and no further.
+    ActiveRecording r;
+    r.firstFile = "/v/x.ts";
+    r.beginPart(t0);
+    r.readAsFallback = true;
+    r.freshProbeNext = true;
+    r.beginPart(t0 + 20'000);
+    EXPECT_TRUE(r.freshProbe);
+    EXPECT_FALSE(r.readAsFallback);
+    r.beginPart(t0 + 40'000);
+    EXPECT_FALSE(r.freshProbe);
 }
 
 // The recording's outcome: garbage is the reason only of one with nothing
