@@ -1,17 +1,11 @@
 #pragma once
 
 #include "core/OleDate.h"
+#include "core/RunningRecording.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A recording that runs now, as the scheduler tells it: its task row and
-// whether it was started by hand (it then runs until stopped).
-struct RunningRecording {
-    int32_t task = 0;
-    bool byHand = false;
-};
 
 // What Velnaro does next, for the tray icon's tooltip, in the interface
 // language: the recordings that run (and until when), or the next one (name,

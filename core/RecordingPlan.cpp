@@ -6,6 +6,12 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+
+} // namespace
+
 StartCheck WhyNotStart(
     const RecordingClaim& candidate, const std::vector<const RecordingClaim*>& running, int32_t limit)
 {
@@ -37,16 +43,18 @@ std::vector<PlannedRecording> PlanRecordings(const std::vector<PlanWindow>& wind
     std::vector<PlannedRecording> plan(count);
     std::vector<TDateTime> ends(count); // a window's end, later where a window of its task continues it
     std::vector<size_t> arriving; // the windows with usable instants, in the order given
+    std::vector<size_t> running; // indexes of the windows that record now
     for (size_t i = 0; i < count; ++i) {
         ends[i] = windows[i].end;
         plan[i].start = windows[i].start;
         // A damaged date (NaN, an infinity) has no instant to plan at: it records nothing and holds up nothing.
-        if (std::isfinite(windows[i].start) && std::isfinite(windows[i].end))
-            arriving.push_back(i);
-        else
+        if (!std::isfinite(windows[i].start) || !std::isfinite(windows[i].end))
             plan[i].fate = PlanFate::NotRecorded;
+        else if (windows[i].running)
+            running.push_back(i);
+        else
+            arriving.push_back(i);
     }
-    std::vector<size_t> running; // indexes of the windows that record now
     std::vector<size_t> waiting; // in the order they are served
     auto sameTask = [&](const std::vector<size_t>& among, size_t window) -> const size_t* {
         for (const size_t& i : among)
@@ -92,6 +100,14 @@ std::vector<PlannedRecording> PlanRecordings(const std::vector<PlanWindow>& wind
                 by.push_back(running[i]);
             switch (check.block) {
             case StartBlock::None:
+                // A turn that comes too late into its window (only one that
+                // waited is served after its start): no player is started, and
+                // the place stays free; what held it up last is named.
+                if (now - windows[w].start > LateStartLeastRestSeconds / secondsPerDay
+                    && ends[w] - now < LateStartLeastRestSeconds / secondsPerDay) {
+                    p.fate = PlanFate::NotRecorded;
+                    continue;
+                }
                 p.start = now;
                 p.fate = now > windows[w].start ? PlanFate::StartsLate : PlanFate::Records;
                 running.push_back(w);

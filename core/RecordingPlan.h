@@ -43,7 +43,18 @@ struct PlanWindow {
     TDateTime start = 0;
     TDateTime end = 0;
     RecordingClaim claim;
+    // It records already: it holds its place from the plan's first instant
+    // to its end, ahead of every window that waits (a later window of its
+    // task is recorded in it).
+    bool running = false;
 };
+
+// The least of its window a late start must have left to be made: the
+// start-up time the outcome judge allows a player (sched/OutcomeJudge.h,
+// RecordingStartupAllowanceS). A turn that comes later than that into the
+// window with less than that left would record nothing: the scheduler
+// starts no player then, and the window is not recorded.
+inline constexpr double LateStartLeastRestSeconds = 5.0;
 
 enum class PlanFate {
     Records, // from its start
@@ -66,8 +77,9 @@ struct PlannedRecording {
 // instants: at each, the recordings whose windows ended leave, the windows
 // that begin join the queue, and the queue is served in its order while
 // WhyNotStart lets it: a window that waits starts when a recording ends, or is
-// not recorded when its end comes first. With a limit of 1 this is the one
-// recorder that takes the windows one after another.
+// not recorded when its end comes first (or when its turn comes too late,
+// LateStartLeastRestSeconds). With a limit of 1 this is the one recorder that
+// takes the windows one after another.
 std::vector<PlannedRecording> PlanRecordings(const std::vector<PlanWindow>& windows, int32_t limit);
 
 // The most windows that overlap at any instant (padding included), however

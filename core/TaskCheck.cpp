@@ -79,8 +79,9 @@ struct Booking {
     int32_t row;
 };
 
-std::vector<Booking> Bookings(
-    const TTaskRecord* tasks, int32_t count, const std::vector<Occurrence>& windows, TDateTime now)
+// isDone(row): the task's current window will not be started again, so it takes no part.
+std::vector<Booking> Bookings(const TTaskRecord* tasks, int32_t count, const std::vector<Occurrence>& windows,
+    TDateTime now, const std::function<bool(int32_t)>& isDone)
 {
     // Far enough to meet every once task, and every repeating task's week;
     // at most two months.
@@ -94,8 +95,9 @@ std::vector<Booking> Bookings(
     bookings.reserve(static_cast<size_t>(count));
     for (int32_t i = 1; i <= count; ++i) {
         const Occurrence& w = windows[static_cast<size_t>(i)];
+        const bool currentDone = isDone(i);
         if (!IsRepeating(tasks[i])) {
-            if (w.end > now)
+            if (w.end > now && !currentDone)
                 bookings.push_back({ w, i });
             continue;
         }
@@ -107,7 +109,8 @@ std::vector<Booking> Bookings(
         const int64_t fromDay = std::max(firstDay, static_cast<int64_t>(OleInt(now)) - 2);
         for (int64_t day = fromDay; w.start + static_cast<double>(day - firstDay) < horizon; ++day) {
             const double shift = static_cast<double>(day - firstDay);
-            if ((day == firstDay || (WeekdayBit(static_cast<double>(day)) & mask)) && w.end + shift > now)
+            if ((day == firstDay || (WeekdayBit(static_cast<double>(day)) & mask)) && w.end + shift > now
+                && !(day == firstDay && currentDone))
                 bookings.push_back({ { w.start + shift, w.end + shift }, i });
         }
     }
@@ -186,20 +189,28 @@ std::string TaskReference(const TTaskRecord* tasks, int32_t row, const TextFunct
 // its task; each task that holds others up (or that another collides with)
 // names each of them once. With one recorder, or when a task waits for its
 // channel, the one it waits for is named; when it waits for the limit, every
-// recording then running and the limit.
-void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<Booking>& bookings, int32_t limit,
-    const TextFunction& text, const QString& timeFormat, const AddFunction& add)
+// recording then running and the limit. The recordings that run now come
+// into the plan as running (their windows: start now, end theirs).
+void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<Booking>& bookings,
+    const std::vector<Booking>& runningNow, int32_t limit, const TextFunction& text, const QString& timeFormat,
+    const AddFunction& add)
 {
     std::vector<PlanWindow> windows;
-    windows.reserve(bookings.size());
+    std::vector<int32_t> rows; // of each window
+    windows.reserve(bookings.size() + runningNow.size());
     std::map<int32_t, std::string> keys; // per channel
-    for (const Booking& b : bookings) {
+    const auto planned = [&](const Booking& b, bool running) {
         const int32_t channel = tasks[b.row].Channel;
         auto key = keys.find(channel);
         if (key == keys.end())
             key = keys.emplace(channel, ChannelUnicastKey(channel)).first;
-        windows.push_back({ b.window.start, b.window.end, { b.row, channel, key->second } });
-    }
+        windows.push_back({ b.window.start, b.window.end, { b.row, channel, key->second }, running });
+        rows.push_back(b.row);
+    };
+    for (const Booking& b : bookings)
+        planned(b, false);
+    for (const Booking& b : runningNow)
+        planned(b, true);
     const std::vector<PlannedRecording> plan = PlanRecordings(windows, limit);
     std::vector<char> waitReported(static_cast<size_t>(count) + 1, 0);
     std::set<std::pair<int32_t, int32_t>> othersReported;
@@ -208,8 +219,8 @@ void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<B
         const PlannedRecording& p = plan[i];
         if (p.fate == PlanFate::Records || p.by.empty())
             continue;
-        const int32_t row = bookings[i].row;
-        const int32_t holder = bookings[p.by.front()].row;
+        const int32_t row = rows[i];
+        const int32_t holder = rows[p.by.front()];
         const bool first = !waitReported[static_cast<size_t>(row)];
         waitReported[static_cast<size_t>(row)] = 1;
         if (p.fate == PlanFate::Conflict) {
@@ -228,14 +239,14 @@ void ReportOverlaps(const TTaskRecord* tasks, int32_t count, const std::vector<B
         if (p.heldBy == StartBlock::Limit && limit > 1) {
             std::string running;
             for (size_t other : p.by)
-                running += (running.empty() ? "" : ", ") + TaskReference(tasks, bookings[other].row, text);
+                running += (running.empty() ? "" : ", ") + TaskReference(tasks, rows[other], text);
             if (first)
                 add(row, notRecorded ? TaskCheckKind::OverlapNotRecorded : TaskCheckKind::OverlapStartsLate,
                     notRecorded ? text("check.limit_swallowed", { running, limitText })
                                 : text("check.limit_late", { running, limitText, late }),
                     holder);
             for (size_t other : p.by) {
-                const int32_t otherRow = bookings[other].row;
+                const int32_t otherRow = rows[other];
                 if (!othersReported.insert({ otherRow, row }).second)
                     continue;
                 if (notRecorded)
@@ -445,7 +456,20 @@ std::vector<std::vector<TaskFinding>> CheckTasks(
                 text("check.disk_space", { p.folder, SizeText(total), SizeText(free) }));
     }
 
-    ReportOverlaps(tasks, count, Bookings(tasks, count, windows, now),
+    // What records now holds its place; a window done with holds none.
+    std::vector<Booking> runningNow;
+    std::vector<char> records(static_cast<size_t>(count) + 1, 0);
+    for (const RunningRecording& r : options.running) {
+        if (r.task < 1 || r.task > count || records[static_cast<size_t>(r.task)])
+            continue;
+        records[static_cast<size_t>(r.task)] = 1;
+        const TDateTime end = r.byHand ? FarFuture : r.end > 0 ? r.end : windows[static_cast<size_t>(r.task)].end;
+        runningNow.push_back({ { std::min(now, windows[static_cast<size_t>(r.task)].start), end }, r.task });
+    }
+    const auto isDone = [&](int32_t row) {
+        return !records[static_cast<size_t>(row)] && options.windowDone && options.windowDone(tasks[row]);
+    };
+    ReportOverlaps(tasks, count, Bookings(tasks, count, windows, now, isDone), runningNow,
         options.maxRecordings > 0 ? options.maxRecordings : MaxRecordings, text, timeFormat, add);
     return findings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OleDate.h"
+#include "core/RunningRecording.h"
 #include "core/TaskFile.h"
 
 #include <cstdint>
@@ -27,6 +28,11 @@
 // once are a conflict: the later one does not record. A repeating task is
 // compared by its next occurrence and by its occurrences on the days of the
 // other task's window.
+//
+// The plan starts from what happens now, where the scheduler tells it: the
+// recordings that run hold their places (a task that records is never told it
+// waits), and a window that will not be started again (it had its recording,
+// a stopped one too, or was missed) holds none.
 
 enum class TaskCheckKind {
     RefusedVideo, // the player cannot write this video codec into this file type
@@ -68,6 +74,13 @@ struct TaskCheckOptions {
     std::function<bool(const TTaskRecord& task)> hadRecording;
     // Free bytes for a folder; unset: the file system's figure (statvfs).
     std::function<std::optional<int64_t>(const std::string& folder)> freeBytes;
+    // The recordings that run now (the scheduler's); each holds its place
+    // until its end (by hand: until it is stopped), before any window that waits.
+    std::vector<RunningRecording> running;
+    // Whether the task's current window will not be started again: it had
+    // its recording (or was missed) and Velnaro's end did not cut it. Unless
+    // it records now, it takes no place in the plan. Unset: none is.
+    std::function<bool(const TTaskRecord& task)> windowDone;
 };
 
 // The findings of every task of tasks[1..count] (entry 0 unused; so is

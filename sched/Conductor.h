@@ -43,6 +43,11 @@ void EndViewSharingThePort(int32_t task);
 void SignalAllPendingStops();
 // The armed wake's instant has come (sched/SchedulerWake.cpp, UI thread).
 void SchedulerWakeFired(TDateTime at);
+// Whether the task's current window has had all it can have: a journal line
+// that Velnaro's end did not cut (a recording, a stop, a missed window). It
+// is never started again; a cut one is started again for its rest.
+struct TTaskRecord;
+bool WindowHadAllItCanHave(const TTaskRecord& task);
 // When the scheduler was attached (ms since the epoch; 0: not attached).
 int64_t SchedulerRunStartedMs();
 // The end of the run: the keep-awake lock is let go.

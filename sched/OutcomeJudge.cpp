@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/Texts.h"
 #include "platform/ExecutableSearch.h"
+#include "sched/RecordingWatch.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -128,6 +129,19 @@ struct Findings {
         return joined;
     }
 };
+
+// A late start that got nothing because its window ended first: nothing
+// else went wrong (the start late is its only cause: the player did not fail,
+// refuse or end by itself, and the watch did not find it silent), it was one
+// try, and the player had less of the window than the watch waits for a
+// first write. Given that long, a channel that sends nothing has failed.
+bool endedBeforeFirstData(const RecordingFacts& facts, int64_t bytes, bool startedInTime)
+{
+    if (facts.byHand || facts.stoppedByUser || startedInTime || facts.parts.size() != 1 || bytes > 0
+        || facts.cause != RecordingCause::StartedLate)
+        return false;
+    return facts.windowEndMs - facts.parts.front().startedMs < RecordingWatch::StallMs;
+}
 
 // A player status that says it was killed by a signal: the signal.
 std::optional<int> killSignal(const std::string& status)
@@ -290,6 +304,10 @@ std::string CauseText(int32_t languageBase, RecordingCause cause, const std::str
         return TextIn(languageBase, "recorder.reason.not_a_stream");
     case RecordingCause::AddressInUse:
         return TextIn(languageBase, "outcome.address_in_use", { detail });
+    case RecordingCause::TurnTooLate:
+        return TextIn(languageBase, "outcome.turn_too_late");
+    case RecordingCause::EndedBeforeData:
+        return TextIn(languageBase, "outcome.ended_before_data");
     }
     return {};
 }
@@ -396,7 +414,10 @@ RecordingJudgement JudgeRecording(const RecordingFacts& facts)
         && facts.cause != RecordingCause::FolderNotWritable;
     // The window was held to its end, holes and all.
     const bool heldToTheEnd = j.coveredSeconds + findings.holeSeconds >= windowSeconds - RecordingStartupAllowanceS;
-    if (!anyPlayable && !tinyWindow) {
+    if (!anyPlayable && !tinyWindow && endedBeforeFirstData(facts, j.bytes, startedInTime)) {
+        j.outcome = Outcome::Missed;
+        j.cause = RecordingCause::EndedBeforeData;
+    } else if (!anyPlayable && !tinyWindow) {
         j.outcome = Outcome::Failed;
         j.cause = facts.cause == RecordingCause::None || facts.cause == RecordingCause::StreamStopped
                 || facts.cause == RecordingCause::StartedLate || facts.cause == RecordingCause::Closed

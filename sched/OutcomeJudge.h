@@ -12,7 +12,9 @@
 //            picture or the sound the task asked for
 //   failed   nothing playable was written
 //   stopped  the user stopped it early (and something playable was written)
-//   missed   a window passed without any recording
+//   missed   a window passed without any recording; or its recording started
+//            late and its window ended before the player's first data, sooner
+//            than the watch gives up waiting for it (it never had its chance)
 
 #include "sched/MediaScan.h"
 
@@ -52,9 +54,11 @@ enum class RecordingCause {
     RecorderHung, // the player did not end when asked and was killed (detail: seconds)
     NotAStream, // data came, but the player found no stream in it (a recording with nothing playable)
     AddressInUse, // another recording has the same unicast address open (detail: the address)
+    TurnTooLate, // it waited for other recordings until too little of its window was left (missed)
+    EndedBeforeData, // it started late and its window ended before the player's first data (missed)
 };
 // The last cause, for walks over every one.
-inline constexpr RecordingCause LastRecordingCause = RecordingCause::AddressInUse;
+inline constexpr RecordingCause LastRecordingCause = RecordingCause::EndedBeforeData;
 
 // One start of the player: the files it wrote and when it ran (ms since the epoch).
 struct RecordedPart {

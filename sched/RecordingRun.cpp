@@ -37,6 +37,8 @@ int causeRank(RecordingCause cause)
     case RecordingCause::Closed:
     case RecordingCause::NotRunning:
     case RecordingCause::PlayerBusy:
+    case RecordingCause::TurnTooLate:
+    case RecordingCause::EndedBeforeData:
     case RecordingCause::VelnaroEnded:
     case RecordingCause::RecorderHung:
         return 7;

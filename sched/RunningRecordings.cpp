@@ -10,7 +10,7 @@ std::vector<RunningRecording> RunningRecordings()
     // The window-facing state alone (Recording, NextTask), set without a recorder
     // of the scheduler's (a window that shows a recording it was told of), reads as one.
     if (running.empty() && Recording && NextTask >= 1)
-        running.push_back({ NextTask, NextEnd >= FarFuture });
+        running.push_back({ NextTask, NextEnd >= FarFuture, NextEnd });
     return running;
 }
 

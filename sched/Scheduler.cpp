@@ -13,6 +13,7 @@
 #include "core/Texts.h"
 #include "platform/WakeTimer.h"
 #include "sched/Conductor.h"
+#include "sched/LateTurn.h"
 #include "sched/PlayerCommand.h"
 #include "sched/PlayerProgram.h"
 #include "sched/PowerActions.h"
@@ -66,6 +67,9 @@ int pausesUndecided = 0;
 // When the scheduler was attached (ms since the epoch).
 int64_t runStartedMs = 0;
 
+// Told whenever a recording starts or ends.
+std::function<void()> recordingsChanged;
+
 void tellUser(const std::string& message)
 {
     if (view)
@@ -82,6 +86,8 @@ void publishState()
         NextStart = recorders.front()->Start();
         NextEnd = recorders.front()->End();
     }
+    if (recordingsChanged)
+        recordingsChanged();
 }
 
 std::vector<const RecordingClaim*> runningClaims()
@@ -143,6 +149,8 @@ public:
     }
     void RecorderEnded(Recorder& ended) override
     {
+        // The windows open now waited for it (and the others): a turn that comes too late says so.
+        NoteOpenWindowsWaiting();
         // "Stop" stays while another recording runs (a limit lowered meanwhile).
         if (view)
             view->ShowRecordCaption(Recording ? StopCaption() : RecordCaption());
@@ -269,6 +277,11 @@ void startArmed()
     if (check.block == StartBlock::Channel || check.block == StartBlock::Limit)
         return;
     armed = {};
+    // Too late into its window for a player to record anything: it is missed, and the next one planned.
+    if (MissTurnTooLate(start.task, start.start, start.end)) {
+        ScheduleNextTask();
+        return;
+    }
     if (check.block == StartBlock::Address) {
         failForAddress(start.task, start.start, start.end);
         return;
@@ -304,15 +317,15 @@ void wakeFired(TDateTime at)
     }
 }
 
+} // namespace
+
 // A window has had its recording, unless Velnaro's own end cut it: then its
 // rest is recorded when Velnaro is back inside it.
-bool windowHadAllItCanHave(const TTaskRecord& task)
+bool WindowHadAllItCanHave(const TTaskRecord& task)
 {
     const std::optional<JournalEntry> entry = WindowJournalEntry(task);
     return entry && !CutByVelnarosEnd(*entry);
 }
-
-} // namespace
 
 // Starts a recorder for row in its window; the recorder, or nullptr when it
 // did not start (it has ended at once).
@@ -465,14 +478,16 @@ void ScheduleNextTask()
     RecordingWindow openWindow {};
     RecordingWindow futureWindow { FarFuture, FarFuture };
     for (int32_t i = 1; i <= TaskCount; ++i) {
-        if (!TaskTimesUsable(TaskTable[i]) || windowHadAllItCanHave(TaskTable[i]) || RecorderOfRow(i))
+        if (!TaskTimesUsable(TaskTable[i]) || WindowHadAllItCanHave(TaskTable[i]) || RecorderOfRow(i))
             continue;
         const RecordingWindow window = TaskRecordingWindow(i);
         if (window.start <= now && now < window.end) {
             if (!claims.empty()) {
                 const StartBlock block = WhyNotStart(ClaimOfRow(i), claims, limit).block;
-                if (block == StartBlock::Channel || block == StartBlock::Limit)
+                if (block == StartBlock::Channel || block == StartBlock::Limit) {
+                    NoteWindowWaiting(TaskTable[i], FromOleDate(window.end).toMSecsSinceEpoch());
                     continue;
+                }
             }
             if (open == 0 || window.start < openWindow.start) {
                 open = i;
@@ -504,6 +519,7 @@ void ReleaseScheduler()
         r->Release();
     recorders.clear();
     ForgetRecordingNotes();
+    ForgetWaitingWindows();
     // Scans and joins still running are cut off: nothing of them reaches a later run.
     DropFinishes();
     ReleaseWakeTimer();
@@ -542,7 +558,7 @@ std::vector<RunningRecording> RunningRecordingList()
     std::vector<RunningRecording> running;
     for (const auto& r : recorders)
         if (!r->Ended() && r->Row() >= 1)
-            running.push_back({ r->Row(), r->ByHand() });
+            running.push_back({ r->Row(), r->ByHand(), r->End() });
     return running;
 }
 
@@ -567,6 +583,11 @@ void SchedulerWakeFired(TDateTime at)
 int64_t SchedulerRunStartedMs()
 {
     return runStartedMs;
+}
+
+void SetRecordingsChangedListener(std::function<void()> listener)
+{
+    recordingsChanged = std::move(listener);
 }
 
 void SchedulerTellUser(const std::string& message)

@@ -23,6 +23,7 @@
 #include "platform/WakeTimer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,8 +152,11 @@ void ReleaseScheduler();
 // "Done" lands on its row; a recorded task that was deleted gets no "Done".
 void TaskRowsMoved(const std::vector<int32_t>& newIndexOfOld);
 
-// The recordings that run, in the order they started: row and whether by hand.
+// The recordings that run, in the order they started: row, whether by hand, end.
 std::vector<RunningRecording> RunningRecordingList();
+// Called (UI thread) whenever a recording starts or ends, for views that
+// follow what records (the task list's marks); empty: none.
+void SetRecordingsChangedListener(std::function<void()> listener);
 
 // Test support: whether a wake is pending, and how many threads of stop
 // pauses exist (a pending wake costs no thread); the runners of the

@@ -2,7 +2,10 @@
 
 #include "core/Journal.h"
 #include "platform/WakeTimer.h"
+#include "sched/Conductor.h"
 #include "sched/RecordingHistory.h"
+#include "sched/RecordingResume.h"
+#include "sched/RunningRecordings.h"
 #include "sched/Scheduler.h"
 
 #include <memory>
@@ -28,16 +31,25 @@ TaskCheckOptions SchedulerTaskCheckOptions(bool schedulerRuns)
             const std::optional<JournalEntry> entry = WindowJournalEntry(task);
             return entry && Recorded(*entry);
         };
+        options.windowDone = [](const TTaskRecord& task) { return WindowHadAllItCanHave(task); };
+        options.running = RunningRecordings();
         return options;
     }
     auto recorded = std::make_shared<std::set<std::string>>();
+    auto done = std::make_shared<std::set<std::string>>();
     for (const JournalEntry& entry : ReadJournal())
         if (const std::string key = WindowKey(entry); !key.empty()) {
+            // The last line of a window tells.
             if (Recorded(entry))
                 recorded->insert(key);
             else
-                recorded->erase(key); // the last line of a window tells
+                recorded->erase(key);
+            if (CutByVelnarosEnd(entry))
+                done->erase(key);
+            else
+                done->insert(key);
         }
     options.hadRecording = [recorded](const TTaskRecord& task) { return recorded->count(WindowKey(task)) != 0; };
+    options.windowDone = [done](const TTaskRecord& task) { return done->count(WindowKey(task)) != 0; };
     return options;
 }

@@ -236,8 +236,13 @@ void InstallTaskMarks(TForm1* form)
     if (!form || MarksOf(form))
         return;
     new TaskMarks(form);
-    // A repeating task moved on by the scheduler: its row shows the next occurrence.
     QPointer<TForm1> window(form);
+    // A recording that starts or ends (by hand or by schedule) changes what the others wait for.
+    SetRecordingsChangedListener([window] {
+        if (window)
+            RequestTaskMarks(window);
+    });
+    // A repeating task moved on by the scheduler: its row shows the next occurrence.
     SetRepeatingTaskMovedListener([window](int32_t task) {
         if (!window || task < 1 || task > TaskCount)
             return;

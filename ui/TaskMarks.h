@@ -7,8 +7,14 @@
 // repeat days as their tooltip. The tray icon's tooltip tells what happens
 // next (core/NextEvent.h).
 //
+// The overlaps are judged from what happens now: a task that records is
+// never told it waits, and one that waits for the others is told so only
+// while they hold their places (core/TaskCheck.h, with the scheduler's
+// recordings, sched/TaskCheckContext.h).
+//
 // The marks follow the list by themselves: every change of the grid (an
-// edit, a delete, a sort, a status) asks for a fresh look, gathered into one
+// edit, a delete, a sort, a status) and every start and end of a recording
+// asks for a fresh look, gathered into one
 // a moment later (after the list is painted; at start-up after the window's
 // first frame, a quarter of a second at most); so do a change of the settings
 // or the channel list (RequestTaskMarks), and the passing of time (once a

@@ -87,10 +87,10 @@ int64_t ms(int64_t ns)
 // starts as the first ends, late, and its outcome says so.
 TEST_F(SeveralRecordingsTest, TwoRecordOnTimeAndTheThirdStartsWhenTheFirstEnds)
 {
-    // The third starts more than the start-up allowance late.
+    // The third starts more than the start-up allowance late, with more than that left of its window.
     const int first = addTaskOn(1, 400, 6000, "first");
     const int second = addTaskOn(2, 400, 7000, "second");
-    const int third = addTaskOn(3, 800, 7000, "third");
+    const int third = addTaskOn(3, 800, 12000, "third");
     ScheduleNextTask();
     ASSERT_TRUE(WaitUntil([] { return RunningRecordings().size() == 2; }, 3000));
     EXPECT_TRUE(Recording);

@@ -30,7 +30,9 @@ run_velnaro() {
         ${profiler:-} "$build/velnaro" "$@"
 }
 
-# A returning user: settings, 100 channels, 40 tasks in the future.
+# A returning user: settings, 100 channels, 40 tasks in the future (some
+# repeating, some of another file type, some into a folder that is gone), and
+# one whose window passed while Velnaro was not running.
 profile() {
     local root=$1 language=$2
     mkdir -p "$root/config/Velnaro" "$root/data/Velnaro" "$root/runtime" "$root/Videos"
@@ -46,11 +48,18 @@ profile() {
         >"$root/config/Velnaro/Velnaro.conf"
     # The wake notice of a first start, already seen.
     touch "$root/data/Velnaro/wake-notice"
+    local i folder extra
     for i in $(seq 1 40); do
+        folder=$root/Videos extra=()
+        [ $((i % 4)) -eq 0 ] && folder=$root/Gone
+        [ $((i % 5)) -eq 0 ] && extra+=(--repeat weekdays)
+        [ $((i % 7)) -eq 0 ] && extra+=(--type mp4)
         run_velnaro "$root" --add --channel $((i % 100 + 1)) \
             --start "2031-$(printf %02d $((3 + i / 28)))-$(printf %02d $((i % 28 + 1))) 20:00:00" \
-            --duration 1:00:00 --file "$root/Videos/Recording $i.ts" >/dev/null 2>&1
+            --duration 1:00:00 --file "$folder/Recording $i.ts" "${extra[@]}" >/dev/null 2>&1
     done
+    run_velnaro "$root" --add --channel 1 --start "$(date -d '-1 hour' '+%Y-%m-%d %H:%M:%S')" --duration 0:10:00 \
+        --file "$root/Videos/Passed.ts" >/dev/null 2>&1
 }
 
 # One start, profiled until it has idled a while: its functions are added to
