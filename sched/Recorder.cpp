@@ -268,7 +268,8 @@ void Recorder::onStall(RecordingCause cause)
 
 // The channel's stream has come to a player that reads it as MPEG-PS (it fell
 // back on that for the garbage before): a new player at once, which probes
-// the stream as it is now. No notice: nothing of the window is lost to it.
+// the stream as it is now. No notice: the new start costs the window about
+// half a second of the stream, the misread would have cost all of it.
 void Recorder::probeAfresh()
 {
     watch().Stop();

@@ -32,7 +32,8 @@ struct ActiveRecording {
     // (PlayerMessage::ReadAsFallback): what came at its start was no stream.
     bool readAsFallback = false;
     // The current try was started because the one before had read the
-    // channel's stream with the last-resort demuxer; the next one will be.
+    // channel's stream with the last-resort demuxer (freshProbeNext: the
+    // next try will be, beginPart passes it on).
     bool freshProbe = false;
     bool freshProbeNext = false;
     int32_t freshProbes = 0; // tries started so in this recording
@@ -58,7 +59,7 @@ struct ActiveRecording {
 
     // The player of the current try, which fell back on its last-resort
     // demuxer for what came at its start, has just found a packet's start
-    // (PlayerMessage::StreamFound), its files holding bytes: whether it is
+    // (PlayerMessage::StreamFound), its files holding bytes now: whether it is
     // started again, so that a new player probes the stream that has come.
     // The old one would go on reading it as MPEG-PS: a transport stream then
     // records with a damaged picture and without its sound. Not when it has
