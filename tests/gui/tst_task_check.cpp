@@ -520,7 +520,9 @@ void TestTaskCheck::severalAtOnceAndTheAddressConflictAtOk()
     ChannelCount = 4;
     ChannelTable[3] = { "Gamma", "udp://@127.0.0.1:5000" };
     ChannelTable[4] = { "Gamma HD", "udp://@127.0.0.1:5000" };
-    ShowTasks({ task("film", QTime(9, 30), 240, 3) });
+    // Two hours: the check counts the space of every task before it, and the
+    // test folder may be on a disk with less room than four hours need.
+    ShowTasks({ task("film", QTime(9, 30), 120, 3) });
     QString text = QStringLiteral("unset");
     withEditor([&] {
         editorUi().Edit1->setText(folder() + QStringLiteral("/other.ts"));
