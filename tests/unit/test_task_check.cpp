@@ -1,7 +1,6 @@
 // The task check: every reason, in three languages; overlaps with and without
 // padding; the disk estimate at its edge; the lines of `velnaro --check`.
-#include "TestEnvironment.h"
-#include "TestTasks.h"
+#include "TaskCheckFixture.h"
 
 #include "core/ChannelList.h"
 #include "core/RefusedPairs.h"
@@ -20,49 +19,12 @@
 
 namespace {
 
-constexpr double minute = 1.0 / 1440;
-
-class TaskCheckTest : public ProgramTest {
+class TaskCheckTest : public TaskCheckFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        now = ToOleDate(QDateTime(QDate(2026, 12, 22), QTime(12, 0))); // a Tuesday
-        VLCLocation = "/bin/true"; // a program that is there
-        ChannelTable[1] = { "One", "udp://@127.0.0.1:1234" };
-        ChannelTable[2] = { "Two", "udp://@127.0.0.1:1235" };
-        ChannelCount = 2;
-        options.now = now;
-        options.wakeAvailable = true;
-        options.freeBytes = [](const std::string&) { return std::optional<int64_t>(int64_t(1) << 50); };
+        SetUpAt(QTime(12, 0), { { "One", "udp://@127.0.0.1:1234" }, { "Two", "udp://@127.0.0.1:1235" } });
     }
-
-    // A task in the temporary folder, starting `from` minutes after now and lasting `length` minutes.
-    TTaskRecord task(const std::string& name, double from, double length, int32_t channel = 1)
-    {
-        return TestTask(dir.path().toStdString() + "/" + name + ".ts", now + from * minute,
-            now + (from + length) * minute, 2, channel);
-    }
-
-    void setTasks(const std::vector<TTaskRecord>& tasks)
-    {
-        TaskCount = 0;
-        for (const TTaskRecord& t : tasks)
-            TaskTable[static_cast<size_t>(++TaskCount)] = t;
-    }
-
-    std::vector<TaskCheckKind> kinds(int32_t row)
-    {
-        std::vector<TaskCheckKind> result;
-        for (const TaskFinding& f : CheckTask(TaskTable.data(), TaskCount, row, options))
-            result.push_back(f.kind);
-        return result;
-    }
-
-    QTemporaryDir dir;
-    TDateTime now = 0;
-    TaskCheckOptions options;
 };
 
 using K = TaskCheckKind;

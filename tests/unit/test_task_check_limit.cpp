@@ -2,8 +2,7 @@
 // beyond MaxRecordings (its text names the tasks and the limit), one channel
 // keeps one player, two entries on one unicast address are a conflict; and a
 // once task whose window passed with its recording is no problem.
-#include "TestEnvironment.h"
-#include "TestTasks.h"
+#include "TaskCheckFixture.h"
 
 #include "core/ChannelList.h"
 #include "core/Journal.h"
@@ -18,56 +17,18 @@
 
 namespace {
 
-constexpr double minute = 1.0 / 1440;
 using K = TaskCheckKind;
 
-class TaskCheckLimitTest : public ProgramTest {
+class TaskCheckLimitTest : public TaskCheckFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        now = ToOleDate(QDateTime(QDate(2026, 12, 22), QTime(12, 0)));
-        VLCLocation = "/bin/true";
-        ChannelTable[1] = { "One", "udp://@239.1.1.1:1234" };
-        ChannelTable[2] = { "Two", "udp://@239.1.1.2:1234" };
-        ChannelTable[3] = { "Three", "udp://@239.1.1.3:1234" };
-        ChannelTable[4] = { "Local", "udp://@127.0.0.1:5000" };
-        ChannelTable[5] = { "Local again", "udp://@127.0.0.1:5000" };
-        ChannelTable[6] = { "Any", "udp://@:5000" };
-        ChannelTable[7] = { "Group again", "udp://@239.1.1.1:1234" };
-        ChannelCount = 7;
-        options.now = now;
-        options.wakeAvailable = true;
-        options.freeBytes = [](const std::string&) { return std::optional<int64_t>(int64_t(1) << 50); };
+        SetUpAt(QTime(12, 0),
+            { { "One", "udp://@239.1.1.1:1234" }, { "Two", "udp://@239.1.1.2:1234" },
+                { "Three", "udp://@239.1.1.3:1234" }, { "Local", "udp://@127.0.0.1:5000" },
+                { "Local again", "udp://@127.0.0.1:5000" }, { "Any", "udp://@:5000" },
+                { "Group again", "udp://@239.1.1.1:1234" } });
     }
-
-    TTaskRecord task(const std::string& name, double from, double length, int32_t channel)
-    {
-        return TestTask(dir.path().toStdString() + "/" + name + ".ts", now + from * minute,
-            now + (from + length) * minute, 2, channel);
-    }
-
-    void setTasks(const std::vector<TTaskRecord>& tasks)
-    {
-        TaskCount = 0;
-        for (const TTaskRecord& t : tasks)
-            TaskTable[static_cast<size_t>(++TaskCount)] = t;
-    }
-
-    std::vector<TaskFinding> findings(int32_t row) { return CheckTask(TaskTable.data(), TaskCount, row, options); }
-
-    std::vector<K> kinds(int32_t row)
-    {
-        std::vector<K> result;
-        for (const TaskFinding& f : findings(row))
-            result.push_back(f.kind);
-        return result;
-    }
-
-    QTemporaryDir dir;
-    TDateTime now = 0;
-    TaskCheckOptions options;
 };
 
 TEST_F(TaskCheckLimitTest, OverlapCountsAgainstTheLimit)

@@ -3,8 +3,7 @@
 // will not be started again holds none, a task that waits for the others is
 // told so only while they hold their places, and a turn that would come too
 // late into a window is no start.
-#include "TestEnvironment.h"
-#include "TestTasks.h"
+#include "TaskCheckFixture.h"
 
 #include "core/ChannelList.h"
 #include "core/Journal.h"
@@ -20,48 +19,16 @@
 
 namespace {
 
-constexpr double minute = 1.0 / 1440;
 constexpr double second = 1.0 / 86400;
 using K = TaskCheckKind;
 
-class TaskCheckLiveTest : public ProgramTest {
+class TaskCheckLiveTest : public TaskCheckFixture {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        now = ToOleDate(QDateTime(QDate(2026, 12, 22), QTime(20, 0)));
-        VLCLocation = "/bin/true";
-        ChannelTable[1] = { "One", "udp://@239.1.1.1:1234" };
-        ChannelTable[2] = { "Two", "udp://@239.1.1.2:1234" };
-        ChannelTable[3] = { "Three", "udp://@239.1.1.3:1234" };
-        ChannelTable[4] = { "Four", "udp://@239.1.1.4:1234" };
-        ChannelCount = 4;
-        options.now = now;
-        options.wakeAvailable = true;
-        options.freeBytes = [](const std::string&) { return std::optional<int64_t>(int64_t(1) << 50); };
-    }
-
-    // A task from `from` to `from + length` minutes after now.
-    TTaskRecord task(const std::string& name, double from, double length, int32_t channel)
-    {
-        return TestTask(dir.path().toStdString() + "/" + name + ".ts", now + from * minute,
-            now + (from + length) * minute, 2, channel);
-    }
-
-    void setTasks(const std::vector<TTaskRecord>& tasks)
-    {
-        TaskCount = 0;
-        for (const TTaskRecord& t : tasks)
-            TaskTable[static_cast<size_t>(++TaskCount)] = t;
-    }
-
-    std::vector<K> kinds(int32_t row)
-    {
-        std::vector<K> result;
-        for (const TaskFinding& f : CheckTask(TaskTable.data(), TaskCount, row, options))
-            result.push_back(f.kind);
-        return result;
+        SetUpAt(QTime(20, 0),
+            { { "One", "udp://@239.1.1.1:1234" }, { "Two", "udp://@239.1.1.2:1234" },
+                { "Three", "udp://@239.1.1.3:1234" }, { "Four", "udp://@239.1.1.4:1234" } });
     }
 
     // The windows of these tasks (by name) are done with.
@@ -77,10 +44,6 @@ protected:
         for (int32_t row : rows)
             options.running.push_back({ row, false, TaskTable[static_cast<size_t>(row)].EndTime });
     }
-
-    QTemporaryDir dir;
-    TDateTime now = 0;
-    TaskCheckOptions options;
 };
 
 // Two at once, three overlapping tasks on three channels, the third within
