@@ -10,6 +10,7 @@
 #include "TestTasks.h"
 
 #include "core/ChannelList.h"
+#include "core/Journal.h"
 #include "core/OleDate.h"
 #include "core/Settings.h"
 #include "platform/WakeTimer.h"
@@ -80,7 +81,33 @@ protected:
         return TaskCount;
     }
 
+    // A task on a channel, starting startMs from now and lasting durationMs; its row.
+    int addTaskOn(int32_t channel, int64_t startMs, int64_t durationMs, const std::string& name)
+    {
+        const int row = addTask(startMs, durationMs, name);
+        TaskTable[static_cast<size_t>(row)].Channel = channel;
+        return row;
+    }
+
     std::vector<FakePlayerRun> runs() const { return ReadFakePlayerLog(logPath); }
+
+    // The player run that records this task (its output file carries the name).
+    static const FakePlayerRun* runOfTask(const std::vector<FakePlayerRun>& all, const std::string& name)
+    {
+        for (const auto& r : all)
+            if (r.argContains(name + ".ts"))
+                return &r;
+        return nullptr;
+    }
+
+    // This task's line in the journal.
+    static const JournalEntry* lineFor(const std::vector<JournalEntry>& journal, const std::string& name)
+    {
+        for (const auto& e : journal)
+            if (e.task == name)
+                return &e;
+        return nullptr;
+    }
 
     std::string logPath;
     std::string videos;

@@ -37,29 +37,6 @@ protected:
         ChannelTable[2] = { "Two", "udp://@127.0.0.1:5322" };
         ChannelTable[3] = { "Three", "udp://@127.0.0.1:5323" };
     }
-
-    int addTaskOn(int32_t channel, int64_t startMs, int64_t durationMs, const std::string& name)
-    {
-        const int row = addTask(startMs, durationMs, name);
-        TaskTable[static_cast<size_t>(row)].Channel = channel;
-        return row;
-    }
-
-    static const FakePlayerRun* runFor(const std::vector<FakePlayerRun>& all, const std::string& name)
-    {
-        for (const auto& r : all)
-            if (r.argContains(name + ".ts"))
-                return &r;
-        return nullptr;
-    }
-
-    static const JournalEntry* lineFor(const std::vector<JournalEntry>& journal, const std::string& name)
-    {
-        for (const auto& e : journal)
-            if (e.task == name)
-                return &e;
-        return nullptr;
-    }
 };
 
 } // namespace
@@ -78,10 +55,10 @@ TEST_F(LateTurnTest, ATurnWithTooLittleLeftStartsNoPlayerAndIsMissed)
     ASSERT_TRUE(WaitUntil([] { return ReadJournal().size() == 3; }, 25000));
     const auto all = runs();
     ASSERT_EQ(all.size(), 2u);
-    const FakePlayerRun* first = runFor(all, "first");
-    const FakePlayerRun* third = runFor(all, "third");
+    const FakePlayerRun* first = runOfTask(all, "first");
+    const FakePlayerRun* third = runOfTask(all, "third");
     ASSERT_TRUE(first && third);
-    EXPECT_EQ(runFor(all, "second"), nullptr);
+    EXPECT_EQ(runOfTask(all, "second"), nullptr);
     // The third took the turn the moment the first had ended.
     EXPECT_GE(third->startNs, first->exitNs);
     EXPECT_LT(third->startNs - first->exitNs, 1500 * 1000000LL);

@@ -34,31 +34,6 @@ protected:
         ChannelTable[3] = { "Three", "udp://@127.0.0.1:5303" };
     }
 
-    // A task on a channel, starting startMs from now and lasting durationMs; its row.
-    int addTaskOn(int32_t channel, int64_t startMs, int64_t durationMs, const std::string& name)
-    {
-        const int row = addTask(startMs, durationMs, name);
-        TaskTable[static_cast<size_t>(row)].Channel = channel;
-        return row;
-    }
-
-    // The player run that records this task (its output file carries the name).
-    static const FakePlayerRun* runFor(const std::vector<FakePlayerRun>& all, const std::string& name)
-    {
-        for (const auto& r : all)
-            if (r.argContains(name + ".ts"))
-                return &r;
-        return nullptr;
-    }
-
-    static const JournalEntry* lineFor(const std::vector<JournalEntry>& journal, const std::string& name)
-    {
-        for (const auto& e : journal)
-            if (e.task == name)
-                return &e;
-        return nullptr;
-    }
-
     bool waitForLines(size_t n, int timeoutMs)
     {
         return WaitUntil([n] { return ReadJournal().size() >= n; }, timeoutMs);
@@ -100,9 +75,9 @@ TEST_F(SeveralRecordingsTest, TwoRecordOnTimeAndTheThirdStartsWhenTheFirstEnds)
     ASSERT_TRUE(waitForLines(3, 20000));
     const auto all = runs();
     ASSERT_EQ(all.size(), 3u);
-    const FakePlayerRun* a = runFor(all, "first");
-    const FakePlayerRun* b = runFor(all, "second");
-    const FakePlayerRun* c = runFor(all, "third");
+    const FakePlayerRun* a = runOfTask(all, "first");
+    const FakePlayerRun* b = runOfTask(all, "second");
+    const FakePlayerRun* c = runOfTask(all, "third");
     ASSERT_TRUE(a && b && c);
     // The first two on time, each stopped at its end.
     EXPECT_NEAR(ms(a->startNs), startMs(first), 300);
@@ -135,8 +110,8 @@ TEST_F(SeveralRecordingsTest, OneChannelNeverGetsTwoPlayers)
     ASSERT_TRUE(waitForLines(2, 8000));
     const auto all = runs();
     ASSERT_EQ(all.size(), 2u);
-    const FakePlayerRun* a = runFor(all, "earlier");
-    const FakePlayerRun* b = runFor(all, "later");
+    const FakePlayerRun* a = runOfTask(all, "earlier");
+    const FakePlayerRun* b = runOfTask(all, "later");
     ASSERT_TRUE(a && b);
     EXPECT_GE(b->startNs, a->exitNs);
     EXPECT_GT(ms(b->startNs), startMs(later) + 500);
@@ -188,8 +163,8 @@ TEST_F(SeveralRecordingsTest, StopOfOneRowStopsOnlyThatRecording)
     EXPECT_EQ(StopRecordings(b), StopResult::Stopped);
     ASSERT_TRUE(WaitUntil([] { return RunningRecordings().size() == 1; }, 3000));
     EXPECT_EQ(RunningRecordings()[0].task, a);
-    EXPECT_NE(runFor(runs(), "stopped")->exitNs, 0);
-    EXPECT_EQ(runFor(runs(), "kept")->termNs, 0);
+    EXPECT_NE(runOfTask(runs(), "stopped")->exitNs, 0);
+    EXPECT_EQ(runOfTask(runs(), "kept")->termNs, 0);
     EXPECT_TRUE(Recording);
     EXPECT_EQ(StopRecordings(0), StopResult::Stopped);
     ASSERT_TRUE(WaitUntil([] { return !Recording; }, 3000));
@@ -239,7 +214,7 @@ TEST_F(SeveralRecordingsTest, PowerActionFollowsTheLastOfTwoTimedRecordings)
     RunEventsFor(4000); // a second action would come within the pause of the first's
     ASSERT_EQ(power->calls.size(), 1u);
     const auto all = runs();
-    const FakePlayerRun* last = runFor(all, "longer");
+    const FakePlayerRun* last = runOfTask(all, "longer");
     ASSERT_TRUE(last && last->exitNs != 0);
     EXPECT_GE(power->calls[0].realtimeNs, last->exitNs);
     EXPECT_GE(ms(power->calls[0].realtimeNs), endMs(longer) + 3000 - 50);
@@ -270,8 +245,8 @@ TEST_F(SeveralRecordingsTest, RowsMovedWhileTwoRecordKeepEachOutcomeOnItsRow)
     EXPECT_EQ(rows, (std::vector<int32_t> { 2, 1 }));
     EXPECT_EQ(StopRecordings(1), StopResult::Stopped); // beta
     ASSERT_TRUE(WaitUntil([] { return RunningRecordings().size() == 1; }, 3000));
-    EXPECT_EQ(runFor(runs(), "alpha")->termNs, 0);
-    EXPECT_NE(runFor(runs(), "beta")->exitNs, 0);
+    EXPECT_EQ(runOfTask(runs(), "alpha")->termNs, 0);
+    EXPECT_NE(runOfTask(runs(), "beta")->exitNs, 0);
     StopRecordings(0);
     ASSERT_TRUE(WaitUntil([] { return !Recording; }, 3000));
     EXPECT_EQ(view.rowTexts(1).back(), "Done");
@@ -293,8 +268,8 @@ TEST_F(SeveralRecordingsTest, OneAtATimeStillStartsTheOverlappingTaskWhenTheFirs
     ASSERT_TRUE(waitForLines(2, 8000));
     const auto all = runs();
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_GE(runFor(all, "waiting")->startNs, runFor(all, "running")->exitNs);
-    EXPECT_GT(ms(runFor(all, "waiting")->startNs), startMs(waiting) + 500);
+    EXPECT_GE(runOfTask(all, "waiting")->startNs, runOfTask(all, "running")->exitNs);
+    EXPECT_GT(ms(runOfTask(all, "waiting")->startNs), startMs(waiting) + 500);
 }
 
 // Velnaro killed while two record: the next start finds both from the note
