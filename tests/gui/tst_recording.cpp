@@ -2,6 +2,7 @@
 // hand, a timed recording, a player that cannot start, View, and closing
 // during a recording. Captions and the status column as the user sees them.
 #include "gui/GuiTestSupport.h"
+#include "gui/RecordingFixture.h"
 #include "gui/TestFiles.h"
 #include "mock/TestTasks.h"
 
@@ -73,34 +74,12 @@ private:
 void RecordingTest::init()
 {
     m_env = std::make_unique<GuiTestEnvironment>();
-    ResetSettings();
-    ResetSchedulerState();
-    TaskCount = 0;
-    TaskTable.fill(EmptyTaskRecord());
-    qputenv("VELNARO_FAKE_PLAYER_LOG", log().toUtf8());
-    // The fake player writes its output as a recorder would, judged by growth.
-    qputenv("VELNARO_FAKE_PLAYER_WRITE", "1");
-    SetMediaProbeEnabledForTests(false);
-    QDir().mkpath(m_env->root() + QStringLiteral("/videos"));
+    PrepareRecordingTest(*m_env, log());
 }
 
 void RecordingTest::cleanup()
 {
-    while (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("SchedulerMessage"))
-            widget->close();
-    if (m_form) {
-        m_form->AppRunner1->TerminateProcess(0);
-        m_form->AppRunner2->TerminateProcess(0);
-        QTest::qWait(100);
-    }
-    Form1 = nullptr;
-    m_form.reset();
-    m_env.reset();
-    qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
-    SetMediaProbeEnabledForTests(true);
+    EndRecordingTest(m_form, m_env);
 }
 
 TForm1* RecordingTest::createForm(const QByteArray& player, const std::vector<TTaskRecord>& tasks)

@@ -2,6 +2,7 @@
 // player: Record/Stop and View act on the selected row, each recording row
 // reads "Rec" with its own tooltip, and closing asks every recorder to finish.
 #include "gui/GuiTestSupport.h"
+#include "gui/RecordingFixture.h"
 #include "gui/TestFiles.h"
 #include "mock/TestTasks.h"
 
@@ -70,33 +71,12 @@ private:
 void RecordingRowsTest::init()
 {
     m_env = std::make_unique<GuiTestEnvironment>();
-    ResetSettings();
-    ResetSchedulerState();
-    TaskCount = 0;
-    TaskTable.fill(EmptyTaskRecord());
-    qputenv("VELNARO_FAKE_PLAYER_LOG", log().toUtf8());
-    qputenv("VELNARO_FAKE_PLAYER_WRITE", "1");
-    SetMediaProbeEnabledForTests(false);
-    QDir().mkpath(videos());
+    PrepareRecordingTest(*m_env, log());
 }
 
 void RecordingRowsTest::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("SchedulerMessage"))
-            widget->close();
-    if (m_form) {
-        for (TAppRunner* spare : SpareRecordingRunnersForTests())
-            spare->TerminateProcess(0);
-        m_form->AppRunner1->TerminateProcess(0);
-        m_form->AppRunner2->TerminateProcess(0);
-        QTest::qWait(100);
-    }
-    Form1 = nullptr;
-    m_form.reset();
-    m_env.reset();
-    qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
-    SetMediaProbeEnabledForTests(true);
+    EndRecordingTest(m_form, m_env);
 }
 
 // Three channels on three unicast ports; rows 1 and 2 on the first two, row 3

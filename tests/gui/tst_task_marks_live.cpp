@@ -4,6 +4,7 @@
 // two hold the places; stopped by hand, the second gives its place to the
 // third, whose mark goes as it starts, and `velnaro --check` agrees.
 #include "gui/GuiTestSupport.h"
+#include "gui/RecordingFixture.h"
 #include "gui/TestFiles.h"
 #include "mock/TestTasks.h"
 
@@ -84,33 +85,12 @@ private:
 void TaskMarksLiveTest::init()
 {
     m_env = std::make_unique<GuiTestEnvironment>();
-    ResetSettings();
-    ResetSchedulerState();
-    TaskCount = 0;
-    TaskTable.fill(EmptyTaskRecord());
-    qputenv("VELNARO_FAKE_PLAYER_LOG", (m_env->root() + QStringLiteral("/player.log")).toUtf8());
-    qputenv("VELNARO_FAKE_PLAYER_WRITE", "1");
-    SetMediaProbeEnabledForTests(false);
-    QDir().mkpath(videos());
+    PrepareRecordingTest(*m_env, m_env->root() + QStringLiteral("/player.log"));
 }
 
 void TaskMarksLiveTest::cleanup()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("SchedulerMessage"))
-            widget->close();
-    if (m_form) {
-        for (TAppRunner* spare : SpareRecordingRunnersForTests())
-            spare->TerminateProcess(0);
-        m_form->AppRunner1->TerminateProcess(0);
-        m_form->AppRunner2->TerminateProcess(0);
-        QTest::qWait(100);
-    }
-    Form1 = nullptr;
-    m_form.reset();
-    m_env.reset();
-    qunsetenv("VELNARO_FAKE_PLAYER_WRITE");
-    SetMediaProbeEnabledForTests(true);
+    EndRecordingTest(m_form, m_env);
 }
 
 // Regression test: the third kept its "will not be recorded" mark and
