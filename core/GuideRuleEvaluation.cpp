@@ -179,6 +179,21 @@ RuleEvaluator::RuleEvaluator(const std::vector<CompiledRule>& rules, const RuleC
 
 RuleEvaluator::~RuleEvaluator() = default;
 
+RuleCandidate RuleEvaluator::candidateOf(const GuideEntry& programme)
+{
+    RuleCandidate candidate;
+    candidate.start = programme.start;
+    candidate.length = static_cast<int32_t>(std::clamp<int64_t>(programme.stop - programme.start, 0, INT32_MAX));
+    candidate.title = titleOf(programme.title);
+    candidate.channel = channelOf(programme.channel);
+    candidate.airing = programme.airing;
+    candidate.planned = plannedId(programme.id);
+    // Only a programme some rule may decide on needs its episode's identity.
+    if (anyRuleMatches(candidate.title))
+        candidate.episode = EpisodeHash(EpisodeKey(programme, foldedTitle(candidate.title)));
+    return candidate;
+}
+
 uint32_t RuleEvaluator::titleOf(const std::string& title)
 {
     State& s = *m_state;
@@ -292,18 +307,8 @@ std::vector<RuleDecision> EvaluateRules(
     RuleEvaluator evaluator(rules, context);
     std::vector<RuleCandidate> candidates;
     candidates.reserve(programmes.size());
-    for (const GuideEntry& programme : programmes) {
-        RuleCandidate candidate;
-        candidate.start = programme.start;
-        candidate.length = static_cast<int32_t>(std::clamp<int64_t>(programme.stop - programme.start, 0, INT32_MAX));
-        candidate.title = evaluator.titleOf(programme.title);
-        candidate.channel = evaluator.channelOf(programme.channel);
-        candidate.airing = programme.airing;
-        candidate.planned = evaluator.plannedId(programme.id);
-        if (evaluator.anyRuleMatches(candidate.title))
-            candidate.episode = EpisodeHash(EpisodeKey(programme, evaluator.foldedTitle(candidate.title)));
-        candidates.push_back(candidate);
-    }
+    for (const GuideEntry& programme : programmes)
+        candidates.push_back(evaluator.candidateOf(programme));
     std::vector<RuleDecision> out;
     const auto otherId = [&](size_t index) { return programmes[index].id; };
     for (size_t i = 0; i < candidates.size(); ++i) {

@@ -94,6 +94,8 @@ public:
     const std::string& foldedTitle(uint32_t title) const;
     uint32_t channelOf(const std::string& channel);
     bool plannedId(const std::string& id) const;
+    // The programme as the rules weigh it (its key and store row left 0).
+    RuleCandidate candidateOf(const GuideEntry& programme);
 
     // The decisions on candidate (numbered index by the caller), in rule
     // order, each handed to decided; otherId names an earlier candidate by

@@ -263,17 +263,9 @@ RuleEvaluation EvaluateRulesOverStore(GuideStore& store, const std::vector<Guide
         store, compiled, from,
         [&](GuideEntry&& entry, int64_t storeRow) {
             Placed placed;
-            RuleCandidate& c = placed.candidate;
-            c.start = entry.start;
-            c.length = static_cast<int32_t>(std::clamp<int64_t>(entry.stop - entry.start, 0, INT32_MAX));
-            c.key = ProgrammeIdValue(entry.id).value_or(0);
-            c.storeRow = storeRow;
-            c.title = evaluator.titleOf(entry.title);
-            c.channel = evaluator.channelOf(entry.channel);
-            c.airing = entry.airing;
-            c.planned = evaluator.plannedId(entry.id);
-            if (evaluator.anyRuleMatches(c.title))
-                c.episode = EpisodeHash(EpisodeKey(entry, evaluator.foldedTitle(c.title)));
+            placed.candidate = evaluator.candidateOf(entry);
+            placed.candidate.key = ProgrammeIdValue(entry.id).value_or(0);
+            placed.candidate.storeRow = storeRow;
             placed.row = entry.row;
             candidates.push_back(placed);
         },
