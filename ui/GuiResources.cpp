@@ -28,7 +28,8 @@ QPixmap ReadPng(const QString& path)
 }
 
 // An icon drawn in a few sizes, each picture read when a size is first asked
-// for: a window started hidden shows none, and a tray shows one.
+// for: a window started hidden shows none, and a tray shows one. (Qt's own
+// QIcon::addFile decodes every picture as it is added.)
 class PngIconEngine : public QIconEngine {
 public:
     explicit PngIconEngine(const QString& pattern, std::initializer_list<int> sizes)
